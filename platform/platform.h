@@ -1,0 +1,72 @@
+// The few things the program needs from the operating system. Everything
+// outside this folder is portable; paths and texts are UTF-8 here, and the
+// Windows implementation converts to and from UTF-16 at its boundary.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// An error is a text, or none. Nothing is thrown across a boundary.
+using Error = std::optional<std::string>;
+
+namespace platform {
+
+// ---- places -----------------------------------------------------------------
+std::string getenv(const std::string& name);  // "" when unset
+std::string tempDir();                         // the system's temporary folder
+std::string join(const std::string& a, const std::string& b);  // with the platform separator
+// Windows: msedge.exe under ProgramFiles(x86), ProgramFiles, LocalAppData.
+// POSIX: the first Chromium-family browser on PATH. "" when none is found.
+std::string edgePath();
+std::string dataDir();      // the program's own data folder ("Sudoku"); not created
+std::string settingsDir();  // the folder that holds settings.json ("Sudoku"); not created
+std::string documentsDir(); // the user's Documents folder
+
+// ---- processes --------------------------------------------------------------
+struct Child {
+  std::intptr_t handle = 0;  // pid on POSIX, process HANDLE on Windows
+  std::intptr_t thread = 0;  // Windows only
+};
+// Starts exe with args (each one argument, never reparsed by a shell). Standard
+// input is empty and output is discarded. `hidden` asks for no window.
+Error startProcess(const std::string& exe, const std::vector<std::string>& args,
+                   bool hidden, Child& out);
+// Starts and forgets: the program never waits for it (and leaves no zombie).
+Error startDetached(const std::string& exe, const std::vector<std::string>& args, bool hidden);
+void waitProcess(Child& c);  // blocks until it ends; releases the handle
+void killProcess(Child& c);  // failure ignored
+// Arguments a browser engine needs on this platform besides the specified ones
+// (POSIX: --no-sandbox when root, and the flags that keep it off the network).
+std::vector<std::string> browserExtraArgs();
+
+// Hands a file, folder or address to the system's URL handler; returns at once.
+void openPath(const std::string& target);
+// Opens an address in an application-mode browser window, else via openPath.
+void openApp(const std::string& address);
+
+// ---- files ------------------------------------------------------------------
+std::optional<std::string> readFile(const std::string& path);
+Error makeDirs(const std::string& dir);  // with parents, 0755; an existing folder is fine
+enum class PathState { Missing, Exists, Unknown };
+PathState pathState(const std::string& path);
+std::optional<std::uint64_t> fileSize(const std::string& path);
+// Creates a new file (0644) and writes it whole; refuses when the name exists.
+// `taken` is set when the failure was that the name already existed.
+Error writeNewFile(const std::string& path, const std::string& bytes, bool* taken = nullptr);
+// Writes a file whole through a temporary file in the same folder, then renames it
+// over the old one, so a crash never leaves a damaged file.
+Error writeFileAtomic(const std::string& path, const std::string& bytes);
+// Moves a file to a name that must not exist yet; never replaces one.
+Error moveNoReplace(const std::string& from, const std::string& to, bool* taken = nullptr);
+void removeFile(const std::string& path);  // failure ignored
+
+// ---- randomness -------------------------------------------------------------
+bool secureRandom(void* buf, std::size_t n);
+
+}  // namespace platform
+}  // namespace kv

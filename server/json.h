@@ -1,0 +1,33 @@
+// The system's JSON writing rules in one place: <, >, & and U+2028, U+2029 are
+// written as \u escapes inside strings (so JSON can sit inside an HTML script
+// element), records keep their field order (ordered_json), replies built as maps
+// keep ascending key order (json).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace kv {
+
+using ojson = nlohmann::ordered_json;
+
+// Compact text by the rules above.
+std::string jsonText(const nlohmann::json& v);
+std::string jsonText(const ojson& v);
+
+// Raw JSON held unparsed (the page's draft). `jsonValueEnd` finds where the
+// first JSON value of `text` ends (after leading white space), validating it;
+// none when the text holds no complete, well-formed value.
+std::optional<std::size_t> jsonValueEnd(std::string_view text);
+// Rewrites one well-formed raw value without insignificant white space, keeping
+// every token as written and escaping <, >, &, U+2028, U+2029 in strings.
+std::string rawCompact(std::string_view raw);
+// The same value laid out with two spaces per level, starting at `depth`
+// (the first line is not indented; nested lines are).
+std::string rawIndent(std::string_view raw, int depth);
+
+}  // namespace kv

@@ -1,0 +1,49 @@
+// Test helpers: a scratch folder, an in-process server on a free port and a
+// small HTTP client that speaks to it over a real socket.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/shell.h"
+
+namespace kvtest {
+
+// A fresh folder under the system's temp folder, removed with the object.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  std::string path;
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+struct HttpResult {
+  int status = 0;  // 0 = no answer
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string header(const std::string& name) const;
+};
+
+// Raw request over a fresh connection. Headers are sent as given (no token
+// added); Host is 127.0.0.1:port unless given.
+HttpResult request(int port, const std::string& method, const std::string& target,
+                   const std::string& body = "",
+                   std::vector<std::pair<std::string, std::string>> headers = {});
+
+// A whole server on a free port, with its files in a scratch folder.
+struct Server {
+  explicit Server(kv::Config cfg = {});  // empty places are filled from `dir`
+  ~Server();
+  TempDir dir;
+  std::unique_ptr<kv::Instance> inst;
+  int port() const { return inst->app().port; }
+  const std::string& token() const { return inst->app().token; }
+  kv::App& app() { return inst->app(); }
+  // POST with the token.
+  HttpResult post(const std::string& path, const std::string& body = "");
+  HttpResult get(const std::string& target);
+};
+
+}  // namespace kvtest
