@@ -1,7 +1,9 @@
 // The shell over real sockets: guard, routing, settings, the watchdog and "/api/open".
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -98,9 +100,11 @@ TEST(Settings, StateDraftAndAcceptWriteTheExactFile) {
   st = s.post("/api/state");
   EXPECT_NE(st.body.find("\"draft\":{\"title\":\"a\\u003cb\",\"counts\":[1,2.50,{}],\"x\":null}"), std::string::npos)
       << st.body;
+#ifndef _WIN32  // permission bits are a POSIX notion
   struct stat info;
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
+#endif
 }
 
 TEST(Settings, BadDraftBodiesAreRefusedAndKeepTheDraft) {
@@ -165,19 +169,20 @@ TEST(Watchdog, EndsAfterTheIdleLimitUnlessPinged) {
   kv::Config cfg;
   cfg.port = 0;
   cfg.settingsPath = d.file("s.json");
-  cfg.idleLimit = std::chrono::milliseconds(400);
+  // Wide margins: a request can take a few hundred ms on a loaded machine or under Wine.
+  cfg.idleLimit = std::chrono::milliseconds(1500);
   cfg.watchPeriod = std::chrono::milliseconds(50);
   auto inst = kv::Instance::bind(cfg);
   ASSERT_TRUE(inst);
   inst->start([&] { idle = true; });
-  // Pages and the print page do not count as contact; pings do.
-  for (int i = 0; i < 8; ++i) {
+  // Pages and the print page do not count as contact; pings do (for longer than the limit).
+  for (int i = 0; i < 20; ++i) {
     request(inst->app().port, "GET", "/");
     request(inst->app().port, "POST", "/api/ping", "", {{"X-Token", inst->app().token}});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_FALSE(idle);
-  for (int i = 0; i < 40 && !idle; ++i) {
+  for (int i = 0; i < 100 && !idle; ++i) {
     request(inst->app().port, "GET", "/");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -185,6 +190,8 @@ TEST(Watchdog, EndsAfterTheIdleLimitUnlessPinged) {
   inst->stop();
 }
 
+// The URL handler is xdg-open here; the Windows tests cover rundll32.
+#ifndef _WIN32
 class OpenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -258,3 +265,4 @@ TEST_F(OpenTest, AnOverLimitBodyOpensTheFolder) {
   EXPECT_EQ(s.post("/api/open", body).status, 200);
   EXPECT_EQ(opened(1), std::vector<std::string>{folder});
 }
+#endif  // _WIN32
