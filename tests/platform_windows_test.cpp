@@ -11,6 +11,10 @@
 
 #include "platform/platform.h"
 #include "platform/platform_windows.h"
+#include "server/http_server.h"
+#include "server/json.h"
+#include "server/settings.h"
+#include "support.h"
 
 namespace pf = kv::platform;
 namespace win = kv::platform::win;
@@ -482,6 +486,88 @@ TEST(WinLaunch, UrlHandlerIsTheSystemsRundll32) {
   for (char ch : h) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   EXPECT_EQ(lower.substr(1, 2), ":\\");
   EXPECT_NE(lower.find("\\system32\\rundll32.exe"), std::string::npos) << h;
+}
+
+// ---- the shell's places and routes on Windows ------------------------------------
+
+TEST(WinShell, SettingsAndOutputFolders) {
+  Scratch dir;
+  EnvGuard env;
+  env.set("AppData", dir.file("Roaming"));
+  EXPECT_EQ(kv::settingsPath(), dir.file("Roaming\\Sudoku\\settings.json"));
+  kv::Settings s;
+  s.Accepted = true;
+  ASSERT_FALSE(kv::saveSettings(kv::settingsPath(), s));  // creates Roaming\Sudoku
+  EXPECT_TRUE(kv::loadSettings(kv::settingsPath()).Accepted);
+  env.set("AppData", std::nullopt);
+  env.set("LocalAppData", std::nullopt);
+  EXPECT_EQ(kv::settingsPath(), pf::tempDir() + "\\Sudoku\\settings.json");
+  EXPECT_EQ(pf::dataDir(), pf::tempDir() + "\\Sudoku");
+  EXPECT_EQ(kv::outputDir(), pf::documentsDir() + "\\סודוקו");
+}
+
+// The port is how a second start finds the first: it must not be shared.
+TEST(WinShell, ASecondServerCannotTakeThePort) {
+  kv::HttpServer first, second;
+  ASSERT_TRUE(first.bind(0));
+  EXPECT_FALSE(second.bind(first.port()));
+}
+
+struct WinOpen : Launch {};
+
+TEST_F(WinOpen, OpensTheFolderOrAnEntryDirectlyInIt) {
+  kv::Config cfg;
+  cfg.outputDir = dir.file("Documents\\סודוקו");
+  kvtest::Server s(cfg);
+  const std::string folder = cfg.outputDir;
+  std::string slashed = folder;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  std::string lowerDrive = folder;
+  lowerDrive[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowerDrive[0])));
+  struct Case {
+    std::string path;  // "-" = a body that is not JSON, "" = {}
+    std::string target;  // "" = refused
+  } cases[] = {
+      {"", folder},
+      {"-", folder},
+      {folder + "\\חוברת.docx", folder + "\\חוברת.docx"},
+      {slashed + "/a b.pdf", folder + "\\a b.pdf"},
+      {folder + "\\\\sub\\", folder + "\\sub"},
+      {folder + "\\sub\\..\\b.docx", folder + "\\b.docx"},
+      {folder + "\\.", folder},
+      {folder + "\\sub\\a.docx", ""},
+      {folder + "\\..\\x.docx", ""},
+      {folder + "\\..\\סודוקו2\\x.docx", ""},
+      {lowerDrive + "\\a.docx", ""},
+      {"\\\\server\\share\\a.docx", ""},
+      {"\\\\127.0.0.1\\c$" + folder.substr(2) + "\\a.docx", ""},
+      {"a.docx", ""},
+      {"C:a.docx", ""},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    std::string body = c.path == "-" ? "not json" : c.path.empty() ? "{}" : "{\"path\":" + kv::jsonText(nlohmann::json(c.path)) + "}";
+    auto r = s.post("/api/open", body);
+    if (c.target.empty()) {
+      EXPECT_EQ(r.status, 400) << c.path;
+      EXPECT_EQ(r.body, "forbidden\n") << c.path;
+    } else {
+      EXPECT_EQ(r.status, 200) << c.path;
+      expected.push_back(c.target);
+    }
+  }
+  auto calls = rundll->waitCalls(expected.size());
+  std::vector<std::string> opened;
+  for (auto& call : calls) {
+    ASSERT_EQ(call.args.size(), 3u);
+    EXPECT_EQ(call.args[1], "url.dll,FileProtocolHandler");
+    EXPECT_EQ(call.info["hidden"], "1");
+    opened.push_back(call.args[2]);
+  }
+  std::sort(opened.begin(), opened.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(opened, expected);
+  EXPECT_EQ(pf::pathState(folder), pf::PathState::Exists) << "created before it is opened";
 }
 
 // ---- files ------------------------------------------------------------------------
