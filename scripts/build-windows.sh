@@ -40,11 +40,15 @@ args=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
 [[ "$tests" == ON ]] && args+=(-DGTest_DIR="$gtest/lib/cmake/GTest")
 cmake -S . -B "$out" -G Ninja "${args[@]}" >/dev/null
 
+# Tests that drive Linux tools (chromium, LibreOffice, poppler) stay on Linux.
+linux_only=" "
+
 targets=(kavrilon)
 if [[ "$tests" == ON ]]; then
-  # Every test executable that CMake knows for this build.
-  mapfile -t found < <(cmake --build "$out" --target help | sed -n 's/^\([a-z0-9_]*_test\|fake_msedge\): .*/\1/p')
-  targets+=("${found[@]}")
+  # Every test executable that CMake knows for this build, and the stand-in browser.
+  while read -r t; do
+    [[ "$linux_only" == *" $t "* ]] || targets+=("$t")
+  done < <(cmake --build "$out" --target help | sed -n 's/^\([a-z0-9_]*_test\|fake_msedge\): .*/\1/p')
 fi
 cmake --build "$out" --target "${targets[@]}" -- -j"$jobs"
 ls -l "$out/kavrilon.exe"
