@@ -169,14 +169,13 @@ TEST(Watchdog, EndsAfterTheIdleLimitUnlessPinged) {
   kv::Config cfg;
   cfg.port = 0;
   cfg.settingsPath = d.file("s.json");
-  // Wide margins: a request can take a few hundred ms on a loaded machine or under Wine.
   cfg.idleLimit = std::chrono::milliseconds(1500);
   cfg.watchPeriod = std::chrono::milliseconds(50);
   auto inst = kv::Instance::bind(cfg);
   ASSERT_TRUE(inst);
   inst->start([&] { idle = true; });
-  // Pages and the print page do not count as contact; pings do (for longer than the limit).
-  for (int i = 0; i < 20; ++i) {
+  // Pages and the print page do not count as contact; pings do.
+  for (int i = 0; i < 25; ++i) {
     request(inst->app().port, "GET", "/");
     request(inst->app().port, "POST", "/api/ping", "", {{"X-Token", inst->app().token}});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
