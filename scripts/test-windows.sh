@@ -54,6 +54,7 @@ check() {  # check NAME CONDITION...: one smoke check
 units=()
 for f in build-windows/tests/*_test.exe; do [[ -f "$f" ]] && units+=("$(basename "$f" .exe)"); done
 for t in "${units[@]}"; do
+  t0=$SECONDS
   log=$scratch/$t.log
   (cd build-windows/tests && timeout 600 wine "$t.exe" --gtest_color=no) >"$log" 2>&1
   rc=$?
@@ -63,7 +64,7 @@ for t in "${units[@]}"; do
   # A crash or a time-out leaves no summary: count it as one failure.
   if [[ $rc -ne 0 && $bad -eq 0 ]]; then bad=1; fi
   passed=$((passed + ok)) failed=$((failed + bad))
-  echo "$t: $ok passed, $bad failed"
+  echo "$t: $ok passed, $bad failed ($((SECONDS - t0)) s)"
   if [[ $bad -ne 0 ]]; then grep -E '^\[  FAILED  \]|Failure|error' "$log" | head -n 40 >&2; fi
 done
 
@@ -79,6 +80,7 @@ if curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$port/"; then
   echo "$passed passed, $((failed + 1)) failed"
   exit 1
 fi
+smoke_started=$SECONDS
 wine build-windows/kavrilon.exe >"$scratch/app.log" 2>&1 &
 app_pid=$!
 base=http://127.0.0.1:$port
@@ -94,7 +96,7 @@ check "the page carries a 48-digit token" test "${#token}" -eq 48
 # A second start finds the first one, opens a window on it and ends at once.
 timeout 60 wine build-windows/kavrilon.exe >/dev/null 2>&1
 check "a second start ends with status 0" test $? -eq 0
-check "the first instance keeps serving" curl -sf -o /dev/null --max-time 5 -X POST -H "X-Token: $token" "$base/api/ping"
+check "the first instance keeps serving" curl -sf -o /dev/null --max-time 5 -d '' -H "X-Token: $token" "$base/api/ping"
 
 post() {  # post PATH BODY OUTFILE -> HTTP status
   curl -s -o "$3" -w '%{http_code}' --max-time 120 -X POST -H "X-Token: $token" \
@@ -126,6 +128,7 @@ kill "$app_pid" 2>/dev/null
 wait "$app_pid" 2>/dev/null
 app_pid=
 
+echo "smoke test took $((SECONDS - smoke_started)) s"
 echo "wine run took $((SECONDS - wine_started)) s (build and run: $((SECONDS - started)) s)"
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
