@@ -1,4 +1,5 @@
 // The route table: every subsystem's rows in one place.
+#include "output/export.h"
 #include "output/print.h"
 #include "output/templates.h"
 #include "server/router.h"
@@ -18,6 +19,8 @@ std::vector<Route> routeTable(App& app) {
   api("/api/accept", acceptApi(app));
   api("/api/draft", draftApi(app));
   api("/api/print", printApi(app));
+  api("/api/docx", exportApi(app, "docx"));
+  api("/api/pdf", exportApi(app, "pdf"));
   api("/api/open", openApi(app));
   return t;
 }
