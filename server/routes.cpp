@@ -2,9 +2,12 @@
 #include "output/export.h"
 #include "output/print.h"
 #include "output/templates.h"
+#include "server/generate_route.h"
 #include "server/router.h"
 #include "server/shell_routes.h"
 #include "web/assets.h"
+
+#include <thread>
 
 namespace kv {
 
@@ -22,6 +25,8 @@ std::vector<Route> routeTable(App& app) {
   api("/api/docx", exportApi(app, "docx"));
   api("/api/pdf", exportApi(app, "pdf"));
   api("/api/open", openApi(app));
+  // The processors are counted once, here at start.
+  api("/api/generate", generateApi(std::thread::hardware_concurrency()));
   return t;
 }
 
