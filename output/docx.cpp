@@ -1,19 +1,15 @@
 #include "output/docx.h"
 
 #include <algorithm>
-#include <map>
 #include <string_view>
 
+#include "engine/generate.h"
 #include "output/file_names.h"
 #include "output/templates.h"
 #include "output/zip.h"
 #include "web/assets.h"
 
 namespace kv {
-
-// The engine's level names (id -> Hebrew name).
-const std::map<std::string, std::string>& levelNames();
-
 namespace docx {
 namespace {
 

@@ -8,17 +8,6 @@
 
 #include "output/docx.h"
 
-#include <map>
-
-// Until the engine's level table is part of the build: the same names.
-namespace kv {
-const std::map<std::string, std::string>& levelNames() {
-  static const std::map<std::string, std::string> names = {
-      {"easy", "קל"}, {"medium", "בינוני"}, {"hard", "קשה"}, {"expert", "מומחה"}};
-  return names;
-}
-}  // namespace kv
-
 namespace {
 
 // A valid board: a shifted pattern for the solution, every other cell given.
