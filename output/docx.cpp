@@ -176,6 +176,7 @@ std::string boardTable(const Puzzle& p, double sideMM, bool solution) {
 }
 
 void pagesXML(const Booklet& b, int perPage, bool solution, std::string& out) {
+  if (perPage < 1) return;  // no page could hold a board; never loop on it
   const int n = int(b.Puzzles.size());
   const int cols = gridColumns(perPage);
   const std::string w = std::to_string(kTextWidth / cols);
