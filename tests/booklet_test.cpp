@@ -258,7 +258,8 @@ TEST(BookletJson, KeysInFieldOrderAndHtmlSafeStrings) {
   std::string grid = "[4", sol = "[1";
   for (int k = 1; k < 36; k++) {
     grid += ",0";
-    sol += "," + std::to_string(k % 6 + 1);
+    sol += ",";
+    sol += std::to_string(k % 6 + 1);
   }
   grid += "]";
   sol += "]";
