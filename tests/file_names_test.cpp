@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
+#include "platform/platform.h"
 #include "support.h"
 
 namespace {
@@ -52,8 +53,9 @@ TEST(FileName, InvalidUtf8IsKeptByteForByte) {
 class UniquePath : public ::testing::Test {
  protected:
   kvtest::TempDir dir;
-  void touch(const std::string& name) { std::ofstream(dir.file(name)) << "x"; }
-  std::string path(const std::string& name) { return dir.file(name); }
+  // Paths as the program joins them, with the platform's separator.
+  std::string path(const std::string& name) { return kv::platform::join(dir.path, name); }
+  void touch(const std::string& name) { std::ofstream(std::filesystem::u8path(path(name))) << "x"; }
 };
 
 TEST_F(UniquePath, PlainNameWhenFree) {
@@ -78,7 +80,7 @@ TEST_F(UniquePath, ExtensionIsPartOfTheName) {
 }
 
 TEST_F(UniquePath, FolderOfThatNameCountsAsTaken) {
-  ASSERT_EQ(::mkdir(path("x.pdf").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(path("x.pdf"))));
   EXPECT_EQ(kv::uniquePath(dir.path, "x", ".pdf"), path("x (2).pdf"));
 }
 
