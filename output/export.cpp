@@ -18,6 +18,11 @@ constexpr const char* kPdfFailed =
     "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".";
 constexpr int kMaxNames = 999;
 
+std::mutex& pdfRuns() {
+  static std::mutex mu;
+  return mu;
+}
+
 std::string lastElement(const std::string& path) {
   std::size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -60,6 +65,11 @@ ApiHandler exportApi(App& app, std::string kind) {
     Booklet b;
     if (Error e = readBooklet(r, b)) return e;
     auto booklet = std::make_shared<const Booklet>(std::move(b));
+    // One PDF at a time: the engine renders whatever "/print" shows when it
+    // asks, and two engines on one profile folder would not both print. So a
+    // second PDF save keeps its booklet back until the first one is done.
+    std::unique_lock<std::mutex> pdfTurn(pdfRuns(), std::defer_lock);
+    if (kind != "docx") pdfTurn.lock();
     {
       std::lock_guard<std::mutex> lk(app.mu);
       app.last = booklet;

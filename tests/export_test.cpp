@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -164,6 +165,34 @@ TEST(Export, PdfAndWordOfOneTitleCountSeparately) {
   EXPECT_EQ(saved(s.post("/api/docx", booklet("ספר"))).name, "ספר (2).docx");
   EXPECT_EQ(listing(s.app().cfg.outputDir),
             (std::vector<std::string>{"ספר (2).docx", "ספר (2).pdf", "ספר.docx", "ספר.pdf"}));
+}
+
+// Two PDF saves at once: each engine must print its own booklet, although
+// both go through the one "/print" page. This engine waits a little (so the
+// second request arrives meanwhile), then fetches the page it was given.
+TEST(Export, ConcurrentPdfSavesEachPrintTheirOwnBooklet) {
+  kvtest::TempDir d;
+  kv::Config cfg;
+  cfg.browser = d.file("engine.sh");
+  std::ofstream(cfg.browser) << "#!/bin/sh\n"
+                                "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; addr=$a; done\n"
+                                "sleep 1\n"
+                                "exec curl -s -o \"$out\" \"$addr\"\n";
+  ::chmod(cfg.browser.c_str(), 0755);
+  kvtest::Server s(cfg);
+  kvtest::HttpResult first, second;
+  std::thread a([&] { first = s.post("/api/pdf", booklet("ראשון")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::thread b([&] { second = s.post("/api/pdf", booklet("שני")); });
+  a.join();
+  b.join();
+  for (auto [r, title] : {std::pair{&first, "ראשון"}, std::pair{&second, "שני"}}) {
+    Saved f = saved(*r);
+    EXPECT_EQ(f.name, std::string(title) + ".pdf");
+    std::ifstream in(f.path, std::ios::binary);
+    std::string page((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(page.find("\"title\":\"" + std::string(title) + "\""), std::string::npos) << title;
+  }
 }
 
 // The real thing: Chromium loads "/print" from this server and prints it.
