@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace kv {
@@ -50,12 +51,19 @@ Error makePDF(const Config& cfg, const std::string& address, std::string& path,
     return e;
 
   auto ended = std::make_shared<Ended>();
-  std::thread([ended, child]() mutable {
+  try {
+    std::thread([ended, child]() mutable {
+      platform::waitProcess(child);
+      std::lock_guard<std::mutex> lk(ended->mu);
+      ended->done = true;
+      ended->cv.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {  // no thread to be had: do not leave the engine running
+    platform::killProcess(child);
     platform::waitProcess(child);
-    std::lock_guard<std::mutex> lk(ended->mu);
-    ended->done = true;
-    ended->cv.notify_all();
-  }).detach();
+    platform::removeFile(part);
+    return "no waiting task";
+  }
 
   {
     std::unique_lock<std::mutex> lk(ended->mu);
