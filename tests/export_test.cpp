@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/platform.h"
 #include "support.h"
 
 namespace {
@@ -197,8 +198,9 @@ TEST(Export, ConcurrentPdfSavesEachPrintTheirOwnBooklet) {
 
 // The real thing: Chromium loads "/print" from this server and prints it.
 TEST(Export, RealBrowserPrintsEveryPage) {
-  const std::string browser = "/usr/bin/chromium";
-  if (!fs::exists(browser)) GTEST_SKIP() << "no chromium";
+  // The engine the program itself would use; the test setup installs chromium.
+  const std::string browser = kv::platform::edgePath();
+  ASSERT_NE(browser, "") << "no Chromium-family browser on PATH";
   kv::Config cfg;
   cfg.browser = browser;
   kvtest::Server s(cfg);
