@@ -40,8 +40,9 @@ args=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
 [[ "$tests" == ON ]] && args+=(-DGTest_DIR="$gtest/lib/cmake/GTest")
 cmake -S . -B "$out" -G Ninja "${args[@]}" >/dev/null
 
-# Tests that drive Linux tools (chromium, LibreOffice, poppler) stay on Linux.
-linux_only=" "
+# Tests that drive Linux tools (shell scripts as browsers, chromium) stay on
+# Linux; platform_windows_test covers those paths on Windows.
+linux_only=" pdf_test export_test "
 
 targets=(kavrilon)
 if [[ "$tests" == ON ]]; then

@@ -9,6 +9,7 @@
 #include <map>
 #include <thread>
 
+#include "output/pdf.h"
 #include "platform/platform.h"
 #include "platform/platform_windows.h"
 #include "server/http_server.h"
@@ -568,6 +569,77 @@ TEST_F(WinOpen, OpensTheFolderOrAnEntryDirectlyInIt) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(opened, expected);
   EXPECT_EQ(pf::pathState(folder), pf::PathState::Exists) << "created before it is opened";
+}
+
+// ---- PDF through the browser engine, with the stand-in as Edge --------------------
+
+struct WinPdf : ::testing::Test {
+  Scratch dir;
+  EnvGuard env;
+  std::unique_ptr<Recorder> edge;
+  kv::Config cfg;
+  std::string final;
+  void SetUp() override {
+    edge = std::make_unique<Recorder>(dir.file("Program Files\\Microsoft\\Edge\\Application\\msedge.exe"));
+    cfg.browser = edge->exe;
+    cfg.dataDir = dir.file("Local\\Sudoku");
+    cfg.pdfTimeout = std::chrono::seconds(30);
+    ASSERT_FALSE(pf::makeDirs(dir.file("Documents\\סודוקו")));
+    final = dir.file("Documents\\סודוקו\\חוברת של דנה (1).pdf");
+  }
+};
+
+TEST_F(WinPdf, EightArgumentsHiddenAndTheFileMoved) {
+  const std::string address = "http://127.0.0.1:47825/print?k=0123abc";
+  std::string path = final;
+  ASSERT_FALSE(kv::makePDF(cfg, address, path));
+  EXPECT_EQ(path, final);
+  auto calls = edge->calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, (std::vector<std::string>{
+                               edge->exe, "--headless=new", "--disable-gpu", "--no-first-run",
+                               "--no-pdf-header-footer", "--user-data-dir=" + dir.file("Local\\Sudoku\\pdf"),
+                               "--virtual-time-budget=4000", "--print-to-pdf=" + final + ".part", address}));
+  EXPECT_EQ(calls[0].info["hidden"], "1");
+  EXPECT_EQ(calls[0].info["stdin"], std::to_string(FILE_TYPE_CHAR));
+  EXPECT_EQ(pf::fileSize(final), std::optional<std::uint64_t>(2000));
+  EXPECT_EQ(pf::pathState(final + ".part"), pf::PathState::Missing);
+}
+
+TEST_F(WinPdf, OutcomesByTheFileLeft) {
+  struct {
+    const char* what;
+    const char* bytes;
+    const char* exit;
+    kv::Error want;
+    std::uint64_t finalSize;  // 0 = no final file
+  } cases[] = {
+      {"writes nothing", "0", "0", "no pdf", 0},
+      {"writes 999 bytes", "999", "0", "no pdf", 0},
+      {"writes exactly 1000 bytes", "1000", "0", std::nullopt, 1000},
+      {"fails but leaves a PDF", "3000", "3", std::nullopt, 3000},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    env.set("FAKE_EDGE_PDF_BYTES", tc.bytes);
+    env.set("FAKE_EDGE_EXIT", tc.exit);
+    std::string path = final;
+    EXPECT_EQ(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=x", path), tc.want);
+    EXPECT_EQ(pf::fileSize(final), tc.finalSize ? std::optional<std::uint64_t>(tc.finalSize) : std::nullopt);
+    EXPECT_EQ(pf::pathState(final + ".part"), pf::PathState::Missing);
+    pf::removeFile(final);
+  }
+}
+
+TEST_F(WinPdf, AnEngineThatHangsIsKilled) {
+  env.set("FAKE_EDGE_SLEEP_MS", "120000");
+  cfg.pdfTimeout = std::chrono::milliseconds(1500);
+  std::string path = final;
+  EXPECT_EQ(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=x", path), kv::Error("timeout"));
+  EXPECT_EQ(pf::pathState(final), pf::PathState::Missing);
+  // Killed in its sleep: it never reached its last line.
+  EXPECT_EQ(edge->calls().size(), 1u);
+  EXPECT_EQ(pf::pathState(edge->beside("done.log")), pf::PathState::Missing);
 }
 
 // ---- files ------------------------------------------------------------------------
