@@ -172,6 +172,12 @@ Error createAndWrite(const std::string& path, const std::string& bytes, bool flu
     *code = GetLastError();
     return errorText("create", *code);
   }
+  // A reserved name such as NUL or CON opens a device: nothing would be saved,
+  // yet every write would succeed.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return std::string("create: the name belongs to a device, not a file");
+  }
   bool ok = writeAll(h, bytes) && (!flush || FlushFileBuffers(h));
   DWORD err = GetLastError();
   ok = CloseHandle(h) && ok;

@@ -658,6 +658,9 @@ TEST(WinFiles, NewFilesNeverReplaceOldOnes) {
   // A missing folder is a failure, but not a taken name.
   EXPECT_TRUE(pf::writeNewFile(dir.file("no such\\x.docx"), "x", &taken));
   EXPECT_FALSE(taken);
+  // NUL in any folder is the null device: writing there would save nothing.
+  EXPECT_TRUE(pf::writeNewFile(dir.file("nul"), "lost", &taken));
+  EXPECT_TRUE(pf::writeFileAtomic(dir.file("nul"), "lost"));
 }
 
 TEST(WinFiles, MoveNoReplaceKeepsBothFilesWhenTheNameIsTaken) {
