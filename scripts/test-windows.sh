@@ -80,6 +80,21 @@ if curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$port/"; then
   echo "$passed passed, $((failed + 1)) failed"
   exit 1
 fi
+# One file that needs no DLL beside it: only the system's own are imported.
+dlls=$(x86_64-w64-mingw32-objdump -p build-windows/kavrilon.exe | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+system_dlls_only() {
+  local d
+  [[ -n "$dlls" ]] || return 1
+  for d in $dlls; do
+    case $d in
+      kernel32.dll | user32.dll | advapi32.dll | ws2_32.dll | bcrypt.dll | msvcrt.dll) ;;
+      *) echo "imports $d" >&2; return 1 ;;
+    esac
+  done
+}
+check "kavrilon.exe imports only system DLLs" system_dlls_only
+check "kavrilon.exe is a GUI program (no console window)" sh -c "x86_64-w64-mingw32-objdump -p build-windows/kavrilon.exe | grep -q 'Subsystem.*Windows GUI'"
+
 smoke_started=$SECONDS
 wine build-windows/kavrilon.exe >"$scratch/app.log" 2>&1 &
 app_pid=$!
