@@ -35,6 +35,7 @@ struct App {
   Settings settings;
   std::shared_ptr<const Booklet> last;
   std::chrono::steady_clock::time_point ping;
+  std::mutex saveMu;  // serialises writes of settings.json; taken before mu, never inside it
 
   // "http://127.0.0.1:PORT" without a trailing slash.
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }

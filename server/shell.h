@@ -2,8 +2,10 @@
 // whole running server (used by main and by the tests).
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 

@@ -1,0 +1,260 @@
+// The shell over real sockets: guard, routing, settings, the watchdog and "/api/open".
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "server/settings.h"
+#include "support.h"
+
+using kvtest::request;
+using kvtest::Server;
+
+namespace {
+std::string slurp(const std::string& path) { return kv::platform::readFile(path).value_or("<missing>"); }
+void put(const std::string& path, const std::string& text) {
+  kv::platform::makeDirs(path.substr(0, path.rfind('/')));
+  std::ofstream(path, std::ios::binary) << text;
+}
+}  // namespace
+
+TEST(Guard, TokenMethodAndHost) {
+  Server s;
+  std::string tok = s.token(), up = tok;
+  for (auto& c : up) c = static_cast<char>(toupper(c));
+  struct Case {
+    std::string method, token, host;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"POST", "", "", 403, "forbidden\n"},
+      {"GET", tok, "", 405, "method\n"},
+      {"GET", "", "", 403, "forbidden\n"},
+      {"POST", up, "", 403, "forbidden\n"},
+      {"POST", tok + "0", "", 403, "forbidden\n"},
+      {"POST", tok.substr(1), "", 403, "forbidden\n"},
+      {"POST", tok, "evil.example:" + std::to_string(s.port()), 403, "forbidden\n"},
+      {"POST", tok, "127.0.0.1", 403, "forbidden\n"},
+      {"POST", tok, "localhost:" + std::to_string(s.port()), 200, "true\n"},
+      {"POST", tok, "", 200, "true\n"},
+  };
+  for (auto& c : cases) {
+    std::vector<std::pair<std::string, std::string>> h;
+    if (!c.token.empty()) h.emplace_back("X-Token", c.token);
+    if (!c.host.empty()) h.emplace_back("Host", c.host);
+    auto r = request(s.port(), c.method, "/api/ping", "", h);
+    EXPECT_EQ(r.status, c.status) << c.method << " " << c.token << " " << c.host;
+    EXPECT_EQ(r.body, c.body);
+    if (c.status != 200) {
+      EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
+      EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff");
+    } else {
+      EXPECT_EQ(r.header("Content-Type"), "application/json");
+    }
+  }
+}
+
+TEST(Guard, UnknownPathsFallToTheMainRow) {
+  Server s;
+  for (const char* p : {"/index.html", "/api/other", "/api/state/"}) {
+    auto r = s.post(p);
+    EXPECT_EQ(r.status, 404) << p;
+    EXPECT_EQ(r.body, "404 page not found\n");
+  }
+}
+
+TEST(Guard, FailedHandlerStillCountsAsContact) {
+  Server s;
+  auto before = s.app().ping;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto r = s.post("/api/draft", "");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_GT(s.app().ping, before);
+  auto forbidden = request(s.port(), "POST", "/api/draft", "{}");
+  EXPECT_EQ(forbidden.status, 403);
+}
+
+TEST(Settings, StateDraftAndAcceptWriteTheExactFile) {
+  Server s;
+  const std::string file = s.app().cfg.settingsPath;
+  auto st = s.post("/api/state");
+  ASSERT_EQ(st.status, 200);
+  EXPECT_EQ(st.body, "{\"accepted\":false,\"draft\":null,\"folder\":" +
+                         kv::jsonText(nlohmann::json(s.app().cfg.outputDir)) + "}\n");
+
+  EXPECT_EQ(s.post("/api/accept").body, "true\n");
+  EXPECT_EQ(slurp(file), "{\n  \"accepted\": true\n}");
+
+  auto d = s.post("/api/draft", " { \"title\" : \"a<b\",\n \"counts\": [1, 2.50, {}] , \"x\":null } trailing");
+  EXPECT_EQ(d.status, 200);
+  EXPECT_EQ(d.body, "true\n");
+  EXPECT_EQ(slurp(file),
+            "{\n  \"accepted\": true,\n  \"draft\": {\n    \"title\": \"a\\u003cb\",\n    \"counts\": [\n"
+            "      1,\n      2.50,\n      {}\n    ],\n    \"x\": null\n  }\n}");
+  st = s.post("/api/state");
+  EXPECT_NE(st.body.find("\"draft\":{\"title\":\"a\\u003cb\",\"counts\":[1,2.50,{}],\"x\":null}"), std::string::npos)
+      << st.body;
+  struct stat info;
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST(Settings, BadDraftBodiesAreRefusedAndKeepTheDraft) {
+  Server s;
+  ASSERT_EQ(s.post("/api/draft", "[1]").status, 200);
+  std::string big = "\"" + std::string(262144, 'a') + "\"";
+  for (const std::string& body : {std::string(), std::string("not json"), std::string("{\"a\":"), big}) {
+    EXPECT_EQ(s.post("/api/draft", body).status, 400) << body.size();
+  }
+  // A value that ends within the limit is taken whatever follows it.
+  EXPECT_EQ(s.post("/api/draft", "[2]" + std::string(300000, ' ')).status, 200);
+  EXPECT_NE(s.post("/api/state").body.find("\"draft\":[2]"), std::string::npos);
+}
+
+TEST(Settings, LoadIsForgivingAndTheNextSaveRepairs) {
+  kvtest::TempDir d;
+  std::string f = d.file("s.json");
+  struct Case {
+    std::string text;
+    bool accepted;
+    std::string draft;
+  } cases[] = {
+      {"{\"accepted\": \"yes\", \"draft\": {\"b\": 1, \"a\": [true]}}", false, "{\"b\":1,\"a\":[true]}"},
+      {"{\"accepted\": true, \"draft\": {\"cut", false, ""},
+      {"{\"accepted\": true, \"other\": 5}", true, ""},
+      {"[true]", false, ""},
+      {"", false, ""},
+  };
+  for (auto& c : cases) {
+    put(f, c.text);
+    auto got = kv::loadSettings(f);
+    EXPECT_EQ(got.Accepted, c.accepted) << c.text;
+    EXPECT_EQ(got.Draft, c.draft) << c.text;
+  }
+  EXPECT_FALSE(kv::loadSettings(d.file("missing.json")).Accepted);
+}
+
+TEST(Settings, AFailedSaveAnswersTheHebrewTextAndKeepsMemory) {
+  kvtest::TempDir d;
+  put(d.file("blocker"), "a file where the folder should be");
+  kv::Config cfg;
+  cfg.settingsPath = d.file("blocker/settings.json");
+  Server s(cfg);
+  auto r = s.post("/api/accept");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body, "לא הצלחנו לשמור את ההגדרות\n");
+  EXPECT_NE(s.post("/api/state").body.find("\"accepted\":true"), std::string::npos);
+}
+
+TEST(Settings, OverlappingSavesLeaveTheNewestDraft) {
+  Server s;
+  std::vector<std::thread> ts;
+  for (int i = 0; i < 8; ++i) ts.emplace_back([&, i] { s.post("/api/draft", "[" + std::to_string(i) + "]"); });
+  for (auto& t : ts) t.join();
+  std::string held = s.app().settings.Draft;
+  EXPECT_EQ(kv::loadSettings(s.app().cfg.settingsPath).Draft, held);
+}
+
+TEST(Watchdog, EndsAfterTheIdleLimitUnlessPinged) {
+  std::atomic<bool> idle{false};
+  kvtest::TempDir d;
+  kv::Config cfg;
+  cfg.port = 0;
+  cfg.settingsPath = d.file("s.json");
+  cfg.idleLimit = std::chrono::milliseconds(400);
+  cfg.watchPeriod = std::chrono::milliseconds(50);
+  auto inst = kv::Instance::bind(cfg);
+  ASSERT_TRUE(inst);
+  inst->start([&] { idle = true; });
+  // Pages and the print page do not count as contact; pings do.
+  for (int i = 0; i < 8; ++i) {
+    request(inst->app().port, "GET", "/");
+    request(inst->app().port, "POST", "/api/ping", "", {{"X-Token", inst->app().token}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(idle);
+  for (int i = 0; i < 40 && !idle; ++i) {
+    request(inst->app().port, "GET", "/");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(idle);
+  inst->stop();
+}
+
+class OpenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A fake URL handler first on PATH records what it was asked to open.
+    bin = dir.file("bin");
+    kv::platform::makeDirs(bin);
+    log = dir.file("opened.log");
+    put(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n");
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    oldPath = getenv("PATH");
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  }
+  void TearDown() override { setenv("PATH", oldPath.c_str(), 1); }
+  // What the handler was asked to open, once `count` starts have landed, in order.
+  std::vector<std::string> opened(std::size_t count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) {
+      lines.clear();
+      std::ifstream f(log);
+      for (std::string l; std::getline(f, l);) lines.push_back(l);
+      if (lines.size() >= count) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+  kvtest::TempDir dir;
+  std::string bin, log, oldPath;
+};
+
+TEST_F(OpenTest, OpensTheFolderOrAnEntryDirectlyInIt) {
+  Server s;
+  std::string folder = s.app().cfg.outputDir;
+  struct Case {
+    std::string body;
+    std::string target;  // "" = refused
+  } cases[] = {
+      {"{}", folder},
+      {"not json", folder},
+      {"{\"path\": 5}", folder},
+      {"{\"path\": " + kv::jsonText(nlohmann::json(folder + "/a.docx")) + "}", folder + "/a.docx"},
+      {"{\"path\": " + kv::jsonText(nlohmann::json(folder + "//sub/")) + "}", folder + "/sub"},
+      {"{\"path\": " + kv::jsonText(nlohmann::json(folder + "/sub/a.docx")) + "}", ""},
+      {"{\"path\": " + kv::jsonText(nlohmann::json(folder + "/../x.docx")) + "}", ""},
+      {"{\"path\": \"a.docx\"}", ""},
+      {"{\"path\": \"/etc/passwd\"}", ""},
+  };
+  std::vector<std::string> expected;
+  for (auto& c : cases) {
+    auto r = s.post("/api/open", c.body);
+    if (c.target.empty()) {
+      EXPECT_EQ(r.status, 400) << c.body;
+      EXPECT_EQ(r.body, "forbidden\n");
+    } else {
+      EXPECT_EQ(r.status, 200) << c.body;
+      EXPECT_EQ(r.body, "true\n");
+      expected.push_back(c.target);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(opened(expected.size()), expected);
+  struct stat info;
+  EXPECT_EQ(stat(folder.c_str(), &info), 0) << "the folder is created before it is opened";
+}
+
+TEST_F(OpenTest, AnOverLimitBodyOpensTheFolder) {
+  Server s;
+  std::string folder = s.app().cfg.outputDir;
+  std::string body = "{\"path\": " + kv::jsonText(nlohmann::json(folder + "/a.docx")) + ", \"pad\": \"" +
+                     std::string(5000, 'x') + "\"}";
+  EXPECT_EQ(s.post("/api/open", body).status, 200);
+  EXPECT_EQ(opened(1), std::vector<std::string>{folder});
+}
