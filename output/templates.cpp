@@ -1,0 +1,70 @@
+#include "output/templates.h"
+
+#include "server/json.h"
+#include "web/assets.h"
+
+namespace kv {
+
+const std::string kCreditText =
+    "הסודוקו נוצר בחינם בתוכנה של \"Pelmorin\" · https://pelmorin.example";
+
+namespace {
+
+// Standard alphabet with "=" padding and no line breaks, as data URIs want it.
+std::string base64(std::string_view in) {
+  static const char digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((in.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= in.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(in[i]) << 16 |
+                 static_cast<unsigned char>(in[i + 1]) << 8 |
+                 static_cast<unsigned char>(in[i + 2]);
+    out += digits[v >> 18 & 63];
+    out += digits[v >> 12 & 63];
+    out += digits[v >> 6 & 63];
+    out += digits[v & 63];
+  }
+  if (std::size_t rest = in.size() - i) {
+    unsigned v = static_cast<unsigned char>(in[i]) << 16;
+    if (rest == 2) v |= static_cast<unsigned char>(in[i + 1]) << 8;
+    out += digits[v >> 18 & 63];
+    out += digits[v >> 12 & 63];
+    out += rest == 2 ? digits[v >> 6 & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+void replaceAll(std::string& s, std::string_view from, const std::string& to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string fill(const App& app, std::string_view tpl) {
+  std::string s(tpl);
+  // The order is fixed; none of the inserted texts holds a placeholder, and
+  // "__PUZZLE__" stays for the print page to fill per request.
+  replaceAll(s, "__TOKEN__", app.token);
+  replaceAll(s, "__BOARDJS__", std::string(assets::boardScript));
+  replaceAll(s, "__EMBLEM__", "data:image/png;base64," + base64(assets::emblemPng));
+  replaceAll(s, "__LOGO__", "data:image/webp;base64," + base64(assets::logoWebp));
+  replaceAll(s, "__CREDITJSON__", jsonText(nlohmann::json(kCreditText)));
+  replaceAll(s, "__TITLE__", kProductTitle);
+  replaceAll(s, "__VERSION__", kVersion);
+  return s;
+}
+
+Handler mainPage(std::string filled) {
+  return [filled = std::move(filled)](Request& r, Response& w) {
+    if (r.path == "/")
+      page(w, filled);
+    else
+      textError(w, "404 page not found", 404);
+  };
+}
+
+}  // namespace kv

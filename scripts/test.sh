@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything, and runs every test: the C++
+# tests, the pages in a real chromium, and the Windows build under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh --test
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build
+# The browser tests and some C++ tests use the program's fixed port.
+if curl -s -o /dev/null --max-time 1 http://127.0.0.1:47825/; then
+  echo "something already listens on 127.0.0.1:47825; stop it first" >&2
+  exit 1
+fi
+(cd build && ctest --output-on-failure -j2)
+(cd tests/browser && npm ci --no-audit --no-fund --loglevel=error && npm test)
+if [[ -x scripts/test-windows.sh ]]; then scripts/test-windows.sh; fi

@@ -1,0 +1,97 @@
+// Shared by the browser tests: the real program with scratch folders, and a
+// headless chromium that stays off the network.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync, chmodSync, rmSync, existsSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const root = resolve(here, '..', '..');
+export const exe = process.env.KAVRILON_EXE || join(root, 'build', 'kavrilon');
+export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+export const origin = 'http://127.0.0.1:47825';
+
+const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+export const chromiumArgs = [
+  ...(isRoot ? ['--no-sandbox'] : []),
+  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--no-first-run', '--disable-gpu', '--disable-dev-shm-usage',
+];
+
+export async function launch() {
+  return chromium.launch({ executablePath: chromiumPath, args: chromiumArgs, headless: true });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Starts build/kavrilon with its own HOME and XDG folders. The program finds its
+// browser engine on PATH: a wrapper placed first records window starts (--app=)
+// instead of opening a window, and hands every other start (PDF printing) to the
+// real chromium. Pass { pdfEngine: false } for an engine that never writes a PDF.
+export async function startApp(opts = {}) {
+  const dir = opts.dir || mkdtempSync(join(tmpdir(), 'kavrilon-ui-'));
+  const bin = join(dir, 'bin');
+  mkdirSync(bin, { recursive: true });
+  mkdirSync(join(dir, 'home', 'Documents'), { recursive: true });
+  const windows = join(dir, 'windows.log');
+  const real = opts.pdfEngine === false ? 'exit 0' : `exec ${chromiumPath} "$@"`;
+  writeFileSync(join(bin, 'microsoft-edge'),
+    `#!/bin/sh\ncase "$1" in --app=*) printf '%s\\n' "$*" >> '${windows}'; exit 0;; esac\n${real}\n`);
+  chmodSync(join(bin, 'microsoft-edge'), 0o755);
+  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${join(dir, 'opened.log')}'\n`);
+  chmodSync(join(bin, 'xdg-open'), 0o755);
+  const env = {
+    ...process.env,
+    PATH: `${bin}:${process.env.PATH}`,
+    HOME: join(dir, 'home'),
+    XDG_CONFIG_HOME: join(dir, 'config'),
+    XDG_CACHE_HOME: join(dir, 'cache'),
+  };
+  const child = spawn(exe, [], { env, stdio: 'ignore' });
+  let exited = false;
+  child.on('exit', () => { exited = true; });
+  let html = '';
+  for (let i = 0; i < 200 && !exited; i++) {
+    try {
+      const r = await fetch(origin + '/');
+      if (r.status === 200) { html = await r.text(); break; }
+    } catch { /* not listening yet */ }
+    await sleep(25);
+  }
+  const m = /const TOKEN\s*=\s*"([0-9a-f]{48})"/.exec(html);
+  if (!m) { child.kill('SIGKILL'); throw new Error('the program did not serve its page'); }
+  const app = {
+    dir, child, token: m[1], origin,
+    documents: join(dir, 'home', 'Documents', 'סודוקו'),
+    settingsFile: join(dir, 'config', 'Sudoku', 'settings.json'),
+    windowsLog: windows,
+    async post(path, body) {
+      const r = await fetch(origin + path, {
+        method: 'POST', headers: { 'X-Token': m[1], 'Content-Type': 'application/json' },
+        body: body === undefined ? '' : typeof body === 'string' ? body : JSON.stringify(body),
+      });
+      const text = await r.text();
+      let json;
+      try { json = JSON.parse(text); } catch { json = undefined; }
+      return { status: r.status, text, json };
+    },
+    async stop() {
+      if (!exited) {
+        const gone = new Promise((r) => child.once('exit', r));
+        child.kill('SIGKILL');
+        await gone;
+      }
+    },
+    // A new run of the program on the same folders (settings survive).
+    async restart() {
+      await app.stop();
+      return startApp({ ...opts, dir });
+    },
+    cleanup() { rmSync(dir, { recursive: true, force: true }); },
+    settings() { return existsSync(app.settingsFile) ? readFileSync(app.settingsFile, 'utf8') : null; },
+  };
+  return app;
+}
