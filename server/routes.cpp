@@ -1,16 +1,23 @@
 // The route table: every subsystem's rows in one place.
+#include "output/print.h"
+#include "output/templates.h"
 #include "server/router.h"
 #include "server/shell_routes.h"
+#include "web/assets.h"
 
 namespace kv {
 
 std::vector<Route> routeTable(App& app) {
   std::vector<Route> t;
+  // The pages are filled once, with this run's token.
+  t.push_back(Route{"/", mainPage(fill(app, assets::mainTemplate)), nullptr});
+  t.push_back(Route{"/print", printPage(app, fill(app, assets::printTemplate)), nullptr});
   auto api = [&](const char* path, ApiHandler h) { t.push_back(Route{path, nullptr, std::move(h)}); };
   api("/api/state", stateApi(app));
   api("/api/ping", pingApi());
   api("/api/accept", acceptApi(app));
   api("/api/draft", draftApi(app));
+  api("/api/print", printApi(app));
   api("/api/open", openApi(app));
   return t;
 }
