@@ -1,9 +1,12 @@
 // The route table: every subsystem's rows in one place.
 #include "output/print.h"
 #include "output/templates.h"
+#include "server/generate_route.h"
 #include "server/router.h"
 #include "server/shell_routes.h"
 #include "web/assets.h"
+
+#include <thread>
 
 namespace kv {
 
@@ -19,6 +22,8 @@ std::vector<Route> routeTable(App& app) {
   api("/api/draft", draftApi(app));
   api("/api/print", printApi(app));
   api("/api/open", openApi(app));
+  // The processors are counted once, here at start.
+  api("/api/generate", generateApi(std::thread::hardware_concurrency()));
   return t;
 }
 

@@ -1,0 +1,158 @@
+#include "engine/generate.h"
+
+#include <algorithm>
+
+#include "engine/grade.h"
+
+namespace kv {
+
+// Function-local statics: built on first use (initEngine makes that first use
+// happen before serving) and only read afterwards.
+const std::map<std::string, Level>& levels9() {
+  static const std::map<std::string, Level> table{
+      {"easy", {"easy", "קל", 36, 2, 1}},
+      {"medium", {"medium", "בינוני", 29, 2, 2}},
+      {"hard", {"hard", "קשה", 26, 3, 3}},
+      {"expert", {"expert", "מומחה", 21, 4, 4}},
+  };
+  return table;
+}
+
+const std::map<std::string, Level>& levels6() {
+  // No expert on the children's board, and its hard level aims at grade 2.
+  static const std::map<std::string, Level> table{
+      {"easy", {"easy", "קל", 18, 2, 1}},
+      {"medium", {"medium", "בינוני", 13, 2, 2}},
+      {"hard", {"hard", "קשה", 10, 3, 2}},
+  };
+  return table;
+}
+
+const std::map<std::string, std::string>& levelNames() {
+  static const std::map<std::string, std::string> names{
+      {"easy", "קל"}, {"medium", "בינוני"}, {"hard", "קשה"}, {"expert", "מומחה"}};
+  return names;
+}
+
+void initEngine() {
+  intersections(kShape9, kShape9.units());
+  intersections(kShape6, kShape6.units());
+  levels9();
+  levels6();
+  levelNames();
+}
+
+LevelChoice lookupLevel(std::int64_t size, const std::string& level) {
+  const Shape s = shapeForSize(size);
+  const auto& table = s.N == 6 ? levels6() : levels9();
+  auto it = table.find(level);
+  if (it == table.end() && level == "expert") it = table.find("hard");
+  if (it == table.end()) it = table.find("easy");
+  return {s, &it->second};
+}
+
+namespace {
+
+template <int N>
+Attempt attemptN(Rng& rnd, const Level& row) {
+  constexpr int C = N * N;
+  const Shape shape = N == 6 ? kShape6 : kShape9;
+  Attempt out;
+  out.solution = fullGrid(shape, rnd);
+  std::int8_t cells[C];
+  for (int i = 0; i < C; ++i) cells[i] = static_cast<std::int8_t>(out.solution[static_cast<std::size_t>(i)]);
+  std::int64_t order[C];
+  for (int i = 0; i < C; ++i) order[i] = i;
+  rnd.shuffle(order, C);
+
+  // The digging needs no solution count: the grid always keeps the solution it
+  // was dug from, and every technique of the grader is sound, so a grid the
+  // grader completes (grade 1 to 4) has exactly one solution, and one with two
+  // or more always grades 5. Only a limit above 4 would let such a grid in.
+  const int maxGrade = static_cast<int>(std::clamp<std::int64_t>(row.MaxGrade, 0, 5));
+  std::int64_t givens = C;
+  GradeResult last{1, 0};  // the complete grid's grade
+  for (const std::int64_t c : order) {
+    if (!cells[c]) continue;
+    const std::int64_t p = C - 1 - c;  // half-turn partner
+    const std::int64_t after = givens - (p == c || !cells[p] ? 1 : 2);
+    if (after < row.MinClues) continue;
+    const std::int8_t keepC = cells[c], keepP = cells[p];
+    cells[c] = cells[p] = 0;
+    const GradeResult r = gradeCells<N>(cells, maxGrade);
+    bool ok = r.grade <= maxGrade;
+    if (ok && maxGrade >= 5) ok = countSolutions(shape, Grid(cells, cells + C)) == 1;
+    if (!ok) {
+      cells[c] = keepC, cells[p] = keepP;
+      continue;
+    }
+    givens = after;
+    last = r;
+  }
+
+  out.puzzle.assign(cells, cells + C);
+  out.grade = last.grade;
+  // Singles only: a puzzle that needed many hidden singles counts as grade 2.
+  if (out.grade <= 2) out.grade = 3 * last.hidden >= C - givens ? 2 : 1;
+  return out;
+}
+
+std::int64_t givensOf(const Grid& g) {
+  return std::count_if(g.begin(), g.end(), [](std::int64_t v) { return v != 0; });
+}
+
+}  // namespace
+
+Attempt attempt(Shape s, Rng& rnd, const Level& row) {
+  return s.N == 6 ? attemptN<6>(rnd, row) : attemptN<9>(rnd, row);
+}
+
+std::int64_t score(Shape s, const Level& row, std::int64_t grade, std::int64_t givens) {
+  std::int64_t points = 0;
+  if (s.N == 6 && grade <= row.MaxGrade)
+    points = 100;
+  else if (grade == row.NeedGrade)
+    points = 100;
+  else if (row.NeedGrade == 1 && grade <= 2)
+    points = 100;
+  else if (row.ID == "expert" && grade == 3 && givens <= 24)
+    points = 92;
+  else if (grade < row.NeedGrade)
+    points = grade + 50;
+  return points - givens / 10;
+}
+
+Puzzle generate(std::int64_t size, const std::string& level, std::int64_t seed) {
+  return generate(size, level, seed, kGenerateBudget);
+}
+
+Puzzle generate(std::int64_t size, const std::string& level, std::int64_t seed,
+                std::chrono::steady_clock::duration budget) {
+  const LevelChoice pick = lookupLevel(size, level);
+  Rng rnd(static_cast<std::uint64_t>(seed));
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  Attempt best;
+  std::int64_t bestScore = 0;
+  bool have = false;
+  for (;;) {
+    Attempt a = attempt(pick.shape, rnd, *pick.row);
+    const std::int64_t s = score(pick.shape, *pick.row, a.grade, givensOf(a.puzzle));
+    if (!have || s > bestScore) {
+      best = std::move(a);
+      bestScore = s;
+      have = true;
+    }
+    if (bestScore >= 90) break;
+    if (std::chrono::steady_clock::now() > deadline) break;
+  }
+  Puzzle p;
+  p.Size = pick.shape.N;
+  p.Level = pick.row->ID;
+  p.Clues = givensOf(best.puzzle);
+  p.Grid = std::move(best.puzzle);
+  p.Solution = std::move(best.solution);
+  p.Seed = seed;
+  return p;
+}
+
+}  // namespace kv

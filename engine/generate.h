@@ -1,0 +1,63 @@
+// Levels and the generator: dig a random complete grid in symmetric pairs while
+// the puzzle stays within its level, score the result, repeat until a good one
+// or the time budget is spent.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "engine/puzzle.h"
+#include "engine/random.h"
+#include "engine/sudoku.h"
+
+namespace kv {
+
+struct Level {
+  std::string ID;
+  std::string Name;  // Hebrew display name
+  std::int64_t MinClues = 0;   // fewest givens digging may leave
+  std::int64_t MaxGrade = 0;   // highest grade allowed after any removal
+  std::int64_t NeedGrade = 0;  // grade the level aims for
+};
+
+// Builds the read-only tables (the intersection cache for 9, then 6; the level
+// tables and names). Call once at start-up, before any task generates.
+void initEngine();
+
+const std::map<std::string, Level>& levels9();
+const std::map<std::string, Level>& levels6();
+// Level id -> Hebrew name, the same for both sizes; its keys are the known ids.
+const std::map<std::string, std::string>& levelNames();
+
+// The shape and the table row a request resolves to: size 6 is 6x6, any other
+// 9x9; an unknown id (letter case counts) is "easy", except "expert" on 6x6,
+// which is "hard".
+struct LevelChoice {
+  Shape shape;
+  const Level* row;
+};
+LevelChoice lookupLevel(std::int64_t size, const std::string& level);
+
+struct Attempt {
+  Grid puzzle;
+  Grid solution;
+  std::int64_t grade = 0;  // 1..4, grades 1 and 2 relabelled by the hidden-single share
+};
+Attempt attempt(Shape s, Rng& rnd, const Level& row);
+
+// An attempt's score before anything is compared; 90 or more ends the search.
+std::int64_t score(Shape s, const Level& row, std::int64_t grade, std::int64_t givens);
+
+inline constexpr std::chrono::seconds kGenerateBudget{3};
+
+// Never fails. The deadline is tested between attempts only, so at least one
+// attempt is always made.
+Puzzle generate(std::int64_t size, const std::string& level, std::int64_t seed);
+// The same with another budget (the tests use a zero budget: one attempt, or
+// until the first good one).
+Puzzle generate(std::int64_t size, const std::string& level, std::int64_t seed,
+                std::chrono::steady_clock::duration budget);
+
+}  // namespace kv

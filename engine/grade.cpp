@@ -1,0 +1,238 @@
+#include "engine/grade.h"
+
+#include <bit>
+
+#include "engine/geometry.h"
+
+namespace kv {
+namespace {
+
+inline bool single(std::uint16_t m) { return m && !(m & (m - 1)); }
+
+template <int N>
+struct Grader {
+  using G = Geo<N>;
+  static constexpr const Geo<N>& geo_ = geo<N>;
+
+  std::uint16_t m[G::C];   // candidates; 0 for a filled cell
+  std::int8_t g[G::C];     // working grid
+  std::uint8_t open[G::C]; // empty cells, ascending (filled ones dropped lazily)
+  int nOpen = 0;
+  int left = 0;            // empty cells
+  int level = 1;
+  int hidden = 0;
+
+  void setup(const std::int8_t* cells) {
+    std::uint16_t rows[N] = {}, cols[N] = {}, boxes[N] = {};
+    for (int i = 0; i < G::C; ++i) {
+      g[i] = cells[i];
+      if (!g[i]) continue;
+      const auto bit = static_cast<std::uint16_t>(1u << (g[i] - 1));
+      rows[geo_.row[i]] |= bit, cols[geo_.col[i]] |= bit, boxes[geo_.box[i]] |= bit;
+    }
+    // The same masks as clearing every given's digit from its peers one by one.
+    for (int i = 0; i < G::C; ++i) {
+      if (g[i]) {
+        m[i] = 0;
+        continue;
+      }
+      m[i] = static_cast<std::uint16_t>(G::kAll & ~(rows[geo_.row[i]] | cols[geo_.col[i]] | boxes[geo_.box[i]]));
+      open[nOpen++] = static_cast<std::uint8_t>(i);
+    }
+    left = nOpen;
+  }
+
+  void place(int i, int d) {
+    g[i] = static_cast<std::int8_t>(d);
+    m[i] = 0;
+    const auto keep = static_cast<std::uint16_t>(~(1u << (d - 1)));
+    for (int p : geo_.peer[i]) m[p] &= keep;
+    --left;
+  }
+
+  // One scan in ascending cell order; a placement is seen by the cells after
+  // it. Returns the number placed, or -1 on an empty cell without candidates.
+  int nakedSingles() {
+    int placed = 0, k = 0;
+    for (int j = 0; j < nOpen; ++j) {
+      const int i = open[j];
+      if (g[i]) continue;
+      if (single(m[i])) {
+        place(i, std::countr_zero(m[i]) + 1);
+        ++placed;
+        continue;
+      }
+      if (!m[i]) return -1;
+      open[k++] = static_cast<std::uint8_t>(i);
+    }
+    nOpen = k;
+    return placed;
+  }
+
+  // The first unit, and in it the lowest digit, with exactly one place.
+  bool hiddenSingle() {
+    for (const auto& u : geo_.unit) {
+      std::uint16_t once = 0, twice = 0;
+      for (int i : u) twice |= once & m[i], once |= m[i];
+      const auto only = static_cast<std::uint16_t>(once & ~twice);
+      if (!only) continue;
+      const int d = std::countr_zero(only);
+      for (int i : u)
+        if (m[i] >> d & 1) {
+          place(i, d + 1);
+          ++hidden;
+          return true;
+        }
+    }
+    return false;
+  }
+
+  // Pointing and claiming; only when they find nothing, naked and hidden pairs.
+  bool eliminate() {
+    bool changed = false;
+    for (const auto& x : geo_.cross) {
+      // Digits of `a` that occur only in the shared cells. Removals touch only
+      // the rest of `b`, which lies outside `a`, so this set stays valid while
+      // the record is handled.
+      std::uint16_t inside = 0, outside = 0;
+      for (int k = 0; k < x.nIn; ++k) inside |= m[x.in[k]];
+      for (int k = 0; k < x.nRest; ++k) outside |= m[x.aRest[k]];
+      const auto only = static_cast<std::uint16_t>(inside & ~outside);
+      if (!only) continue;
+      for (int k = 0; k < x.nRest; ++k)
+        if (m[x.bRest[k]] & only) m[x.bRest[k]] &= static_cast<std::uint16_t>(~only), changed = true;
+    }
+    if (changed) return true;
+
+    for (const auto& u : geo_.unit) {
+      for (int j = 0; j < N; ++j) {
+        const std::uint16_t pair = m[u[j]];
+        if (std::popcount(pair) != 2) continue;
+        for (int k = j + 1; k < N; ++k) {
+          if (m[u[k]] != pair) continue;
+          for (int l = 0; l < N; ++l)
+            if (l != j && l != k && (m[u[l]] & pair)) m[u[l]] &= static_cast<std::uint16_t>(~pair), changed = true;
+        }
+      }
+      std::uint32_t pos[N] = {};
+      for (int p = 0; p < N; ++p)
+        for (std::uint16_t b = m[u[p]]; b; b &= b - 1) pos[std::countr_zero(b)] |= 1u << p;
+      for (int d = 0; d < N; ++d) {
+        if (std::popcount(pos[d]) != 2) continue;
+        for (int e = d + 1; e < N; ++e) {
+          if (pos[e] != pos[d]) continue;
+          const auto keep = static_cast<std::uint16_t>(1u << d | 1u << e);
+          for (std::uint32_t ps = pos[d]; ps; ps &= ps - 1) {
+            const int i = u[std::countr_zero(ps)];
+            if (m[i] & ~keep) m[i] &= keep, changed = true;
+          }
+        }
+      }
+    }
+    return changed;
+  }
+
+  // X-wing on rows, then on columns, for each digit; masks built once per
+  // digit and orientation.
+  bool xwing() {
+    bool changed = false;
+    for (int d = 0; d < N; ++d) {
+      const auto bit = static_cast<std::uint16_t>(1u << d);
+      for (int o = 0; o < 2; ++o) {
+        const auto* lines = &geo_.unit[o * N];
+        std::uint32_t at[N] = {};
+        for (int i = 0; i < N; ++i)
+          for (int j = 0; j < N; ++j)
+            if (m[lines[i][j]] & bit) at[i] |= 1u << j;
+        for (int i = 0; i < N; ++i) {
+          if (std::popcount(at[i]) != 2) continue;
+          for (int k = i + 1; k < N; ++k) {
+            if (at[k] != at[i]) continue;
+            for (int l = 0; l < N; ++l) {
+              if (l == i || l == k) continue;
+              for (std::uint32_t ps = at[i]; ps; ps &= ps - 1) {
+                const int c = lines[l][std::countr_zero(ps)];
+                if (m[c] & bit) m[c] &= static_cast<std::uint16_t>(~bit), changed = true;
+              }
+            }
+          }
+        }
+      }
+    }
+    return changed;
+  }
+
+  bool triples() {
+    bool changed = false;
+    for (const auto& u : geo_.unit) {
+      int list[N], n = 0;
+      for (int p = 0; p < N; ++p)
+        if (!g[u[p]] && std::popcount(m[u[p]]) <= 3) list[n++] = p;
+      for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b)
+          for (int c = b + 1; c < n; ++c) {
+            const auto all = static_cast<std::uint16_t>(m[u[list[a]]] | m[u[list[b]]] | m[u[list[c]]]);
+            if (std::popcount(all) != 3) continue;
+            for (int p = 0; p < N; ++p) {
+              if (p == list[a] || p == list[b] || p == list[c]) continue;
+              if (m[u[p]] & all) m[u[p]] &= static_cast<std::uint16_t>(~all), changed = true;
+            }
+          }
+    }
+    return changed;
+  }
+
+  GradeResult run(int maxGrade) {
+    const GradeResult over{maxGrade + 1, hidden};
+    while (left > 0) {
+      const int placed = nakedSingles();
+      if (placed < 0) return {5, hidden};
+      if (placed > 0) continue;
+      if (hiddenSingle()) continue;
+      // From here every outcome is grade 3 or more; from the X-wing on, 4 or more.
+      if (maxGrade < 3) return {over.grade, hidden};
+      if (eliminate()) {
+        if (level < 3) level = 3;
+        continue;
+      }
+      if (maxGrade < 4) return {over.grade, hidden};
+      if (xwing() || triples()) {
+        level = 4;
+        continue;
+      }
+      return {5, hidden};
+    }
+    if (level == 1 && hidden > 0) level = 2;
+    return {level, hidden};
+  }
+};
+
+}  // namespace
+
+template <int N>
+GradeResult gradeCells(const std::int8_t* cells, int maxGrade) {
+  Grader<N> gr;
+  gr.setup(cells);
+  return gr.run(maxGrade);
+}
+
+template GradeResult gradeCells<6>(const std::int8_t*, int);
+template GradeResult gradeCells<9>(const std::int8_t*, int);
+
+namespace {
+template <int N>
+GradeResult gradeN(const Grid& grid) {
+  if (grid.size() != static_cast<std::size_t>(N * N)) return {5, 0};
+  std::int8_t cells[N * N];
+  for (int i = 0; i < N * N; ++i) {
+    const std::int64_t v = grid[static_cast<std::size_t>(i)];
+    if (v < 0 || v > N) return {5, 0};
+    cells[i] = static_cast<std::int8_t>(v);
+  }
+  return gradeCells<N>(cells, 5);
+}
+}  // namespace
+
+GradeResult grade(Shape s, const Grid& grid) { return s.N == 6 ? gradeN<6>(grid) : gradeN<9>(grid); }
+
+}  // namespace kv

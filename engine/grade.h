@@ -1,0 +1,34 @@
+// The technique grader: solves a copy of the puzzle with a fixed ladder of
+// human techniques, always going back to the simplest after any progress, and
+// reports the hardest one it needed.
+//
+//   1  naked singles only
+//   2  naked and hidden singles
+//   3  pointing/claiming or naked/hidden pairs were needed
+//   4  an X-wing or a naked triple was needed
+//   5  stuck, or a cell lost its last candidate
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sudoku.h"
+
+namespace kv {
+
+struct GradeResult {
+  std::int64_t grade = 1;
+  std::int64_t hidden = 0;  // hidden singles placed, reported with every grade
+};
+
+// The caller's grid is not changed. A grid of the wrong length or with values
+// outside 0..N grades (5, 0).
+GradeResult grade(Shape s, const Grid& grid);
+
+// The generator's form: `cells` holds N*N values. It gives up as soon as the
+// grade is bound to exceed `maxGrade`; the result's grade is then above
+// `maxGrade` (not necessarily the exact grade) and its count is meaningless.
+// Within `maxGrade` the result is exactly grade()'s.
+template <int N>
+GradeResult gradeCells(const std::int8_t* cells, int maxGrade);
+
+}  // namespace kv

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/generate.h"
+#include "engine/grade.h"
+#include "tests/engine_reference.h"
+
+namespace {
+
+using kv::Grid;
+using kv::kShape6;
+using kv::kShape9;
+using namespace std::chrono_literals;
+
+[[maybe_unused]] const bool kInit = (kv::initEngine(), true);
+
+std::int64_t givens(const Grid& g) { return ref::givens(g); }
+
+TEST(Levels, TablesHoldTheLevels) {
+  struct Row {
+    std::int64_t size;
+    const char* id;
+    const char* name;
+    std::int64_t minClues, maxGrade, needGrade;
+  };
+  const Row rows[] = {
+      {9, "easy", "קל", 36, 2, 1},   {9, "medium", "בינוני", 29, 2, 2}, {9, "hard", "קשה", 26, 3, 3},
+      {9, "expert", "מומחה", 21, 4, 4}, {6, "easy", "קל", 18, 2, 1},      {6, "medium", "בינוני", 13, 2, 2},
+      {6, "hard", "קשה", 10, 3, 2},
+  };
+  for (const Row& r : rows) {
+    const auto& table = r.size == 6 ? kv::levels6() : kv::levels9();
+    ASSERT_EQ(table.count(r.id), 1u) << r.size << " " << r.id;
+    const kv::Level& l = table.at(r.id);
+    EXPECT_EQ(l.ID, r.id);
+    EXPECT_EQ(l.Name, r.name);
+    EXPECT_EQ(l.MinClues, r.minClues) << r.size << " " << r.id;
+    EXPECT_EQ(l.MaxGrade, r.maxGrade) << r.size << " " << r.id;
+    EXPECT_EQ(l.NeedGrade, r.needGrade) << r.size << " " << r.id;
+  }
+  EXPECT_EQ(kv::levels9().size(), 4u);
+  EXPECT_EQ(kv::levels6().size(), 3u) << "no expert on the children's board";
+  const std::map<std::string, std::string> names{
+      {"easy", "קל"}, {"medium", "בינוני"}, {"hard", "קשה"}, {"expert", "מומחה"}};
+  EXPECT_EQ(kv::levelNames(), names);
+}
+
+TEST(Levels, LookupFallsBackToEasyAndExpertToHardOnSixBySix) {
+  struct Case {
+    std::int64_t size;
+    std::string level;
+    std::int64_t n;
+    const char* id;
+  };
+  const Case cases[] = {
+      {9, "medium", 9, "medium"}, {9, "expert", 9, "expert"}, {6, "hard", 6, "hard"},
+      {6, "expert", 6, "hard"},   {0, "hard", 9, "hard"},     {7, "medium", 9, "medium"},
+      {16, "expert", 9, "expert"}, {9, "", 9, "easy"},        {6, "", 6, "easy"},
+      {9, "Hard", 9, "easy"},     {6, "Expert", 6, "easy"},   {6, "EXPERT", 6, "easy"},
+      {9, "medium ", 9, "easy"},  {9, "קשה", 9, "easy"},     {-6, "hard", 9, "hard"},
+  };
+  for (const Case& c : cases) {
+    const kv::LevelChoice pick = kv::lookupLevel(c.size, c.level);
+    EXPECT_EQ(pick.shape.N, c.n) << c.size << " '" << c.level << "'";
+    EXPECT_EQ(pick.row->ID, c.id) << c.size << " '" << c.level << "'";
+  }
+}
+
+TEST(Levels, ScoresRankAttemptsByGradeAndGivens) {
+  const auto& l9 = kv::levels9();
+  const auto& l6 = kv::levels6();
+  struct Case {
+    kv::Shape s;
+    const kv::Level& row;
+    std::int64_t grade, givens, want;
+  };
+  const Case cases[] = {
+      {kShape9, l9.at("easy"), 1, 36, 97},    {kShape9, l9.at("easy"), 2, 40, 96},
+      {kShape9, l9.at("medium"), 2, 29, 98},  {kShape9, l9.at("medium"), 1, 30, 48},
+      {kShape9, l9.at("hard"), 3, 26, 98},    {kShape9, l9.at("hard"), 2, 27, 50},
+      {kShape9, l9.at("hard"), 1, 31, 48},    {kShape9, l9.at("expert"), 4, 21, 98},
+      {kShape9, l9.at("expert"), 3, 24, 90},  {kShape9, l9.at("expert"), 3, 21, 90},
+      {kShape9, l9.at("expert"), 3, 25, 51},  {kShape9, l9.at("expert"), 2, 30, 49},
+      {kShape9, l9.at("expert"), 1, 30, 48},  {kShape9, l9.at("hard"), 4, 26, -2},
+      {kShape6, l6.at("easy"), 2, 18, 99},    {kShape6, l6.at("medium"), 1, 14, 99},
+      {kShape6, l6.at("hard"), 3, 10, 99},    {kShape6, l6.at("hard"), 1, 12, 99},
+      {kShape6, l6.at("medium"), 3, 14, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(kv::score(c.s, c.row, c.grade, c.givens), c.want)
+        << c.s.N << " " << c.row.ID << " grade " << c.grade << " givens " << c.givens;
+}
+
+// The fast digging (no solution count, a grader that gives up early) against
+// the plain one, attempt after attempt from one generator.
+TEST(Attempt, MatchesThePlainDiggingForEveryLevel) {
+  for (kv::Shape s : {kShape9, kShape6})
+    for (const auto& [id, row] : s.N == 6 ? kv::levels6() : kv::levels9())
+      for (std::uint64_t seed = 0; seed < (s.N == 6 ? 60u : 12u); ++seed) {
+        kv::Rng fast(seed), plain(seed);
+        for (int k = 0; k < 3; ++k) {
+          const kv::Attempt a = kv::attempt(s, fast, row);
+          const kv::Attempt b = ref::attempt(s, plain, row);
+          ASSERT_EQ(a.solution, b.solution) << s.N << " " << id << " seed " << seed;
+          ASSERT_EQ(a.puzzle, b.puzzle) << s.N << " " << id << " seed " << seed;
+          ASSERT_EQ(a.grade, b.grade) << s.N << " " << id << " seed " << seed;
+        }
+        EXPECT_EQ(fast.next(), plain.next()) << "both drew the same numbers";
+      }
+}
+
+// Pins the whole chain from seed to puzzle: the generator, its bounded draws,
+// the permutation, the shuffles and the digging. A change here changes every
+// puzzle a user can regenerate from its seed.
+TEST(Generate, GoldenPuzzles) {
+  struct Golden {
+    std::int64_t size;
+    const char* level;
+    std::int64_t seed;
+    const char* grid;
+    const char* solution;
+  };
+  const Golden golden[] = {
+      {9, "easy", 1,
+       "2 0 0 9 3 0 5 8 0;0 7 3 0 0 0 0 0 0;8 9 5 4 1 7 2 0 0;7 0 0 8 0 0 0 6 0;1 0 0 0 0 0 0 0 2;0 8 0 0 0 9 0 0 5;"
+       "0 0 1 7 8 3 9 2 4;0 0 0 0 0 0 3 7 0;0 3 7 0 9 2 0 0 8",
+       "2 1 4 9 3 6 5 8 7;6 7 3 2 5 8 1 4 9;8 9 5 4 1 7 2 3 6;7 5 9 8 2 1 4 6 3;1 4 6 3 7 5 8 9 2;3 8 2 6 4 9 7 1 5;"
+       "5 6 1 7 8 3 9 2 4;9 2 8 5 6 4 3 7 1;4 3 7 1 9 2 6 5 8"},
+      {6, "medium", 7, "0 3 0 0 5 4;0 0 0 0 6 1;0 0 4 0 0 5;2 0 0 6 0 0;6 1 0 0 0 0;4 2 0 0 1 0",
+       "1 3 6 2 5 4;5 4 2 3 6 1;3 6 4 1 2 5;2 5 1 6 4 3;6 1 5 4 3 2;4 2 3 5 1 6"},
+      {9, "hard", 42,
+       "0 0 0 3 0 0 5 9 6;0 9 0 1 0 0 2 3 0;0 0 4 0 2 0 0 0 1;8 0 9 0 0 0 0 4 0;0 0 0 0 0 0 0 0 0;0 4 0 0 0 0 1 0 5;"
+       "9 0 0 0 6 0 4 0 0;0 8 7 0 0 4 0 6 0;4 6 2 0 0 8 0 0 0",
+       "1 2 8 3 4 7 5 9 6;7 9 6 1 8 5 2 3 4;3 5 4 6 2 9 7 8 1;8 7 9 2 5 1 6 4 3;6 1 5 4 7 3 8 2 9;2 4 3 8 9 6 1 7 5;"
+       "9 3 1 7 6 2 4 5 8;5 8 7 9 1 4 3 6 2;4 6 2 5 3 8 9 1 7"},
+      {9, "expert", 3,
+       "0 0 0 8 0 0 0 0 7;0 5 0 0 0 0 4 0 0;0 3 0 0 0 2 1 0 0;9 0 0 0 0 4 0 6 0;0 0 4 2 0 9 3 0 0;0 1 0 3 0 0 0 0 8;"
+       "0 0 1 9 0 0 0 7 0;0 0 2 0 0 0 0 9 0;6 0 0 0 0 1 0 0 0",
+       "1 2 9 8 4 3 6 5 7;8 5 6 1 9 7 4 2 3;4 3 7 6 5 2 1 8 9;9 8 3 5 1 4 7 6 2;7 6 4 2 8 9 3 1 5;2 1 5 3 7 6 9 4 8;"
+       "5 4 1 9 3 8 2 7 6;3 7 2 4 6 5 8 9 1;6 9 8 7 2 1 5 3 4"},
+  };
+  for (const Golden& g : golden) {
+    const kv::Puzzle p = kv::generate(g.size, g.level, g.seed);
+    EXPECT_EQ(p.Grid, ref::parse(g.grid)) << g.size << " " << g.level << " " << g.seed;
+    EXPECT_EQ(p.Solution, ref::parse(g.solution)) << g.size << " " << g.level << " " << g.seed;
+  }
+}
+
+// The properties every puzzle has, whatever its seed.
+void expectSound(const kv::Puzzle& p, std::int64_t size, const std::string& id, std::int64_t seed) {
+  const kv::Shape s = kv::shapeForSize(size);
+  const kv::Level& row = *kv::lookupLevel(size, id).row;
+  const std::string what = std::to_string(size) + " " + id + " seed " + std::to_string(seed);
+  ASSERT_EQ(p.Size, s.N) << what;
+  ASSERT_EQ(p.Level, row.ID) << what;
+  ASSERT_EQ(p.Seed, seed) << what;
+  const auto cells = static_cast<std::size_t>(s.N * s.N);
+  ASSERT_EQ(p.Grid.size(), cells) << what;
+  ASSERT_EQ(p.Clues, givens(p.Grid)) << what;
+  ASSERT_GE(p.Clues, row.MinClues) << what;
+  if (s.N == 6) {
+    ASSERT_EQ(p.Clues % 2, 0) << what;
+  }
+  for (std::size_t i = 0; i < cells; ++i) {
+    ASSERT_EQ(p.Grid[i] != 0, p.Grid[cells - 1 - i] != 0) << what << ": half-turn symmetry at " << i;
+    if (p.Grid[i] != 0) {
+      ASSERT_EQ(p.Grid[i], p.Solution[i]) << what;
+    }
+  }
+  ASSERT_EQ(kv::countSolutions(s, p.Grid), 1) << what;
+  ASSERT_EQ(kv::solve(s, p.Grid), p.Solution) << what;
+  ASSERT_LE(kv::grade(s, p.Grid).grade, row.MaxGrade) << what;
+}
+
+TEST(Generate, EveryPuzzleIsSymmetricUniqueAndWithinItsLevel) {
+  struct Run {
+    std::int64_t size;
+    const char* level;
+    int seeds;
+  };
+  // Expert costs most; it still gets a good spread of seeds.
+  const Run runs[] = {{9, "easy", 300}, {9, "medium", 200}, {9, "hard", 200}, {9, "expert", 40},
+                      {6, "easy", 500}, {6, "medium", 500}, {6, "hard", 500}};
+  for (const Run& r : runs)
+    for (std::int64_t seed = 0; seed < r.seeds; ++seed) {
+      const std::int64_t s = seed * 7919 - 1000;  // negative seeds too
+      expectSound(kv::generate(r.size, r.level, s), r.size, r.level, s);
+    }
+}
+
+TEST(Generate, OddSizesAndLevelsResolveAsDocumented) {
+  struct Case {
+    std::int64_t size;
+    std::string level;
+  };
+  const Case cases[] = {{0, "medium"}, {7, "hard"}, {16, "easy"}, {6, "expert"}, {9, ""},
+                        {9, "Easy"},   {6, "Hard"}, {6, "x"},     {9, "EXPERT"}};
+  for (const Case& c : cases)
+    for (std::int64_t seed : {0, 1, -5}) expectSound(kv::generate(c.size, c.level, seed), c.size, c.level, seed);
+  EXPECT_EQ(kv::generate(6, "expert", 5).Level, "hard");
+  EXPECT_EQ(kv::generate(6, "expert", 5).Size, 6);
+  EXPECT_EQ(kv::generate(16, "expert", 5).Size, 9);
+  EXPECT_EQ(kv::generate(9, "Medium", 5).Level, "easy");
+}
+
+TEST(Generate, SameSeedSamePuzzle) {
+  for (auto [size, level] : {std::pair{9, "easy"}, std::pair{9, "medium"}, std::pair{6, "hard"}, std::pair{6, "easy"}})
+    for (std::int64_t seed : {std::int64_t{0}, std::int64_t{77}, std::int64_t{-1}, INT64_MAX, INT64_MIN}) {
+      const kv::Puzzle a = kv::generate(size, level, seed), b = kv::generate(size, level, seed);
+      EXPECT_EQ(a.Grid, b.Grid);
+      EXPECT_EQ(a.Solution, b.Solution);
+      EXPECT_EQ(a.Seed, seed);
+    }
+  EXPECT_NE(kv::generate(9, "easy", 1).Grid, kv::generate(9, "easy", 2).Grid);
+}
+
+// The search as written: attempts scored in order, the first strictly better one
+// kept, stopped at the first score of 90 or more.
+kv::Puzzle plainGenerate(std::int64_t size, const std::string& level, std::int64_t seed, int maxAttempts,
+                         int* used) {
+  const kv::LevelChoice pick = kv::lookupLevel(size, level);
+  kv::Rng rnd(static_cast<std::uint64_t>(seed));
+  kv::Attempt best;
+  std::int64_t bestScore = 0;
+  int n = 0;
+  for (; n < maxAttempts; ++n) {
+    kv::Attempt a = ref::attempt(pick.shape, rnd, *pick.row);
+    const std::int64_t sc = kv::score(pick.shape, *pick.row, a.grade, givens(a.puzzle));
+    if (n == 0 || sc > bestScore) best = a, bestScore = sc;
+    if (bestScore >= 90) break;
+  }
+  *used = n + 1;
+  return {pick.shape.N, pick.row->ID, best.puzzle, best.solution, seed, givens(best.puzzle)};
+}
+
+TEST(Generate, KeepsTheFirstGoodAttemptOfThePlainSearch) {
+  for (auto [size, level] : {std::pair{9, "medium"}, std::pair{9, "hard"}, std::pair{9, "expert"}})
+    for (std::int64_t seed = 0; seed < 4; ++seed) {
+      int used = 0;
+      const kv::Puzzle want = plainGenerate(size, level, seed, 400, &used);
+      ASSERT_LE(used, 400) << "the plain search found a good attempt";
+      const kv::Puzzle got = kv::generate(size, level, seed);
+      EXPECT_EQ(got.Grid, want.Grid) << level << " seed " << seed;
+      EXPECT_EQ(got.Solution, want.Solution) << level << " seed " << seed;
+    }
+}
+
+// Without time, the first attempt is the answer, good or not, and its level is
+// still the one asked for.
+TEST(Generate, OutOfTimeReturnsTheBestAttemptSoFar) {
+  int missed = 0;
+  for (std::int64_t seed = 0; seed < 40; ++seed) {
+    const kv::Puzzle p = kv::generate(9, "hard", seed, 0s);
+    kv::Rng rnd(static_cast<std::uint64_t>(seed));
+    const kv::Attempt first = kv::attempt(kShape9, rnd, kv::levels9().at("hard"));
+    EXPECT_EQ(p.Grid, first.puzzle);
+    EXPECT_EQ(p.Level, "hard");
+    expectSound(p, 9, "hard", seed);
+    missed += first.grade != 3;
+  }
+  EXPECT_GT(missed, 0) << "some first attempts miss the aim, and are returned anyway";
+}
+
+TEST(Generate, ExpertGradeThreeWithAtMost24GivensEndsTheSearch) {
+  // Find first attempts of grade 3: with 24 givens or fewer they end the
+  // search at once; with more the search goes on to a later attempt.
+  const kv::Level& expert = kv::levels9().at("expert");
+  int ended = 0, went = 0;
+  for (std::int64_t seed = 0; seed < 300 && (ended < 2 || went < 2); ++seed) {
+    kv::Rng rnd(static_cast<std::uint64_t>(seed));
+    const kv::Attempt first = kv::attempt(kShape9, rnd, expert);
+    if (first.grade != 3) continue;
+    const kv::Puzzle p = kv::generate(9, "expert", seed);
+    if (givens(first.puzzle) <= 24) {
+      EXPECT_EQ(p.Grid, first.puzzle) << seed;
+      ++ended;
+    } else {
+      EXPECT_NE(p.Grid, first.puzzle) << seed;
+      ++went;
+    }
+  }
+  EXPECT_GE(ended, 1);
+  EXPECT_GE(went, 1);
+}
+
+}  // namespace

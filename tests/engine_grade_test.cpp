@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "engine/generate.h"
+#include "engine/grade.h"
+#include "tests/engine_reference.h"
+
+namespace {
+
+using kv::Grid;
+using kv::kShape6;
+using kv::kShape9;
+
+[[maybe_unused]] const bool kInit = (kv::initEngine(), true);
+
+struct Case {
+  const char* name;
+  kv::Shape s;
+  Grid grid;
+  std::int64_t grade, hidden;
+  bool unique;  // documented to have exactly one solution
+};
+
+std::vector<Case> documented() {
+  Grid complete = ref::parse(
+      "1 2 3 4 5 6 7 8 9; 4 5 6 7 8 9 1 2 3; 7 8 9 1 2 3 4 5 6; 2 3 1 6 7 4 8 9 5; 8 7 5 9 1 2 3 6 4;"
+      "6 9 4 5 3 8 2 1 7; 3 1 7 2 6 5 9 4 8; 5 4 2 8 9 7 6 3 1; 9 6 8 3 4 1 5 7 2");
+  Grid oneEmpty = complete;
+  oneEmpty[50] = 0;
+  Grid saturated = ref::parse("0 1 2 3 4 5 6 7 8; 9 0 0 0 0 0 0 0 0");
+  saturated.resize(81, 0);
+  return {
+      {"complete", kShape9, complete, 1, 0, true},
+      {"one empty cell", kShape9, oneEmpty, 1, 0, true},
+      {"empty", kShape9, Grid(81, 0), 5, 0, false},
+      {"empty 6x6", kShape6, Grid(36, 0), 5, 0, false},
+      {"cell sees every digit", kShape9, saturated, 5, 0, false},
+      {"6x6 singles", kShape6,
+       ref::parse("5 1 0 2 0 0; 0 0 3 5 0 0; 0 0 0 0 1 0; 1 0 0 0 2 4; 0 0 0 0 0 0; 0 3 2 0 0 0"), 2, 2, true},
+      {"6x6 one elimination", kShape6,
+       ref::parse("6 3 4 0 0 0; 0 0 0 0 0 0; 0 4 0 6 3 0; 3 0 0 0 2 0; 0 2 0 0 0 0; 0 0 0 5 4 0"), 3, 2, true},
+      {"9x9 triple", kShape9,
+       ref::parse("0 0 0 7 1 0 0 0 3; 0 0 3 0 0 2 6 7 0; 0 0 0 0 0 0 0 1 0; 0 0 0 0 0 7 8 6 0; 0 0 0 6 0 0 0 9 0;"
+                  "2 0 0 3 5 0 0 0 1; 8 0 9 0 0 0 0 0 0; 0 0 6 0 0 1 0 2 0; 5 0 0 0 4 0 0 0 0"),
+       4, 5, true},
+      {"9x9 stuck after ten hidden singles", kShape9,
+       ref::parse("1 0 0 9 0 0 0 2 4; 6 9 7 2 0 0 0 3 0; 0 0 0 0 5 0 0 0 0; 0 0 0 0 0 0 0 8 0; 3 7 0 0 0 5 0 4 6;"
+                  "0 2 8 0 1 0 0 0 0; 0 0 9 0 0 0 4 0 0; 0 0 0 4 6 0 0 7 0; 0 5 0 3 8 0 0 1 0"),
+       5, 10, true},
+  };
+}
+
+TEST(Grade, DocumentedGridsGiveTheirGradeAndHiddenSingles) {
+  for (const Case& c : documented()) {
+    const Grid before = c.grid;
+    const kv::GradeResult r = kv::grade(c.s, c.grid);
+    EXPECT_EQ(r.grade, c.grade) << c.name;
+    EXPECT_EQ(r.hidden, c.hidden) << c.name;
+    EXPECT_EQ(c.grid, before) << c.name << ": the caller's grid is not changed";
+    const kv::GradeResult plain = ref::grade(c.s, c.grid);
+    EXPECT_EQ(plain.grade, c.grade) << c.name << " (plain form)";
+    EXPECT_EQ(plain.hidden, c.hidden) << c.name << " (plain form)";
+    if (c.unique) {
+      EXPECT_EQ(kv::countSolutions(c.s, c.grid), 1) << c.name;
+    }
+  }
+}
+
+TEST(Grade, GridsOfAnotherShapeOrWithBadValuesGradeFive) {
+  for (const Grid& g : {Grid(36, 0), Grid(80, 0), Grid(81, 10), Grid(81, -1)}) {
+    const kv::GradeResult r = kv::grade(kShape9, g);
+    EXPECT_EQ(r.grade, 5);
+    EXPECT_EQ(r.hidden, 0);
+  }
+}
+
+// A grid from the digging loop, or one dug at random; every kind of state the
+// grader meets in use and many it does not.
+Grid sample(kv::Shape s, kv::Rng& rnd, int k) {
+  const std::int64_t cells = s.N * s.N;
+  if (k % 2 == 0) {
+    // A puzzle dug as the generator digs, at a random level.
+    const auto& table = s.N == 6 ? kv::levels6() : kv::levels9();
+    auto it = table.begin();
+    std::advance(it, static_cast<long>(rnd.below(table.size())));
+    kv::Attempt a = kv::attempt(s, rnd, it->second);
+    // Open one or two more cells so that harder and unsolvable states occur too.
+    for (std::uint64_t extra = rnd.below(3); extra > 0; --extra) a.puzzle[rnd.below(a.puzzle.size())] = 0;
+    return a.puzzle;
+  }
+  return ref::randomDug(s, rnd, cells / 4 + static_cast<std::int64_t>(rnd.below(static_cast<std::uint64_t>(cells / 2))));
+}
+
+// The hardest grades are rare among random states: dig single cells while the
+// grade stays at 4 or less and keep every state of the wanted grade met on the
+// way, with two neighbours each (one more cell opened, one filled back).
+std::vector<Grid> statesOfGrade(kv::Shape s, std::int64_t target, std::uint64_t seed, std::size_t want) {
+  kv::Rng rnd(seed);
+  std::vector<Grid> out;
+  while (out.size() < want) {
+    Grid solution = ref::fullGrid(s, rnd);
+    Grid g = solution;
+    std::vector<std::size_t> order(g.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    rnd.shuffle(order.data(), order.size());
+    for (std::size_t c : order) {
+      g[c] = 0;
+      const auto r = kv::grade(s, g);
+      if (r.grade == target) {
+        out.push_back(g);
+        Grid more = g, less = g;
+        more[order[rnd.below(order.size())]] = 0;
+        const std::size_t back = order[rnd.below(order.size())];
+        less[back] = solution[back];
+        out.push_back(more);
+        out.push_back(less);
+      }
+      if (r.grade > 4) g[c] = solution[c];
+    }
+  }
+  return out;
+}
+
+TEST(Grade, MatchesThePlainGraderOnManyGrids) {
+  kv::Rng rnd(2024);
+  int seen[6] = {};
+  for (kv::Shape s : {kShape9, kShape6})
+    for (int k = 0; k < 3000; ++k) {
+      const Grid g = sample(s, rnd, k);
+      const kv::GradeResult fast = kv::grade(s, g);
+      const kv::GradeResult plain = ref::grade(s, g);
+      ASSERT_EQ(fast.grade, plain.grade) << "case " << k << " N=" << s.N;
+      ASSERT_EQ(fast.hidden, plain.hidden) << "case " << k << " N=" << s.N;
+      ++seen[fast.grade];
+    }
+  for (int g : {1, 2, 3, 5}) EXPECT_GT(seen[g], 20) << "grade " << g << " is covered";
+}
+
+// X-wings and triples at 9x9; at 6x6, where digging almost never needs them,
+// the pairs and intersections.
+TEST(Grade, MatchesThePlainGraderOnTheRareHardStates) {
+  struct Want {
+    kv::Shape s;
+    std::int64_t grade;
+  };
+  for (const Want w : {Want{kShape9, 4}, Want{kShape9, 3}, Want{kShape6, 3}}) {
+    int hits = 0;
+    for (const Grid& g : statesOfGrade(w.s, w.grade, 11, 90)) {
+      const kv::GradeResult fast = kv::grade(w.s, g);
+      const kv::GradeResult plain = ref::grade(w.s, g);
+      ASSERT_EQ(fast.grade, plain.grade);
+      ASSERT_EQ(fast.hidden, plain.hidden);
+      hits += fast.grade == w.grade;
+    }
+    EXPECT_GE(hits, 30) << "N=" << w.s.N << " grade " << w.grade;
+  }
+}
+
+// The generator's shortcut rests on this: a grid that keeps a solution and
+// that the grader completes has exactly one; one with more always grades 5.
+TEST(Grade, CompletedMeansUniqueAndManySolutionsMeansFive) {
+  kv::Rng rnd(99);
+  int unique = 0, many = 0;
+  for (kv::Shape s : {kShape9, kShape6})
+    for (int k = 0; k < 4000; ++k) {
+      const Grid g = sample(s, rnd, k);
+      const auto n = kv::countSolutions(s, g);
+      ASSERT_GE(n, 1);
+      const kv::GradeResult r = kv::grade(s, g);
+      if (r.grade <= 4) {
+        ASSERT_EQ(n, 1) << "case " << k;
+        ++unique;
+      }
+      if (n == 2) {
+        ASSERT_EQ(r.grade, 5) << "case " << k;
+        ++many;
+      }
+    }
+  EXPECT_GT(unique, 1000);
+  EXPECT_GT(many, 1000);
+}
+
+// With a limit, the grader may give up early, but only when the full grade is
+// above the limit; under it the answer is exact.
+TEST(Grade, LimitedGradingDecidesAsTheFullGrade) {
+  kv::Rng rnd(5);
+  for (kv::Shape s : {kShape9, kShape6})
+    for (int k = 0; k < 2000; ++k) {
+      const Grid g = sample(s, rnd, k);
+      const kv::GradeResult full = kv::grade(s, g);
+      std::vector<std::int8_t> cells(g.begin(), g.end());
+      for (int limit = 1; limit <= 5; ++limit) {
+        const kv::GradeResult r =
+            s.N == 6 ? kv::gradeCells<6>(cells.data(), limit) : kv::gradeCells<9>(cells.data(), limit);
+        ASSERT_EQ(r.grade <= limit, full.grade <= limit) << "case " << k << " limit " << limit;
+        if (full.grade <= limit) {
+          ASSERT_EQ(r.grade, full.grade);
+          ASSERT_EQ(r.hidden, full.hidden);
+        }
+      }
+    }
+}
+
+}  // namespace
