@@ -85,7 +85,7 @@ export async function selected(page) {
 }
 
 export async function hasClass(loc, cls) {
-  return (await loc.getAttribute("class")).split(/\s+/).includes(cls);
+  return ((await loc.getAttribute("class")) || "").split(/\s+/).includes(cls);
 }
 
 export const toastText = (page) => page.locator("#toastText").textContent();

@@ -333,7 +333,7 @@ test("a 6×6 card names its size in the pill", async () => {
 test("replacing puzzle 3 of 6 leaves the other five in place and saves", async () => {
   await withApp({}, async (app) => {
     const page = await openPage(browser, app);
-    const before = await makeBatch(page, { easy: 3, medium: 3, hard: 0, expert: 0 });
+    const before = await makeBatch(page, { easy: 2, medium: 4, hard: 0, expert: 0 });
     await page.waitForTimeout(600);
     const drafts = record(page, "/api/draft");
     const gen = record(page, "/api/generate");
@@ -367,8 +367,7 @@ test("replacing puzzle 3 of 6 leaves the other five in place and saves", async (
 async function countPrints(page) {
   await page.context().addInitScript(() => {
     window.print = () => {
-      try { window.top.__prints = (window.top.__prints || 0) + 1; } catch (e) { /* other origin */ }
-      window.__prints = (window.__prints || 0) + 1;
+      window.top.__prints = (window.top.__prints || 0) + 1;
     };
   });
 }
@@ -541,10 +540,10 @@ test("a whole game: check, notes, hint and the win", async () => {
     assert.equal(await page.locator("#gBoard .sc.won").count(), 81);
     assert.equal(await page.locator("#gLeft").textContent(), "נשארו 0");
     // Done: keys change nothing, the clock stands still.
-    await select(page, empties[2]);
+    const last = await selected(page);
     await page.keyboard.press("Backspace");
-    await page.keyboard.press(String((sol[empties[2]] % 9) + 1));
-    assert.equal((await cell(page, empties[2]).textContent()).trim(), String(sol[empties[2]]));
+    await page.keyboard.press(String((sol[last] % 9) + 1));
+    assert.equal((await cell(page, last).textContent()).trim(), String(sol[last]));
     await page.waitForTimeout(1100);
     assert.equal(await page.locator("#gClock").textContent(), clock);
 
@@ -673,7 +672,7 @@ test("erase, a note on a filled cell, and restart", async () => {
     // A note on a cell that holds a digit empties it and keeps the note.
     await select(page, a);
     await page.keyboard.press("5");
-    await page.keyboard.press("ט");
+    await page.evaluate(() => document.dispatchEvent(new KeyboardEvent("keydown", { key: "ט", bubbles: true })));
     await page.keyboard.press("4");
     assert.deepEqual(await notesOf(page, a), [4]);
     assert.ok(!(await hasClass(cell(page, a), "mine")));
