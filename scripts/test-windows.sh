@@ -105,7 +105,7 @@ for _ in $(seq 1 150); do
 done
 
 page=$(curl -s --max-time 5 "$base/")
-token=$(printf '%s' "$page" | sed -n 's/.*const TOKEN="\([0-9a-f]*\)".*/\1/p' | head -n 1)
+token=$(printf '%s' "$page" | sed -n 's/.*const TOKEN *= *"\([0-9a-f]*\)".*/\1/p' | head -n 1)
 check "the page carries a 48-digit token" test "${#token}" -eq 48
 
 # A second start finds the first one, opens a window on it and ends at once.
