@@ -89,6 +89,21 @@ std::string urlHandler() {
   return narrow(sys, n) + "\\rundll32.exe";
 }
 
+// rundll32 hands url.dll's handler, which exists only in an ANSI form, the
+// target converted to the system's ANSI code page: a letter that page lacks
+// (Hebrew on a Western system, and our output folder is Hebrew) turns into '?'
+// and nothing opens. Such targets go to shell32's Unicode entry point, which
+// opens them the same way.
+std::string urlHandlerEntry(const std::string& target) {
+  std::wstring w = widen(target);
+  UINT acp = GetACP();
+  if (w.empty() || acp == CP_UTF8) return "url.dll,FileProtocolHandler";
+  BOOL lost = FALSE;
+  int n = WideCharToMultiByte(acp, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                              nullptr, &lost);
+  return n == 0 || lost ? "shell32.dll,ShellExec_RunDLL" : "url.dll,FileProtocolHandler";
+}
+
 // FDD39AD0-238F-46AF-ADB4-6C85480369C7
 const GUID kFolderDocuments = {0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
 
@@ -334,7 +349,7 @@ void killProcess(Child& c) {
 std::vector<std::string> browserExtraArgs() { return {}; }
 
 void openPath(const std::string& target) {
-  (void)startDetached(win::urlHandler(), {"url.dll,FileProtocolHandler", target}, true);
+  (void)startDetached(win::urlHandler(), {win::urlHandlerEntry(target), target}, true);
 }
 
 void openApp(const std::string& address) {

@@ -32,6 +32,9 @@ std::wstring commandLine(const std::string& exe, const std::vector<std::string>&
 // one found in the working folder. A test points it elsewhere; "" restores it.
 void setUrlHandler(const std::string& exe);
 std::string urlHandler();
+// Its first argument: "url.dll,FileProtocolHandler", or shell32's Unicode
+// "shell32.dll,ShellExec_RunDLL" for a target the ANSI code page cannot hold.
+std::string urlHandlerEntry(const std::string& target);
 
 // The Documents folder asked of the given shell function (freeing its buffer
 // with `release`), else USERPROFILE\Documents. documentsDir() passes the real

@@ -435,13 +435,30 @@ struct Launch : ::testing::Test {
 };
 
 TEST_F(Launch, OpenPathHandsTheTargetToTheUrlHandlerHidden) {
-  const std::string target = "C:\\Users\\דנה\\Documents\\סודוקו\\חוברת \"1\".docx";
+  const std::string target = "C:\\Users\\Dana Cohen\\Documents\\Sudoku\\booklet 1.docx";
   pf::openPath(target);
   auto calls = rundll->waitCalls(1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].args, (std::vector<std::string>{rundll->exe, "url.dll,FileProtocolHandler", target}));
   EXPECT_EQ(calls[0].info["cmd"],
-            "\"" + rundll->exe + "\" url.dll,FileProtocolHandler \"C:\\Users\\דנה\\Documents\\סודוקו\\חוברת \\\"1\\\".docx\"");
+            "\"" + rundll->exe + "\" url.dll,FileProtocolHandler \"C:\\Users\\Dana Cohen\\Documents\\Sudoku\\booklet 1.docx\"");
+  EXPECT_EQ(calls[0].info["hidden"], "1");
+}
+
+// Letters the ANSI code page lacks would reach url.dll as '?'; shell32's
+// Unicode entry gets them whole. No single-byte code page holds both Hebrew
+// and Cyrillic; a UTF-8 system holds everything.
+TEST_F(Launch, TargetsTheAnsiCodePageCannotHoldGoToTheUnicodeEntry) {
+  const std::string url = "url.dll,FileProtocolHandler", shell = "shell32.dll,ShellExec_RunDLL";
+  EXPECT_EQ(win::urlHandlerEntry("http://127.0.0.1:47825/"), url);
+  EXPECT_EQ(win::urlHandlerEntry("C:\\a b\\c.pdf"), url);
+  const std::string mixed = "C:\\Users\\Дана\\Documents\\סודוקו\\חוברת 1.docx";
+  const std::string want = GetACP() == CP_UTF8 ? url : shell;
+  EXPECT_EQ(win::urlHandlerEntry(mixed), want);
+  pf::openPath(mixed);
+  auto calls = rundll->waitCalls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, (std::vector<std::string>{rundll->exe, want, mixed}));
   EXPECT_EQ(calls[0].info["hidden"], "1");
 }
 
@@ -561,7 +578,7 @@ TEST_F(WinOpen, OpensTheFolderOrAnEntryDirectlyInIt) {
   std::vector<std::string> opened;
   for (auto& call : calls) {
     ASSERT_EQ(call.args.size(), 3u);
-    EXPECT_EQ(call.args[1], "url.dll,FileProtocolHandler");
+    EXPECT_EQ(call.args[1], win::urlHandlerEntry(call.args[2]));
     EXPECT_EQ(call.info["hidden"], "1");
     opened.push_back(call.args[2]);
   }
