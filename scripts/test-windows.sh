@@ -53,18 +53,28 @@ check() {  # check NAME CONDITION...: one smoke check
 # few that drive Linux tools).
 units=()
 for f in build-windows/tests/*_test.exe; do [[ -f "$f" ]] && units+=("$(basename "$f" .exe)"); done
+# Two at a time (the machine has two cores); each leaves its log, its exit
+# status and its time in the scratch folder, read once all have ended.
+run_unit() {
+  local t=$1 t0=$SECONDS
+  (cd build-windows/tests && timeout 600 wine "$t.exe" --gtest_color=no) >"$scratch/$t.log" 2>&1
+  echo "$? $((SECONDS - t0))" >"$scratch/$t.rc"
+}
 for t in "${units[@]}"; do
-  t0=$SECONDS
+  while (($(jobs -rp | wc -l) >= 2)); do wait -n; done
+  run_unit "$t" &
+done
+wait
+for t in "${units[@]}"; do
   log=$scratch/$t.log
-  (cd build-windows/tests && timeout 600 wine "$t.exe" --gtest_color=no) >"$log" 2>&1
-  rc=$?
+  read -r rc took <"$scratch/$t.rc"
   ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -n 1)
   bad=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -n 1)
   ok=${ok:-0} bad=${bad:-0}
   # A crash or a time-out leaves no summary: count it as one failure.
   if [[ $rc -ne 0 && $bad -eq 0 ]]; then bad=1; fi
   passed=$((passed + ok)) failed=$((failed + bad))
-  echo "$t: $ok passed, $bad failed ($((SECONDS - t0)) s)"
+  echo "$t: $ok passed, $bad failed ($took s)"
   if [[ $bad -ne 0 ]]; then grep -E '^\[  FAILED  \]|Failure|error' "$log" | head -n 40 >&2; fi
 done
 
