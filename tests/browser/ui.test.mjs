@@ -147,6 +147,8 @@ test("a draft with missing or null fields keeps the start values", async () => {
     { draft: { title: null, size: null, counts: null, per: null, sols: null, puzzles: null }, title: "" },
     { draft: { title: "רק כותרת" }, title: "רק כותרת" },
     { draft: null, title: "" },
+    // A hand-edited settings file: fields of the wrong kind are passed over.
+    { draft: { title: 7, size: "6", per: 3, sols: "no", counts: [5], puzzles: [{ size: 9, grid: [1, 2] }] }, title: "" },
   ];
   for (const c of cases) {
     await withApp({ draft: c.draft }, async (app) => {
