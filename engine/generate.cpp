@@ -69,9 +69,8 @@ Attempt attemptN(Rng& rnd, const Level& row) {
   // was dug from, and every technique of the grader is sound, so a grid the
   // grader completes (grade 1 to 4) has exactly one solution, and one with two
   // or more always grades 5. Only a limit above 4 would let such a grid in.
-  const int maxGrade = static_cast<int>(std::clamp<std::int64_t>(row.MaxGrade, 0, 5));
+  const int maxGrade = static_cast<int>(std::clamp<std::int64_t>(row.MaxGrade, 1, 5));
   std::int64_t givens = C;
-  GradeResult last{1, 0};  // the complete grid's grade
   for (const std::int64_t c : order) {
     if (!cells[c]) continue;
     const std::int64_t p = C - 1 - c;  // half-turn partner
@@ -79,16 +78,20 @@ Attempt attemptN(Rng& rnd, const Level& row) {
     if (after < row.MinClues) continue;
     const std::int8_t keepC = cells[c], keepP = cells[p];
     cells[c] = cells[p] = 0;
-    const GradeResult r = gradeCells<N>(cells, maxGrade);
-    bool ok = r.grade <= maxGrade;
-    if (ok && maxGrade >= 5) ok = countSolutions(shape, Grid(cells, cells + C)) == 1;
+    bool ok;
+    if (maxGrade >= 5)
+      ok = countSolutions(shape, Grid(cells, cells + C)) == 1;
+    else if (maxGrade >= 2)
+      ok = stillWithin<N>(cells, maxGrade, static_cast<int>(c), keepC, static_cast<int>(p), keepP);
+    else
+      ok = gradeCells<N>(cells, maxGrade).grade <= maxGrade;
     if (!ok) {
       cells[c] = keepC, cells[p] = keepP;
       continue;
     }
     givens = after;
-    last = r;
   }
+  const GradeResult last = gradeCells<N>(cells, 5);
 
   out.puzzle.assign(cells, cells + C);
   out.grade = last.grade;

@@ -107,7 +107,7 @@ struct Grader {
     for (const auto& u : geo_.unit) {
       for (int j = 0; j < N; ++j) {
         const std::uint16_t pair = m[u[j]];
-        if (std::popcount(pair) != 2) continue;
+        if (bitCount(pair) != 2) continue;
         for (int k = j + 1; k < N; ++k) {
           if (m[u[k]] != pair) continue;
           for (int l = 0; l < N; ++l)
@@ -118,7 +118,7 @@ struct Grader {
       for (int p = 0; p < N; ++p)
         for (std::uint16_t b = m[u[p]]; b; b &= b - 1) pos[std::countr_zero(b)] |= 1u << p;
       for (int d = 0; d < N; ++d) {
-        if (std::popcount(pos[d]) != 2) continue;
+        if (bitCount(pos[d]) != 2) continue;
         for (int e = d + 1; e < N; ++e) {
           if (pos[e] != pos[d]) continue;
           const auto keep = static_cast<std::uint16_t>(1u << d | 1u << e);
@@ -145,7 +145,7 @@ struct Grader {
           for (int j = 0; j < N; ++j)
             if (m[lines[i][j]] & bit) at[i] |= 1u << j;
         for (int i = 0; i < N; ++i) {
-          if (std::popcount(at[i]) != 2) continue;
+          if (bitCount(at[i]) != 2) continue;
           for (int k = i + 1; k < N; ++k) {
             if (at[k] != at[i]) continue;
             for (int l = 0; l < N; ++l) {
@@ -167,12 +167,12 @@ struct Grader {
     for (const auto& u : geo_.unit) {
       int list[N], n = 0;
       for (int p = 0; p < N; ++p)
-        if (!g[u[p]] && std::popcount(m[u[p]]) <= 3) list[n++] = p;
+        if (!g[u[p]] && bitCount(m[u[p]]) <= 3) list[n++] = p;
       for (int a = 0; a < n; ++a)
         for (int b = a + 1; b < n; ++b)
           for (int c = b + 1; c < n; ++c) {
             const auto all = static_cast<std::uint16_t>(m[u[list[a]]] | m[u[list[b]]] | m[u[list[c]]]);
-            if (std::popcount(all) != 3) continue;
+            if (bitCount(all) != 3) continue;
             for (int p = 0; p < N; ++p) {
               if (p == list[a] || p == list[b] || p == list[c]) continue;
               if (m[u[p]] & all) m[u[p]] &= static_cast<std::uint16_t>(~all), changed = true;
@@ -180,6 +180,137 @@ struct Grader {
           }
     }
     return changed;
+  }
+
+  // Every hidden single of every unit in one sweep. Only for decisions: the
+  // exact grader places one per pass, which changes its count but not what it
+  // can solve.
+  int allHiddenSingles() {
+    int placed = 0;
+    for (const auto& u : geo_.unit) {
+      std::uint16_t once = 0, twice = 0;
+      for (int i : u) twice |= once & m[i], once |= m[i];
+      for (auto only = static_cast<std::uint16_t>(once & ~twice); only; only &= only - 1) {
+        const int d = std::countr_zero(only);
+        for (int i : u)
+          if (m[i] >> d & 1) {
+            place(i, d + 1);
+            ++placed;
+            break;
+          }
+      }
+    }
+    return placed;
+  }
+
+  // Whether empty cell i, whose value in the solution is v, is a naked single,
+  // or the only place for v in one of its units.
+  bool singleAt(int i, int v) const {
+    const auto bit = static_cast<std::uint16_t>(1u << (v - 1));
+    if (m[i] == bit) return true;
+    for (int u : {int(geo_.row[i]), N + geo_.col[i], 2 * N + geo_.box[i]}) {
+      bool alone = true;
+      for (int j : geo_.unit[u])
+        if (j != i && (m[j] & bit)) alone = false;
+      if (alone) return true;
+    }
+    return false;
+  }
+
+  // Singles to a fixed point for the search below: false when a cell has no
+  // candidate or a digit has no place left in a unit.
+  bool propagate() {
+    for (;;) {
+      const int n = nakedSingles();
+      if (n < 0) return false;
+      if (left == 0) return true;
+      if (n > 0) continue;
+      int placed = 0;
+      for (const auto& u : geo_.unit) {
+        std::uint16_t once = 0, twice = 0, there = 0;
+        for (int i : u) twice |= once & m[i], once |= m[i], there |= g[i] ? 1u << (g[i] - 1) : 0u;
+        if ((once | there) != G::kAll) return false;
+        for (auto only = static_cast<std::uint16_t>(once & ~twice); only; only &= only - 1) {
+          const int d = std::countr_zero(only);
+          int at = -1;
+          for (int i : u)
+            if (m[i] >> d & 1) at = i;
+          if (at < 0) return false;  // an earlier placement here took its last place
+          place(at, d + 1);
+          ++placed;
+        }
+      }
+      if (!placed) return true;
+    }
+  }
+
+  // Whether some solution exists: singles, then a guess at the cell with the
+  // fewest candidates. Works on a copy at every guess.
+  bool solvable() {
+    if (!propagate()) return false;
+    if (left == 0) return true;
+    int cell = -1, fewest = 99;
+    for (int j = 0; j < nOpen; ++j) {
+      const int i = open[j];
+      if (!g[i] && bitCount(m[i]) < fewest) cell = i, fewest = bitCount(m[i]);
+    }
+    for (std::uint16_t ds = m[cell]; ds; ds &= ds - 1) {
+      Grader next = *this;
+      next.place(cell, std::countr_zero(ds) + 1);
+      if (next.solvable()) return true;
+    }
+    return false;
+  }
+
+  // Whether the grid has a solution other than the one it was dug from. Any
+  // other solution differs in c or p, the only cells that the accepted grid,
+  // which has exactly one solution, fixes and this one does not.
+  bool otherSolution(int c, int vc, int p, int vp) const {
+    for (auto [cell, value] : {std::pair{c, vc}, std::pair{p, vp}}) {
+      if (g[cell]) continue;  // placed by sound steps: the dug-out value
+      for (auto ds = static_cast<std::uint16_t>(m[cell] & ~(1u << (value - 1))); ds; ds &= ds - 1) {
+        Grader next = *this;
+        next.place(cell, std::countr_zero(ds) + 1);
+        if (next.solvable()) return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether the grid, an accepted grid (one that grades at most maxGrade) less
+  // the values vc and vp of cells c and p, still grades at most maxGrade.
+  // Singles are applied to a fixed point in any order: on a grid that has a
+  // solution they always reach the same fixed point, so the ladder's later
+  // steps, and with them the decision, do not change. For the same reason,
+  // once the singles have put c and p back, the fixed point is the accepted
+  // grid's, and so is the decision. A grid with a second solution grades 5.
+  bool decide(int maxGrade, int c, int vc, int p, int vp) {
+    // Most removals that stay are undone by a single at once; try those two
+    // cells first, before any full sweep.
+    if (singleAt(c, vc)) {
+      place(c, vc);
+      if (c == p || singleAt(p, vp)) return true;
+    } else if (singleAt(p, vp)) {
+      place(p, vp);
+    }
+    bool advanced = false;
+    for (;;) {
+      for (;;) {
+        if (left == 0) return true;
+        if (!advanced && g[c] && g[p]) return true;
+        const int n = nakedSingles();
+        if (n < 0) return false;
+        if (n > 0 || allHiddenSingles() > 0) continue;
+        break;
+      }
+      if (maxGrade < 3) return false;
+      if (!advanced && otherSolution(c, vc, p, vp)) return false;
+      advanced = true;
+      if (eliminate()) continue;
+      if (maxGrade < 4) return false;
+      if (xwing() || triples()) continue;
+      return false;
+    }
   }
 
   GradeResult run(int maxGrade) {
@@ -218,6 +349,16 @@ GradeResult gradeCells(const std::int8_t* cells, int maxGrade) {
 
 template GradeResult gradeCells<6>(const std::int8_t*, int);
 template GradeResult gradeCells<9>(const std::int8_t*, int);
+
+template <int N>
+bool stillWithin(const std::int8_t* cells, int maxGrade, int c, int vc, int p, int vp) {
+  Grader<N> gr;
+  gr.setup(cells);
+  return gr.decide(maxGrade, c, vc, p, vp);
+}
+
+template bool stillWithin<6>(const std::int8_t*, int, int, int, int, int);
+template bool stillWithin<9>(const std::int8_t*, int, int, int, int, int);
 
 namespace {
 template <int N>

@@ -31,4 +31,10 @@ GradeResult grade(Shape s, const Grid& grid);
 template <int N>
 GradeResult gradeCells(const std::int8_t* cells, int maxGrade);
 
+// The digging loop's decision. `cells` is a grid that grades at most
+// `maxGrade` (2 to 4), less the values vc and vp of cells c and p; true exactly
+// when the grid as given still grades at most `maxGrade`.
+template <int N>
+bool stillWithin(const std::int8_t* cells, int maxGrade, int c, int vc, int p, int vp);
+
 }  // namespace kv
