@@ -17,6 +17,7 @@ struct Grader {
   std::uint16_t m[G::C];   // candidates; 0 for a filled cell
   std::int8_t g[G::C];     // working grid
   std::uint8_t open[G::C]; // empty cells, ascending (filled ones dropped lazily)
+  std::uint16_t done[G::U];  // digits placed in each unit
   int nOpen = 0;
   int left = 0;            // empty cells
   int level = 1;
@@ -30,6 +31,7 @@ struct Grader {
       const auto bit = static_cast<std::uint16_t>(1u << (g[i] - 1));
       rows[geo_.row[i]] |= bit, cols[geo_.col[i]] |= bit, boxes[geo_.box[i]] |= bit;
     }
+    for (int k = 0; k < N; ++k) done[k] = rows[k], done[N + k] = cols[k], done[2 * N + k] = boxes[k];
     // The same masks as clearing every given's digit from its peers one by one.
     for (int i = 0; i < G::C; ++i) {
       if (g[i]) {
@@ -45,7 +47,9 @@ struct Grader {
   void place(int i, int d) {
     g[i] = static_cast<std::int8_t>(d);
     m[i] = 0;
-    const auto keep = static_cast<std::uint16_t>(~(1u << (d - 1)));
+    const auto bit = static_cast<std::uint16_t>(1u << (d - 1));
+    done[geo_.row[i]] |= bit, done[N + geo_.col[i]] |= bit, done[2 * N + geo_.box[i]] |= bit;
+    const auto keep = static_cast<std::uint16_t>(~bit);
     for (int p : geo_.peer[i]) m[p] &= keep;
     --left;
   }
@@ -71,7 +75,9 @@ struct Grader {
 
   // The first unit, and in it the lowest digit, with exactly one place.
   bool hiddenSingle() {
-    for (const auto& u : geo_.unit) {
+    for (int k = 0; k < G::U; ++k) {
+      if (done[k] == G::kAll) continue;  // every mask there is 0
+      const auto& u = geo_.unit[k];
       std::uint16_t once = 0, twice = 0;
       for (int i : u) twice |= once & m[i], once |= m[i];
       const auto only = static_cast<std::uint16_t>(once & ~twice);
@@ -187,7 +193,9 @@ struct Grader {
   // can solve.
   int allHiddenSingles() {
     int placed = 0;
-    for (const auto& u : geo_.unit) {
+    for (int k = 0; k < G::U; ++k) {
+      if (done[k] == G::kAll) continue;
+      const auto& u = geo_.unit[k];
       std::uint16_t once = 0, twice = 0;
       for (int i : u) twice |= once & m[i], once |= m[i];
       for (auto only = static_cast<std::uint16_t>(once & ~twice); only; only &= only - 1) {
@@ -201,6 +209,26 @@ struct Grader {
       }
     }
     return placed;
+  }
+
+  // Whether empty cell x is a corner of a rectangle of empty cells over two
+  // rows, two columns and two boxes whose solution reads a b / b a: swapping
+  // a and b there gives a second solution.
+  bool swappable(const std::int8_t* solution, int x) const {
+    if (g[x]) return false;
+    const int r = x / N, k = x % N, a = solution[x];
+    for (int k2 = 0; k2 < N; ++k2) {
+      const int y = r * N + k2;
+      if (k2 == k || g[y]) continue;
+      const int b = solution[y];
+      const bool sameBoxColumn = k / G::BC == k2 / G::BC;
+      for (int r2 = 0; r2 < N; ++r2) {
+        const int z = r2 * N + k, w = r2 * N + k2;
+        if (r2 == r || g[z] || g[w] || solution[z] != b || solution[w] != a) continue;
+        if (sameBoxColumn || r / G::BR == r2 / G::BR) return true;
+      }
+    }
+    return false;
   }
 
   // Whether empty cell i, whose value in the solution is v, is a naked single,
@@ -226,10 +254,12 @@ struct Grader {
       if (left == 0) return true;
       if (n > 0) continue;
       int placed = 0;
-      for (const auto& u : geo_.unit) {
-        std::uint16_t once = 0, twice = 0, there = 0;
-        for (int i : u) twice |= once & m[i], once |= m[i], there |= g[i] ? 1u << (g[i] - 1) : 0u;
-        if ((once | there) != G::kAll) return false;
+      for (int k = 0; k < G::U; ++k) {
+        if (done[k] == G::kAll) continue;
+        const auto& u = geo_.unit[k];
+        std::uint16_t once = 0, twice = 0;
+        for (int i : u) twice |= once & m[i], once |= m[i];
+        if ((once | done[k]) != G::kAll) return false;
         for (auto only = static_cast<std::uint16_t>(once & ~twice); only; only &= only - 1) {
           const int d = std::countr_zero(only);
           int at = -1;
@@ -284,7 +314,8 @@ struct Grader {
   // steps, and with them the decision, do not change. For the same reason,
   // once the singles have put c and p back, the fixed point is the accepted
   // grid's, and so is the decision. A grid with a second solution grades 5.
-  bool decide(int maxGrade, int c, int vc, int p, int vp) {
+  bool decide(int maxGrade, const std::int8_t* solution, int c, int p) {
+    const int vc = solution[c], vp = solution[p];
     // Most removals that stay are undone by a single at once; try those two
     // cells first, before any full sweep.
     if (singleAt(c, vc)) {
@@ -293,6 +324,8 @@ struct Grader {
     } else if (singleAt(p, vp)) {
       place(p, vp);
     }
+    // Many that go open the smallest pattern with two solutions.
+    if (swappable(solution, c) || swappable(solution, p)) return false;
     bool advanced = false;
     for (;;) {
       for (;;) {
@@ -351,14 +384,14 @@ template GradeResult gradeCells<6>(const std::int8_t*, int);
 template GradeResult gradeCells<9>(const std::int8_t*, int);
 
 template <int N>
-bool stillWithin(const std::int8_t* cells, int maxGrade, int c, int vc, int p, int vp) {
+bool stillWithin(const std::int8_t* cells, const std::int8_t* solution, int maxGrade, int c, int p) {
   Grader<N> gr;
   gr.setup(cells);
-  return gr.decide(maxGrade, c, vc, p, vp);
+  return gr.decide(maxGrade, solution, c, p);
 }
 
-template bool stillWithin<6>(const std::int8_t*, int, int, int, int, int);
-template bool stillWithin<9>(const std::int8_t*, int, int, int, int, int);
+template bool stillWithin<6>(const std::int8_t*, const std::int8_t*, int, int, int);
+template bool stillWithin<9>(const std::int8_t*, const std::int8_t*, int, int, int);
 
 namespace {
 template <int N>

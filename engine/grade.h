@@ -32,9 +32,9 @@ template <int N>
 GradeResult gradeCells(const std::int8_t* cells, int maxGrade);
 
 // The digging loop's decision. `cells` is a grid that grades at most
-// `maxGrade` (2 to 4), less the values vc and vp of cells c and p; true exactly
-// when the grid as given still grades at most `maxGrade`.
+// `maxGrade` (2 to 4) less its cells c and p; `solution` is the grid it was dug
+// from. True exactly when the grid as given still grades at most `maxGrade`.
 template <int N>
-bool stillWithin(const std::int8_t* cells, int maxGrade, int c, int vc, int p, int vp);
+bool stillWithin(const std::int8_t* cells, const std::int8_t* solution, int maxGrade, int c, int p);
 
 }  // namespace kv

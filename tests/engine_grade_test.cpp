@@ -225,8 +225,9 @@ TEST(Grade, DiggingDecisionMatchesTheFullGrade) {
             const std::int8_t vc = cells[static_cast<std::size_t>(c)], vp = cells[static_cast<std::size_t>(p)];
             cells[static_cast<std::size_t>(c)] = cells[static_cast<std::size_t>(p)] = 0;
             const bool within = kv::grade(s, Grid(cells.begin(), cells.end())).grade <= maxGrade;
-            const bool fast = s.N == 6 ? kv::stillWithin<6>(cells.data(), maxGrade, c, vc, p, vp)
-                                       : kv::stillWithin<9>(cells.data(), maxGrade, c, vc, p, vp);
+            const std::vector<std::int8_t> sol(solution.begin(), solution.end());
+            const bool fast = s.N == 6 ? kv::stillWithin<6>(cells.data(), sol.data(), maxGrade, c, p)
+                                       : kv::stillWithin<9>(cells.data(), sol.data(), maxGrade, c, p);
             ASSERT_EQ(fast, within) << "N=" << s.N << " limit " << maxGrade << " dig " << dig << " cell " << c;
             if (within) {
               ++kept;
