@@ -211,22 +211,43 @@ struct Grader {
     return placed;
   }
 
-  // Whether empty cell x is a corner of a rectangle of empty cells over two
-  // rows, two columns and two boxes whose solution reads a b / b a: swapping
-  // a and b there gives a second solution.
+  // Whether swapping two digits over a set of empty cells turns the solution
+  // into a second one. Cell x holds a in the solution; swapping it with b
+  // forces, in each of its units, the cell holding b to swap too, and so on.
+  // When that closure reaches no given, every unit it touches keeps one a and
+  // one b: a second solution.
   bool swappable(const std::int8_t* solution, int x) const {
     if (g[x]) return false;
-    const int r = x / N, k = x % N, a = solution[x];
-    for (int k2 = 0; k2 < N; ++k2) {
-      const int y = r * N + k2;
-      if (k2 == k || g[y]) continue;
-      const int b = solution[y];
-      const bool sameBoxColumn = k / G::BC == k2 / G::BC;
-      for (int r2 = 0; r2 < N; ++r2) {
-        const int z = r2 * N + k, w = r2 * N + k2;
-        if (r2 == r || g[z] || g[w] || solution[z] != b || solution[w] != a) continue;
-        if (sameBoxColumn || r / G::BR == r2 / G::BR) return true;
+    std::uint8_t where[G::U][N];  // the cell of each unit that holds each digit
+    for (int i = 0; i < G::C; ++i) {
+      const int d = solution[i] - 1;
+      where[geo_.row[i]][d] = where[N + geo_.col[i]][d] = where[2 * N + geo_.box[i]][d] =
+          static_cast<std::uint8_t>(i);
+    }
+    const int a = solution[x];
+    for (int b = 1; b <= N; ++b) {
+      if (b == a) continue;
+      bool in[G::C] = {};
+      std::uint8_t stack[G::C];
+      int top = 0;
+      in[x] = true;
+      stack[top++] = static_cast<std::uint8_t>(x);
+      bool open = true;
+      while (open && top) {
+        const int y = stack[--top];
+        const int other = (solution[y] == a ? b : a) - 1;
+        for (int u : {int(geo_.row[y]), N + geo_.col[y], 2 * N + geo_.box[y]}) {
+          const int mate = where[u][other];
+          if (in[mate]) continue;
+          if (g[mate]) {
+            open = false;
+            break;
+          }
+          in[mate] = true;
+          stack[top++] = static_cast<std::uint8_t>(mate);
+        }
       }
+      if (open) return true;
     }
     return false;
   }
@@ -324,7 +345,7 @@ struct Grader {
     } else if (singleAt(p, vp)) {
       place(p, vp);
     }
-    // Many that go open the smallest pattern with two solutions.
+    // Most that go open a set of cells whose two digits can trade places.
     if (swappable(solution, c) || swappable(solution, p)) return false;
     bool advanced = false;
     for (;;) {
