@@ -3,8 +3,10 @@
 //   build/bench/kavrilon_bench [--seeds N] [--batches N]
 //
 // Prints a table and then the same figures as one JSON object. Single-core
-// figures run on this thread alone; the batch figures go through the real HTTP
-// route of an in-process server, which uses every processor.
+// figures run on this thread alone and are timed by the thread's own processor
+// clock, so that other programs on a busy machine do not count against them;
+// the batch figures go through the real HTTP route of an in-process server,
+// which uses every processor, and are wall-clock times.
 #include <httplib.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -29,6 +32,13 @@ using Clock = std::chrono::steady_clock;
 using nlohmann::ordered_json;
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Processor time of this thread, in seconds.
+double cpuNow() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
@@ -49,12 +59,12 @@ std::string label(const Row& r) { return std::to_string(r.size) + "x" + std::to_
 template <class F>
 double microsPerItem(std::size_t n, F body) {
   std::size_t passes = 0;
-  const auto t = Clock::now();
+  const double t = cpuNow();
   do {
     body();
     ++passes;
-  } while (secondsSince(t) < 0.3);
-  return secondsSince(t) * 1e6 / static_cast<double>(passes * n);
+  } while (cpuNow() - t < 0.3);
+  return (cpuNow() - t) * 1e6 / static_cast<double>(passes * n);
 }
 
 volatile std::int64_t sink;  // keeps the timed calls from being optimised away
@@ -104,24 +114,29 @@ bool reachedAim(const kv::Puzzle& p) {
 
 ordered_json generation(int seeds) {
   ordered_json out = ordered_json::array();
-  std::printf("\n%-14s %12s %8s %10s %10s %10s\n", "generate", "puzzles/s", "aim", "median", "p95", "p99");
+  std::printf("\n%-14s %12s %12s %8s %10s %10s %10s\n", "generate", "puzzles/s", "at median", "aim", "median",
+              "p95", "p99");
   for (const Row& r : kRows) {
     std::vector<double> ms;
     int good = 0;
-    const auto t = Clock::now();
+    double total = 0;
     for (int seed = 0; seed < seeds; ++seed) {
-      const auto one = Clock::now();
+      const double one = cpuNow();
       const kv::Puzzle p = kv::generate(r.size, r.level, seed);
-      ms.push_back(secondsSince(one) * 1e3);
+      const double spent = cpuNow() - one;
+      total += spent;
+      ms.push_back(spent * 1e3);
       good += reachedAim(p);
     }
-    const double rate = seeds / secondsSince(t);
+    const double rate = seeds / total;
     const double share = 100.0 * good / seeds;
     const double med = percentile(ms, 0.5), p95 = percentile(ms, 0.95), p99 = percentile(ms, 0.99);
-    std::printf("%-14s %12.0f %7.1f%% %7.3f ms %7.3f ms %7.3f ms\n", label(r).c_str(), rate, share, med, p95, p99);
+    std::printf("%-14s %12.0f %12.0f %7.1f%% %7.3f ms %7.3f ms %7.3f ms\n", label(r).c_str(), rate, 1e3 / med, share,
+                med, p95, p99);
     out.push_back({{"level", label(r)},
                    {"seeds", seeds},
                    {"puzzlesPerSecond", rate},
+                   {"puzzlesPerSecondAtMedian", 1e3 / med},
                    {"reachedAimPercent", share},
                    {"medianMillis", med},
                    {"p95Millis", p95},

@@ -71,6 +71,14 @@ Attempt attemptN(Rng& rnd, const Level& row) {
   // or more always grades 5. Only a limit above 4 would let such a grid in.
   const int maxGrade = static_cast<int>(std::clamp<std::int64_t>(row.MaxGrade, 1, 5));
   std::int64_t givens = C;
+  // The digits each unit holds, kept with the digging so that no decision has
+  // to count them again.
+  std::uint16_t unitDigits[3 * N];
+  std::fill(unitDigits, unitDigits + 3 * N, static_cast<std::uint16_t>((1u << N) - 1));
+  auto flip = [&](std::int64_t i, std::int8_t v) {
+    const auto bit = static_cast<std::uint16_t>(1u << (v - 1));
+    unitDigits[i / N] ^= bit, unitDigits[N + i % N] ^= bit, unitDigits[2 * N + shape.box(i / N, i % N)] ^= bit;
+  };
   for (const std::int64_t c : order) {
     if (!cells[c]) continue;
     const std::int64_t p = C - 1 - c;  // half-turn partner
@@ -78,15 +86,19 @@ Attempt attemptN(Rng& rnd, const Level& row) {
     if (after < row.MinClues) continue;
     const std::int8_t keepC = cells[c], keepP = cells[p];
     cells[c] = cells[p] = 0;
+    flip(c, keepC);
+    if (p != c) flip(p, keepP);
     bool ok;
     if (maxGrade >= 5)
       ok = countSolutions(shape, Grid(cells, cells + C)) == 1;
     else if (maxGrade >= 2)
-      ok = stillWithin<N>(cells, solution, maxGrade, static_cast<int>(c), static_cast<int>(p));
+      ok = stillWithin<N>(cells, unitDigits, solution, maxGrade, static_cast<int>(c), static_cast<int>(p));
     else
       ok = gradeCells<N>(cells, maxGrade).grade <= maxGrade;
     if (!ok) {
       cells[c] = keepC, cells[p] = keepP;
+      flip(c, keepC);
+      if (p != c) flip(p, keepP);
       continue;
     }
     givens = after;

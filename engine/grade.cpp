@@ -23,33 +23,49 @@ struct Grader {
   int level = 1;
   int hidden = 0;
 
-  void setup(const std::int8_t* cells) {
-    std::uint16_t rows[N] = {}, cols[N] = {}, boxes[N] = {};
-    for (int i = 0; i < G::C; ++i) {
-      g[i] = cells[i];
-      if (!g[i]) continue;
-      const auto bit = static_cast<std::uint16_t>(1u << (g[i] - 1));
-      rows[geo_.row[i]] |= bit, cols[geo_.col[i]] |= bit, boxes[geo_.box[i]] |= bit;
+  // The grid and the digits placed in each unit (computed when not given).
+  void load(const std::int8_t* cells, const std::uint16_t* unitDigits) {
+    std::copy(cells, cells + G::C, g);
+    if (unitDigits) {
+      std::copy(unitDigits, unitDigits + G::U, done);
+      return;
     }
-    for (int k = 0; k < N; ++k) done[k] = rows[k], done[N + k] = cols[k], done[2 * N + k] = boxes[k];
-    // The same masks as clearing every given's digit from its peers one by one.
+    std::fill(done, done + G::U, 0);
+    for (int i = 0; i < G::C; ++i)
+      if (g[i]) mark(i, g[i]);
+  }
+
+  void mark(int i, int d) {
+    const auto bit = static_cast<std::uint16_t>(1u << (d - 1));
+    done[geo_.row[i]] |= bit, done[N + geo_.col[i]] |= bit, done[2 * N + geo_.box[i]] |= bit;
+  }
+
+  std::uint16_t candidates(int i) const {
+    return g[i] ? 0
+                : static_cast<std::uint16_t>(G::kAll &
+                                             ~(done[geo_.row[i]] | done[N + geo_.col[i]] | done[2 * N + geo_.box[i]]));
+  }
+
+  // The same masks as clearing every given's digit from its peers one by one.
+  void masks() {
+    nOpen = 0;
     for (int i = 0; i < G::C; ++i) {
-      if (g[i]) {
-        m[i] = 0;
-        continue;
-      }
-      m[i] = static_cast<std::uint16_t>(G::kAll & ~(rows[geo_.row[i]] | cols[geo_.col[i]] | boxes[geo_.box[i]]));
-      open[nOpen++] = static_cast<std::uint8_t>(i);
+      m[i] = candidates(i);
+      if (!g[i]) open[nOpen++] = static_cast<std::uint8_t>(i);
     }
     left = nOpen;
+  }
+
+  void setup(const std::int8_t* cells) {
+    load(cells, nullptr);
+    masks();
   }
 
   void place(int i, int d) {
     g[i] = static_cast<std::int8_t>(d);
     m[i] = 0;
-    const auto bit = static_cast<std::uint16_t>(1u << (d - 1));
-    done[geo_.row[i]] |= bit, done[N + geo_.col[i]] |= bit, done[2 * N + geo_.box[i]] |= bit;
-    const auto keep = static_cast<std::uint16_t>(~bit);
+    mark(i, d);
+    const auto keep = static_cast<std::uint16_t>(~(1u << (d - 1)));
     for (int p : geo_.peer[i]) m[p] &= keep;
     --left;
   }
@@ -253,14 +269,18 @@ struct Grader {
   }
 
   // Whether empty cell i, whose value in the solution is v, is a naked single,
-  // or the only place for v in one of its units.
+  // or the only place for v in one of its units. Works before masks() from
+  // the digits of the units alone.
   bool singleAt(int i, int v) const {
     const auto bit = static_cast<std::uint16_t>(1u << (v - 1));
-    if (m[i] == bit) return true;
+    if (candidates(i) == bit) return true;
     for (int u : {int(geo_.row[i]), N + geo_.col[i], 2 * N + geo_.box[i]}) {
       bool alone = true;
       for (int j : geo_.unit[u])
-        if (j != i && (m[j] & bit)) alone = false;
+        if (j != i && (candidates(j) & bit)) {
+          alone = false;
+          break;
+        }
       if (alone) return true;
     }
     return false;
@@ -335,18 +355,20 @@ struct Grader {
   // steps, and with them the decision, do not change. For the same reason,
   // once the singles have put c and p back, the fixed point is the accepted
   // grid's, and so is the decision. A grid with a second solution grades 5.
+  // Called after load(), before masks().
   bool decide(int maxGrade, const std::int8_t* solution, int c, int p) {
     const int vc = solution[c], vp = solution[p];
     // Most removals that stay are undone by a single at once; try those two
     // cells first, before any full sweep.
     if (singleAt(c, vc)) {
-      place(c, vc);
+      g[c] = static_cast<std::int8_t>(vc), mark(c, vc);
       if (c == p || singleAt(p, vp)) return true;
     } else if (singleAt(p, vp)) {
-      place(p, vp);
+      g[p] = static_cast<std::int8_t>(vp), mark(p, vp);
     }
     // Most that go open a set of cells whose two digits can trade places.
     if (swappable(solution, c) || swappable(solution, p)) return false;
+    masks();
     bool advanced = false;
     for (;;) {
       for (;;) {
@@ -405,14 +427,15 @@ template GradeResult gradeCells<6>(const std::int8_t*, int);
 template GradeResult gradeCells<9>(const std::int8_t*, int);
 
 template <int N>
-bool stillWithin(const std::int8_t* cells, const std::int8_t* solution, int maxGrade, int c, int p) {
+bool stillWithin(const std::int8_t* cells, const std::uint16_t* unitDigits, const std::int8_t* solution,
+                 int maxGrade, int c, int p) {
   Grader<N> gr;
-  gr.setup(cells);
+  gr.load(cells, unitDigits);
   return gr.decide(maxGrade, solution, c, p);
 }
 
-template bool stillWithin<6>(const std::int8_t*, const std::int8_t*, int, int, int);
-template bool stillWithin<9>(const std::int8_t*, const std::int8_t*, int, int, int);
+template bool stillWithin<6>(const std::int8_t*, const std::uint16_t*, const std::int8_t*, int, int, int);
+template bool stillWithin<9>(const std::int8_t*, const std::uint16_t*, const std::int8_t*, int, int, int);
 
 namespace {
 template <int N>

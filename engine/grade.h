@@ -34,7 +34,10 @@ GradeResult gradeCells(const std::int8_t* cells, int maxGrade);
 // The digging loop's decision. `cells` is a grid that grades at most
 // `maxGrade` (2 to 4) less its cells c and p; `solution` is the grid it was dug
 // from. True exactly when the grid as given still grades at most `maxGrade`.
+// `unitDigits` holds, per unit in unit order, the mask of the digits that
+// `cells` places there (bit d-1 for digit d), or is null to have them counted.
 template <int N>
-bool stillWithin(const std::int8_t* cells, const std::int8_t* solution, int maxGrade, int c, int p);
+bool stillWithin(const std::int8_t* cells, const std::uint16_t* unitDigits, const std::int8_t* solution,
+                 int maxGrade, int c, int p);
 
 }  // namespace kv

@@ -226,8 +226,16 @@ TEST(Grade, DiggingDecisionMatchesTheFullGrade) {
             cells[static_cast<std::size_t>(c)] = cells[static_cast<std::size_t>(p)] = 0;
             const bool within = kv::grade(s, Grid(cells.begin(), cells.end())).grade <= maxGrade;
             const std::vector<std::int8_t> sol(solution.begin(), solution.end());
-            const bool fast = s.N == 6 ? kv::stillWithin<6>(cells.data(), sol.data(), maxGrade, c, p)
-                                       : kv::stillWithin<9>(cells.data(), sol.data(), maxGrade, c, p);
+            // Every other dig hands over the digits of each unit, as the generator does.
+            std::vector<std::uint16_t> unitDigits(static_cast<std::size_t>(3 * s.N), 0);
+            const auto units = s.units();
+            for (std::size_t u = 0; u < units.size(); ++u)
+              for (auto i : units[u])
+                if (cells[static_cast<std::size_t>(i)])
+                  unitDigits[u] |= static_cast<std::uint16_t>(1u << (cells[static_cast<std::size_t>(i)] - 1));
+            const std::uint16_t* given = dig % 2 ? unitDigits.data() : nullptr;
+            const bool fast = s.N == 6 ? kv::stillWithin<6>(cells.data(), given, sol.data(), maxGrade, c, p)
+                                       : kv::stillWithin<9>(cells.data(), given, sol.data(), maxGrade, c, p);
             ASSERT_EQ(fast, within) << "N=" << s.N << " limit " << maxGrade << " dig " << dig << " cell " << c;
             if (within) {
               ++kept;
