@@ -59,8 +59,9 @@ Attempt attemptN(Rng& rnd, const Level& row) {
   const Shape shape = N == 6 ? kShape6 : kShape9;
   Attempt out;
   out.solution = fullGrid(shape, rnd);
-  std::int8_t cells[C], solution[C];
-  for (int i = 0; i < C; ++i) solution[i] = cells[i] = static_cast<std::int8_t>(out.solution[static_cast<std::size_t>(i)]);
+  std::int8_t cells[C];
+  for (int i = 0; i < C; ++i) cells[i] = static_cast<std::int8_t>(out.solution[static_cast<std::size_t>(i)]);
+  const Dug<N> dug(cells);
   std::int64_t order[C];
   for (int i = 0; i < C; ++i) order[i] = i;
   rnd.shuffle(order, C);
@@ -92,7 +93,7 @@ Attempt attemptN(Rng& rnd, const Level& row) {
     if (maxGrade >= 5)
       ok = countSolutions(shape, Grid(cells, cells + C)) == 1;
     else if (maxGrade >= 2)
-      ok = stillWithin<N>(cells, unitDigits, solution, maxGrade, static_cast<int>(c), static_cast<int>(p));
+      ok = stillWithin<N>(cells, unitDigits, dug, maxGrade, static_cast<int>(c), static_cast<int>(p));
     else
       ok = gradeCells<N>(cells, maxGrade).grade <= maxGrade;
     if (!ok) {

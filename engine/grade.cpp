@@ -232,34 +232,28 @@ struct Grader {
   // forces, in each of its units, the cell holding b to swap too, and so on.
   // When that closure reaches no given, every unit it touches keeps one a and
   // one b: a second solution.
-  bool swappable(const std::int8_t* solution, int x) const {
+  bool swappable(const Dug<N>& dug, int x) const {
     if (g[x]) return false;
-    std::uint8_t where[G::U][N];  // the cell of each unit that holds each digit
-    for (int i = 0; i < G::C; ++i) {
-      const int d = solution[i] - 1;
-      where[geo_.row[i]][d] = where[N + geo_.col[i]][d] = where[2 * N + geo_.box[i]][d] =
-          static_cast<std::uint8_t>(i);
-    }
-    const int a = solution[x];
+    const int a = dug.solution[x];
     for (int b = 1; b <= N; ++b) {
       if (b == a) continue;
-      bool in[G::C] = {};
+      std::uint64_t in[2] = {};  // cells already in the set
       std::uint8_t stack[G::C];
       int top = 0;
-      in[x] = true;
+      in[x >> 6] |= 1ull << (x & 63);
       stack[top++] = static_cast<std::uint8_t>(x);
       bool open = true;
       while (open && top) {
         const int y = stack[--top];
-        const int other = (solution[y] == a ? b : a) - 1;
+        const int other = (dug.solution[y] == a ? b : a) - 1;
         for (int u : {int(geo_.row[y]), N + geo_.col[y], 2 * N + geo_.box[y]}) {
-          const int mate = where[u][other];
-          if (in[mate]) continue;
+          const int mate = dug.where[u][other];
+          if (in[mate >> 6] >> (mate & 63) & 1) continue;
           if (g[mate]) {
             open = false;
             break;
           }
-          in[mate] = true;
+          in[mate >> 6] |= 1ull << (mate & 63);
           stack[top++] = static_cast<std::uint8_t>(mate);
         }
       }
@@ -356,8 +350,8 @@ struct Grader {
   // once the singles have put c and p back, the fixed point is the accepted
   // grid's, and so is the decision. A grid with a second solution grades 5.
   // Called after load(), before masks().
-  bool decide(int maxGrade, const std::int8_t* solution, int c, int p) {
-    const int vc = solution[c], vp = solution[p];
+  bool decide(int maxGrade, const Dug<N>& dug, int c, int p) {
+    const int vc = dug.solution[c], vp = dug.solution[p];
     // Most removals that stay are undone by a single at once; try those two
     // cells first, before any full sweep.
     if (singleAt(c, vc)) {
@@ -367,7 +361,7 @@ struct Grader {
       g[p] = static_cast<std::int8_t>(vp), mark(p, vp);
     }
     // Most that go open a set of cells whose two digits can trade places.
-    if (swappable(solution, c) || swappable(solution, p)) return false;
+    if (swappable(dug, c) || swappable(dug, p)) return false;
     masks();
     bool advanced = false;
     for (;;) {
@@ -427,15 +421,28 @@ template GradeResult gradeCells<6>(const std::int8_t*, int);
 template GradeResult gradeCells<9>(const std::int8_t*, int);
 
 template <int N>
-bool stillWithin(const std::int8_t* cells, const std::uint16_t* unitDigits, const std::int8_t* solution,
-                 int maxGrade, int c, int p) {
+bool stillWithin(const std::int8_t* cells, const std::uint16_t* unitDigits, const Dug<N>& dug, int maxGrade, int c,
+                 int p) {
   Grader<N> gr;
   gr.load(cells, unitDigits);
-  return gr.decide(maxGrade, solution, c, p);
+  return gr.decide(maxGrade, dug, c, p);
 }
 
-template bool stillWithin<6>(const std::int8_t*, const std::uint16_t*, const std::int8_t*, int, int, int);
-template bool stillWithin<9>(const std::int8_t*, const std::uint16_t*, const std::int8_t*, int, int, int);
+template bool stillWithin<6>(const std::int8_t*, const std::uint16_t*, const Dug<6>&, int, int, int);
+template bool stillWithin<9>(const std::int8_t*, const std::uint16_t*, const Dug<9>&, int, int, int);
+
+template <int N>
+Dug<N>::Dug(const std::int8_t* grid) {
+  std::copy(grid, grid + N * N, solution);
+  for (int i = 0; i < N * N; ++i) {
+    const int d = grid[i] - 1;
+    where[geo<N>.row[i]][d] = where[N + geo<N>.col[i]][d] = where[2 * N + geo<N>.box[i]][d] =
+        static_cast<std::uint8_t>(i);
+  }
+}
+
+template struct Dug<6>;
+template struct Dug<9>;
 
 namespace {
 template <int N>

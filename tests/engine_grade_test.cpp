@@ -234,8 +234,8 @@ TEST(Grade, DiggingDecisionMatchesTheFullGrade) {
                 if (cells[static_cast<std::size_t>(i)])
                   unitDigits[u] |= static_cast<std::uint16_t>(1u << (cells[static_cast<std::size_t>(i)] - 1));
             const std::uint16_t* given = dig % 2 ? unitDigits.data() : nullptr;
-            const bool fast = s.N == 6 ? kv::stillWithin<6>(cells.data(), given, sol.data(), maxGrade, c, p)
-                                       : kv::stillWithin<9>(cells.data(), given, sol.data(), maxGrade, c, p);
+            const bool fast = s.N == 6 ? kv::stillWithin<6>(cells.data(), given, kv::Dug<6>(sol.data()), maxGrade, c, p)
+                                       : kv::stillWithin<9>(cells.data(), given, kv::Dug<9>(sol.data()), maxGrade, c, p);
             ASSERT_EQ(fast, within) << "N=" << s.N << " limit " << maxGrade << " dig " << dig << " cell " << c;
             if (within) {
               ++kept;
