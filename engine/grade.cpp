@@ -317,7 +317,10 @@ struct Grader {
     int cell = -1, fewest = 99;
     for (int j = 0; j < nOpen; ++j) {
       const int i = open[j];
-      if (!g[i] && bitCount(m[i]) < fewest) cell = i, fewest = bitCount(m[i]);
+      if (!g[i] && bitCount(m[i]) < fewest) {
+        cell = i, fewest = bitCount(m[i]);
+        if (fewest == 2) break;  // after the singles, none has fewer
+      }
     }
     for (std::uint16_t ds = m[cell]; ds; ds &= ds - 1) {
       Grader next = *this;
