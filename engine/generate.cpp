@@ -82,8 +82,11 @@ Attempt attemptN(Rng& rnd, const Level& row) {
   };
   for (const std::int64_t c : order) {
     if (!cells[c]) continue;
-    const std::int64_t p = C - 1 - c;  // half-turn partner
-    const std::int64_t after = givens - (p == c || !cells[p] ? 1 : 2);
+    // The half-turn partner; an empty partner leaves c alone to remove (never
+    // the case while every removal takes both).
+    std::int64_t p = C - 1 - c;
+    if (!cells[p]) p = c;
+    const std::int64_t after = givens - (p == c ? 1 : 2);
     if (after < row.MinClues) continue;
     const std::int8_t keepC = cells[c], keepP = cells[p];
     cells[c] = cells[p] = 0;

@@ -1,5 +1,6 @@
 #include "engine/grade.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "engine/geometry.h"
