@@ -281,13 +281,17 @@ Error writeFileAtomic(const std::string& path, const std::string& bytes) {
 
 Error moveNoReplace(const std::string& from, const std::string& to, bool* taken) {
   if (taken) *taken = false;
-  // link() fails when the target exists, so nothing is ever replaced.
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    if (taken) *taken = errno == EEXIST;
-    return sysError("move to " + to);
+  // link() fails when the target exists, so nothing is ever replaced. File
+  // systems without hard links (FAT, exFAT) get a rename that refuses to replace.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return std::nullopt;
   }
-  ::unlink(from.c_str());
-  return std::nullopt;
+  if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
+  }
+  if (taken) *taken = errno == EEXIST;
+  return sysError("move to " + to);
 }
 
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }

@@ -1,5 +1,7 @@
 #include "server/booklet.h"
 
+#include "engine/generate.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -8,10 +10,6 @@ namespace kv {
 namespace {
 
 using nlohmann::json;
-
-// The level ids the tables know. The Hebrew names live with the engine; here
-// only the set of keys matters.
-constexpr std::string_view kLevelIds[] = {"easy", "medium", "hard", "expert"};
 
 // The readers below follow one rule: a missing key (or null) leaves the field
 // as it was, anything of the wrong JSON type fails the whole read.
@@ -77,11 +75,8 @@ std::size_t codePoints(std::string_view s) {
   return n;
 }
 
-bool knownLevel(const std::string& id) {
-  for (auto k : kLevelIds)
-    if (id == k) return true;
-  return false;
-}
+// The known level ids are the keys of the engine's names map, whatever the size.
+bool knownLevel(const std::string& id) { return levelNames().count(id) != 0; }
 
 Error validPuzzle(const Puzzle& p) {
   if (p.Size != 6 && p.Size != 9) return kBadBooklet;

@@ -93,6 +93,16 @@ std::size_t skipSpace(std::string_view t, std::size_t i) {
   return i;
 }
 
+// A member's key and colon at t[i]; returns where its value starts, or npos.
+std::size_t skipKey(std::string_view t, std::size_t i) {
+  if (i >= t.size() || t[i] != '"') return std::string_view::npos;
+  i = scanString(t, i);
+  if (i == std::string_view::npos) return i;
+  i = skipSpace(t, i);
+  if (i >= t.size() || t[i] != ':') return std::string_view::npos;
+  return skipSpace(t, i + 1);
+}
+
 }  // namespace
 
 std::string jsonText(const nlohmann::json& v) { return writeText(v); }
@@ -115,14 +125,7 @@ std::optional<std::size_t> jsonValueEnd(std::string_view t) {
         open.pop_back();
         ++i;
       } else {
-        if (c == '{') {
-          if (i >= t.size() || t[i] != '"') return std::nullopt;
-          i = scanString(t, i);
-          if (i == npos) return std::nullopt;
-          i = skipSpace(t, i);
-          if (i >= t.size() || t[i] != ':') return std::nullopt;
-          i = skipSpace(t, i + 1);
-        }
+        if (c == '{' && (i = skipKey(t, i)) == npos) return std::nullopt;
         continue;  // the first member's value
       }
     } else {
@@ -143,14 +146,7 @@ std::optional<std::size_t> jsonValueEnd(std::string_view t) {
       }
       if (t[i] != ',') return std::nullopt;
       i = skipSpace(t, i + 1);
-      if (open.back() == '{') {
-        if (i >= t.size() || t[i] != '"') return std::nullopt;
-        i = scanString(t, i);
-        if (i == npos) return std::nullopt;
-        i = skipSpace(t, i);
-        if (i >= t.size() || t[i] != ':') return std::nullopt;
-        i = skipSpace(t, i + 1);
-      }
+      if (open.back() == '{' && (i = skipKey(t, i)) == npos) return std::nullopt;
       break;
     }
   }

@@ -1,4 +1,5 @@
 // The route table: every subsystem's rows in one place.
+#include "output/export.h"
 #include "output/print.h"
 #include "output/templates.h"
 #include "server/generate_route.h"
@@ -18,12 +19,14 @@ std::vector<Route> routeTable(App& app) {
   auto api = [&](const char* path, ApiHandler h) { t.push_back(Route{path, nullptr, std::move(h)}); };
   api("/api/state", stateApi(app));
   api("/api/ping", pingApi());
+  // The processors are counted once, here at start.
+  api("/api/generate", generateApi(std::thread::hardware_concurrency()));
   api("/api/accept", acceptApi(app));
   api("/api/draft", draftApi(app));
   api("/api/print", printApi(app));
+  api("/api/docx", exportApi(app, "docx"));
+  api("/api/pdf", exportApi(app, "pdf"));
   api("/api/open", openApi(app));
-  // The processors are counted once, here at start.
-  api("/api/generate", generateApi(std::thread::hardware_concurrency()));
   return t;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/generate.h"
 #include "server/router.h"
 
 namespace kv {
@@ -40,6 +41,7 @@ std::unique_ptr<Instance> Instance::bind(Config cfg) {
 
 void Instance::start(std::function<void()> onIdle) {
   App& app = *app_;
+  initEngine();  // the read-only tables every request shares, built before serving
   app.token = newToken();
   app.settings = loadSettings(app.cfg.settingsPath);
   app.ping = std::chrono::steady_clock::now();

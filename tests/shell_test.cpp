@@ -1,7 +1,9 @@
 // The shell over real sockets: guard, routing, settings, the watchdog and "/api/open".
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -98,9 +100,11 @@ TEST(Settings, StateDraftAndAcceptWriteTheExactFile) {
   st = s.post("/api/state");
   EXPECT_NE(st.body.find("\"draft\":{\"title\":\"a\\u003cb\",\"counts\":[1,2.50,{}],\"x\":null}"), std::string::npos)
       << st.body;
+#ifndef _WIN32  // permission bits are a POSIX notion
   struct stat info;
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
+#endif
 }
 
 TEST(Settings, BadDraftBodiesAreRefusedAndKeepTheDraft) {
@@ -185,6 +189,8 @@ TEST(Watchdog, EndsAfterTheIdleLimitUnlessPinged) {
   inst->stop();
 }
 
+// The URL handler is xdg-open here; the Windows tests cover rundll32.
+#ifndef _WIN32
 class OpenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -258,3 +264,4 @@ TEST_F(OpenTest, AnOverLimitBodyOpensTheFolder) {
   EXPECT_EQ(s.post("/api/open", body).status, 200);
   EXPECT_EQ(opened(1), std::vector<std::string>{folder});
 }
+#endif  // _WIN32

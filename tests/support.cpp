@@ -1,16 +1,29 @@
 #include "support.h"
 
 #include <httplib.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 namespace kvtest {
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // No mkdtemp: try random names until one is new.
+  std::random_device rd;
+  for (int i = 0; i < 100 && path.empty(); ++i) {
+    auto p = std::filesystem::temp_directory_path() / ("kavrilon-test-" + std::to_string(rd()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(p, ec)) path = p.string();
+  }
+#else
   std::string tmpl = (std::filesystem::temp_directory_path() / "kavrilon-test-XXXXXX").string();
   path = mkdtemp(tmpl.data()) ? tmpl : "";
+#endif
 }
 
 TempDir::~TempDir() {

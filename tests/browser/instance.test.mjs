@@ -20,7 +20,7 @@ async function waitForLines(file, n) {
 }
 
 test('a second start shows the running instance and leaves at once', async () => {
-  const app = await startApp();
+  const app = await startApp({ real: true });
   try {
     assert.equal((await app.post('/api/accept')).status, 200);
     const before = readFileSync(app.settingsFile, 'utf8');

@@ -10,8 +10,10 @@ import { chromium } from 'playwright-core';
 const here = dirname(fileURLToPath(import.meta.url));
 export const root = resolve(here, '..', '..');
 export const exe = process.env.KAVRILON_EXE || join(root, 'build', 'kavrilon');
+// The same server on a free port, so that test runs never collide on 47825.
+export const testServer = join(root, 'build', 'tests', 'kavrilon_test_server');
 export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
-export const origin = 'http://127.0.0.1:47825';
+export const fixedOrigin = 'http://127.0.0.1:47825';
 
 const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
 export const chromiumArgs = [
@@ -27,7 +29,9 @@ export async function launch() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Starts build/kavrilon with its own HOME and XDG folders. The program finds its
+// Starts the program's server with its own HOME and XDG folders: by default the
+// test server on a free port; with { real: true } build/kavrilon itself on the
+// fixed port (it also opens its window). The program finds its
 // browser engine on PATH: a wrapper placed first records window starts (--app=)
 // instead of opening a window, and hands every other start (PDF printing) to the
 // real chromium. Pass { pdfEngine: false } for an engine that never writes a PDF.
@@ -50,19 +54,34 @@ export async function startApp(opts = {}) {
     XDG_CONFIG_HOME: join(dir, 'config'),
     XDG_CACHE_HOME: join(dir, 'cache'),
   };
-  const child = spawn(exe, [], { env, stdio: 'ignore' });
-  let exited = false;
-  child.on('exit', () => { exited = true; });
-  let html = '';
-  for (let i = 0; i < 200 && !exited; i++) {
-    try {
-      const r = await fetch(origin + '/');
-      if (r.status === 200) { html = await r.text(); break; }
-    } catch { /* not listening yet */ }
-    await sleep(25);
+  let child, origin, token;
+  if (opts.real) {
+    child = spawn(exe, [], { env, stdio: 'ignore' });
+    origin = fixedOrigin;
+    let html = '';
+    for (let i = 0; i < 200 && child.exitCode === null; i++) {
+      try {
+        const r = await fetch(origin + '/');
+        if (r.status === 200) { html = await r.text(); break; }
+      } catch { /* not listening yet */ }
+      await sleep(25);
+    }
+    token = /const TOKEN\s*=\s*"([0-9a-f]{48})"/.exec(html)?.[1];
+  } else {
+    child = spawn(testServer, ['0'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+    const line = await new Promise((res) => {
+      let buf = '';
+      child.stdout.on('data', (d) => { buf += d; if (buf.includes('\n')) res(buf); });
+      child.on('exit', () => res(buf));
+    });
+    const [port, tok] = line.trim().split(' ');
+    origin = `http://127.0.0.1:${port}`;
+    token = tok;
   }
-  const m = /const TOKEN\s*=\s*"([0-9a-f]{48})"/.exec(html);
-  if (!m) { child.kill('SIGKILL'); throw new Error('the program did not serve its page'); }
+  let exited = child.exitCode !== null;
+  child.on('exit', () => { exited = true; });
+  if (!token || !/^[0-9a-f]{48}$/.test(token)) { child.kill('SIGKILL'); throw new Error('the program did not start'); }
+  const m = [null, token];
   const app = {
     dir, child, token: m[1], origin,
     documents: join(dir, 'home', 'Documents', 'סודוקו'),

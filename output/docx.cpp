@@ -1,0 +1,321 @@
+#include "output/docx.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "engine/generate.h"
+#include "output/file_names.h"
+#include "output/templates.h"
+#include "output/zip.h"
+#include "web/assets.h"
+
+namespace kv {
+namespace docx {
+namespace {
+
+constexpr std::string_view kDecl = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+constexpr std::string_view kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::string_view kDocRelType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kWordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr std::string_view kDrawingNs =
+    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr std::string_view kPictureNs = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+
+constexpr std::string_view kInk = "0B1D49";    // headings, labels, given digits, heavy borders
+constexpr std::string_view kMuted = "6B7280";  // solution digits, footer text
+constexpr std::string_view kLight = "9AA3B8";  // thin board lines
+constexpr std::string_view kGold = "E5C66E";   // the rule above the footer
+
+constexpr int kTextWidth = 9906;  // A4 width 11906 less both side margins of 1000
+constexpr double kTwipsPerMM = 56.7;
+constexpr double kDigitPerMM = 2.4;  // half-points of digit per millimetre of cell
+constexpr double kSmallBoard = 0.92; // 6x6 boards are drawn a little smaller
+constexpr int kEmblemEMU = 260000;   // about 7.2 mm square
+
+constexpr std::string_view kPageBreak = R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p>)";
+
+// Board side in millimetres by boards per page; 12 occurs on solution pages only.
+double boardSideMM(int perPage) {
+  switch (perPage) {
+    case 1: return 160;
+    case 2: return 108;
+    case 4: return 80;
+    case 6: return 70;
+    default: return 50;
+  }
+}
+
+int solutionsPerPage(int perPage) { return perPage == 1 ? 4 : perPage == 2 ? 6 : 12; }
+int gridColumns(int perPage) { return perPage <= 2 ? 1 : perPage <= 6 ? 2 : 3; }
+
+std::string levelName(const std::string& id) {
+  const auto& names = levelNames();
+  auto it = names.find(id);
+  return it == names.end() ? id : std::string(it->second);
+}
+
+std::string border(std::string_view side, int size, std::string_view colour) {
+  std::string s = "<w:";
+  s += side;
+  s += R"( w:val="single" w:sz=")" + std::to_string(size) + R"(" w:space="0" w:color=")";
+  s += colour;
+  s += R"("/>)";
+  return s;
+}
+
+// Headings, labels and spacers share one paragraph form.
+std::string para(int after, std::string_view content) {
+  std::string s = R"(<w:p><w:pPr><w:bidi/><w:spacing w:before="0" w:after=")" + std::to_string(after) +
+                  R"(" w:line="240" w:lineRule="auto"/><w:jc w:val="center"/></w:pPr>)";
+  s += content;
+  s += "</w:p>";
+  return s;
+}
+
+std::string boardBlock(const Puzzle& p, int number, int perPage, bool solution) {
+  std::string label = "סודוקו " + std::to_string(number) + " · " + levelName(p.Level);
+  if (p.Size == 6) label += " · 6×6";
+  double side = boardSideMM(perPage);
+  if (p.Size == 6) side *= kSmallBoard;
+  return para(60, run(label, 22, true, kInk)) + boardTable(p, side, solution) + para(160, "");
+}
+
+std::string tag(std::string_view name, std::string_view attrs) {
+  std::string s = "<";
+  s += name;
+  s += attrs;
+  s += ">";
+  return s;
+}
+
+}  // namespace
+
+std::string escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); i++) {
+    unsigned char c = text[i];
+    switch (c) {
+      case '&': out += "&amp;"; continue;
+      case '\'': out += "&#39;"; continue;
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case '"': out += "&#34;"; continue;
+    }
+    // XML 1.0 has no way to write the other control characters or U+FFFE and
+    // U+FFFF; one of them would make Word refuse the whole document.
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+    if (c == 0xEF && i + 2 < text.size() && (unsigned char)text[i + 1] == 0xBF &&
+        ((unsigned char)text[i + 2] & 0xFE) == 0xBE) {
+      i += 2;
+      continue;
+    }
+    out += char(c);
+  }
+  return out;
+}
+
+std::string run(std::string_view text, int halfPoints, bool bold, std::string_view colour) {
+  std::string sz = std::to_string(halfPoints);
+  std::string s = R"(<w:r><w:rPr><w:rFonts w:ascii="Arial" w:hAnsi="Arial" w:cs="David"/>)";
+  if (bold) s += "<w:b/><w:bCs/>";
+  s += R"(<w:color w:val=")";
+  s += colour;
+  s += R"("/><w:sz w:val=")" + sz + R"("/><w:szCs w:val=")" + sz +
+       R"("/><w:rtl/></w:rPr><w:t xml:space="preserve">)";
+  s += escape(text);
+  s += "</w:t></w:r>";
+  return s;
+}
+
+std::string boardTable(const Puzzle& p, double sideMM, bool solution) {
+  const int n = p.Size == 6 ? 6 : 9, br = p.Size == 6 ? 2 : 3, bc = 3;
+  const int cell = int(kTwipsPerMM * sideMM / n);
+  int digit = int(kDigitPerMM * (sideMM / n));
+  if (solution) digit = digit * 8 / 10;
+  const std::string c = std::to_string(cell);
+
+  std::string s =
+      R"(<w:tbl><w:tblPr><w:jc w:val="center"/><w:tblLayout w:type="fixed"/><w:tblCellMar><w:top w:w="0" w:type="dxa"/><w:left w:w="0" w:type="dxa"/><w:bottom w:w="0" w:type="dxa"/><w:right w:w="0" w:type="dxa"/></w:tblCellMar></w:tblPr><w:tblGrid>)";
+  for (int j = 0; j < n; j++) s += R"(<w:gridCol w:w=")" + c + R"("/>)";
+  s += "</w:tblGrid>";
+  auto cellValue = [](const std::vector<std::int64_t>& v, std::size_t k) {
+    return k < v.size() ? v[k] : 0;
+  };
+  for (int i = 0; i < n; i++) {
+    s += R"(<w:tr><w:trPr><w:trHeight w:val=")" + c + R"(" w:hRule="exact"/><w:cantSplit/></w:trPr>)";
+    for (int j = 0; j < n; j++) {
+      std::size_t k = std::size_t(i) * n + j;
+      std::int64_t given = cellValue(p.Grid, k), filled = cellValue(p.Solution, k);
+      std::string text;
+      bool bold = false;
+      std::string_view colour;
+      if (given != 0) {
+        text = std::to_string(given), bold = true, colour = kInk;
+      } else if (solution) {
+        text = std::to_string(filled), colour = kMuted;
+      }
+      auto edge = [](std::string_view side, bool heavy) {
+        return heavy ? border(side, 18, kInk) : border(side, 4, kLight);
+      };
+      std::string borders = edge("top", i % br == 0) + edge("left", j % bc == 0) +
+                            edge("bottom", i == n - 1) + edge("right", j == n - 1);
+      std::string paragraph =
+          R"(<w:p><w:pPr><w:spacing w:before="0" w:after="0" w:line="240" w:lineRule="auto"/><w:jc w:val="center"/></w:pPr>)";
+      if (!text.empty()) paragraph += run(text, digit, bold, colour);
+      paragraph += "</w:p>";
+      s += R"(<w:tc><w:tcPr><w:tcW w:w=")" + c + R"(" w:type="dxa"/><w:tcBorders>)" + borders +
+           R"(</w:tcBorders><w:vAlign w:val="center"/></w:tcPr>)" + paragraph + "</w:tc>";
+    }
+    s += "</w:tr>";
+  }
+  s += "</w:tbl>";
+  return s;
+}
+
+void pagesXML(const Booklet& b, int perPage, bool solution, std::string& out) {
+  if (perPage < 1) return;  // no page could hold a board; never loop on it
+  const int n = int(b.Puzzles.size());
+  const int cols = gridColumns(perPage);
+  const std::string w = std::to_string(kTextWidth / cols);
+  const std::string heading = solution ? "פתרונות" : b.Title.empty() ? "סודוקו" : b.Title;
+  for (int s = 0; s < n; s += perPage) {
+    if (s > 0 || solution) out += kPageBreak;
+    out += para(120, run(heading, 36, true, kInk));
+    out +=
+        R"(<w:tbl><w:tblPr><w:jc w:val="center"/><w:tblLayout w:type="fixed"/><w:tblBorders><w:top w:val="nil"/><w:left w:val="nil"/><w:bottom w:val="nil"/><w:right w:val="nil"/><w:insideH w:val="nil"/><w:insideV w:val="nil"/></w:tblBorders></w:tblPr><w:tblGrid>)";
+    for (int k = 0; k < cols; k++) out += R"(<w:gridCol w:w=")" + w + R"("/>)";
+    out += "</w:tblGrid>";
+    const int e = std::min(s + perPage, n);
+    for (int r = s; r < e; r += cols) {
+      out += "<w:tr><w:trPr><w:cantSplit/></w:trPr>";
+      // The grid table itself runs left to right, so the first cell in document
+      // order is the left-hand one: it holds the row's highest number, and the
+      // numbers ascend from the right, as a Hebrew reader expects.
+      for (int i = 0; i < cols; i++) {
+        int h = r + cols - i;
+        std::string content = h - 1 < e ? boardBlock(b.Puzzles[h - 1], h, perPage, solution) : "<w:p/>";
+        out += R"(<w:tc><w:tcPr><w:tcW w:w=")" + w + R"(" w:type="dxa"/></w:tcPr>)" + content + "</w:tc>";
+      }
+      out += "</w:tr>";
+    }
+    out += "</w:tbl>";
+  }
+}
+
+std::string documentXML(const Booklet& b) {
+  std::string s(kDecl);
+  s += R"(<w:document xmlns:w=")";
+  s += kWordNs;
+  s += R"(" xmlns:r=")";
+  s += kDocRelType;
+  s += R"("><w:body>)";
+  const int perPage = int(b.PerPage);
+  pagesXML(b, perPage, false, s);
+  if (b.Solutions) pagesXML(b, solutionsPerPage(perPage), true, s);
+  s += R"(<w:sectPr><w:footerReference w:type="default" r:id="rIdFooter"/><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="600" w:right="1000" w:bottom="800" w:left="1000" w:header="400" w:footer="400" w:gutter="0"/><w:bidi/></w:sectPr>)";
+  s += "</w:body></w:document>";
+  return s;
+}
+
+std::string footerXML() {
+  const std::string emu = std::to_string(kEmblemEMU);
+  std::string rule = border("top", 6, kGold);
+  rule.replace(rule.find(R"(w:space="0")"), 11, R"(w:space="6")");
+
+  std::string emblem = R"(<w:r><w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx=")" +
+                       emu + R"(" cy=")" + emu + R"("/><wp:docPr id="1" name="Pelmorin"/>)";
+  emblem += tag("a:graphic", std::string(R"( xmlns:a=")") + std::string(kMainNs) + R"(")");
+  emblem += tag("a:graphicData", std::string(R"( uri=")") + std::string(kPictureNs) + R"(")");
+  emblem += tag("pic:pic", std::string(R"( xmlns:pic=")") + std::string(kPictureNs) + R"(")");
+  emblem +=
+      R"(<pic:nvPicPr><pic:cNvPr id="1" name="emblem.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rIdEmblem"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx=")" +
+      emu + R"(" cy=")" + emu +
+      R"("/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr>)";
+  emblem += "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+
+  std::string s(kDecl);
+  s += R"(<w:ftr xmlns:w=")";
+  s += kWordNs;
+  s += R"(" xmlns:r=")";
+  s += kDocRelType;
+  s += R"(" xmlns:wp=")";
+  s += kDrawingNs;
+  s += R"(">)";
+  s += R"(<w:p><w:pPr><w:bidi/><w:pBdr>)" + rule +
+       R"(</w:pBdr><w:spacing w:before="120" w:after="0"/><w:jc w:val="center"/></w:pPr>)";
+  s += emblem;
+  s += run("  ", 18, false, kMuted);
+  s += run(kCreditText, 18, false, kMuted);
+  s += "</w:p></w:ftr>";
+  return s;
+}
+
+}  // namespace docx
+
+namespace {
+
+std::string contentTypes() {
+  return std::string(docx::kDecl) +
+         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/footer1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"/><Override PartName="/docProps/core.xml" ContentType="application/vnd.openxmlformats-package.core-properties+xml"/></Types>)";
+}
+
+struct Rel {
+  std::string_view id, type, target;
+};
+
+std::string relationships(std::initializer_list<Rel> rels) {
+  std::string s(docx::kDecl);
+  s += R"(<Relationships xmlns=")";
+  s += docx::kRelsNs;
+  s += R"(">)";
+  for (const Rel& r : rels) {
+    s += R"(<Relationship Id=")";
+    s += r.id;
+    s += R"(" Type=")";
+    s += r.type;
+    s += R"(" Target=")";
+    s += r.target;
+    s += R"("/>)";
+  }
+  s += "</Relationships>";
+  return s;
+}
+
+std::string coreXML(const std::string& title) {
+  return std::string(docx::kDecl) +
+         R"(<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>)" +
+         title + "</dc:title><dc:creator>Kavrilon של Pelmorin</dc:creator></cp:coreProperties>";
+}
+
+}  // namespace
+
+Error buildDocx(const Booklet& b, std::string& out) {
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string title = docx::escape(fileName(b.Title));
+  const std::pair<const char*, std::string> parts[] = {
+      {"[Content_Types].xml", contentTypes()},
+      {"_rels/.rels",
+       relationships({{"rId1", rel + "officeDocument", "word/document.xml"},
+                      {"rId2",
+                       "http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
+                       "core-properties",
+                       "docProps/core.xml"}})},
+      {"docProps/core.xml", coreXML(title)},
+      {"word/_rels/document.xml.rels", relationships({{"rIdFooter", rel + "footer", "footer1.xml"}})},
+      {"word/_rels/footer1.xml.rels", relationships({{"rIdEmblem", rel + "image", "media/emblem.png"}})},
+      {"word/document.xml", docx::documentXML(b)},
+      {"word/footer1.xml", docx::footerXML()},
+      {"word/media/emblem.png", std::string(assets::emblemPng)},
+  };
+  ZipWriter zip;
+  for (const auto& [name, text] : parts)
+    if (Error e = zip.add(name, text)) return e;
+  if (Error e = zip.close()) return e;
+  out = zip.bytes();
+  return std::nullopt;
+}
+
+}  // namespace kv

@@ -1,0 +1,19 @@
+// Names of saved files: a title made safe for Windows, and a name in a folder
+// that is still free.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kv {
+
+// The file name stem for a title: trimmed, without control characters and the
+// characters Windows refuses, at most 60 code points; "סודוקו" when nothing is left.
+std::string fileName(const std::string& title);
+
+// The first free path among folder/stem+ext, folder/stem (2)+ext, ... (999).
+// None when every one of them is taken: a taken name is never handed out.
+std::optional<std::string> uniquePath(const std::string& folder, const std::string& stem,
+                                      const std::string& ext);
+
+}  // namespace kv

@@ -1,0 +1,97 @@
+#include "output/pdf.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace kv {
+namespace {
+
+constexpr std::uint64_t kMinPdfBytes = 1000;  // anything smaller is no usable PDF
+constexpr int kMaxNames = 999;                // as many names as uniquePath has
+// After a kill, how long to wait for the process to be gone before its partial
+// file is removed; a killed process ends at once, this only bounds a stuck one.
+constexpr std::chrono::seconds kReapWait{10};
+
+// The one-slot queue between the waiting task and the caller: the task fills it
+// once and never blocks, so it can finish even after the caller gave up.
+struct Ended {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+};
+
+}  // namespace
+
+std::vector<std::string> pdfArgs(const Config& cfg, const std::string& address,
+                                 const std::string& partPath) {
+  std::vector<std::string> args = {
+      "--headless=new",
+      "--disable-gpu",
+      "--no-first-run",
+      "--no-pdf-header-footer",
+      "--user-data-dir=" + platform::join(cfg.dataDir, "pdf"),
+      "--virtual-time-budget=4000",
+      "--print-to-pdf=" + partPath,
+  };
+  for (std::string& a : platform::browserExtraArgs()) args.push_back(std::move(a));
+  args.push_back(address);
+  return args;
+}
+
+Error makePDF(const Config& cfg, const std::string& address, std::string& path,
+              const NextPath& next) {
+  if (cfg.browser.empty()) return "no edge";
+  const std::string part = path + ".part";
+
+  platform::Child child;
+  if (Error e = platform::startProcess(cfg.browser, pdfArgs(cfg, address, part), true, child))
+    return e;
+
+  auto ended = std::make_shared<Ended>();
+  try {
+    std::thread([ended, child]() mutable {
+      platform::waitProcess(child);
+      std::lock_guard<std::mutex> lk(ended->mu);
+      ended->done = true;
+      ended->cv.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {  // no thread to be had: do not leave the engine running
+    platform::killProcess(child);
+    platform::waitProcess(child);
+    platform::removeFile(part);
+    return "no waiting task";
+  }
+
+  {
+    std::unique_lock<std::mutex> lk(ended->mu);
+    if (!ended->cv.wait_for(lk, cfg.pdfTimeout, [&] { return ended->done; })) {
+      platform::killProcess(child);
+      // Remove the half-written file only once nothing writes to it any more,
+      // so no fragment is left beside the user's documents.
+      if (ended->cv.wait_for(lk, kReapWait, [&] { return ended->done; })) platform::removeFile(part);
+      return "timeout";
+    }
+  }
+
+  // The engine's exit status says nothing useful; the file it left does.
+  auto size = platform::fileSize(part);
+  if (!size || *size < kMinPdfBytes) {
+    platform::removeFile(part);
+    return "no pdf";
+  }
+  for (int tries = 0; tries < kMaxNames; tries++) {
+    bool taken = false;
+    Error e = platform::moveNoReplace(part, path, &taken);
+    if (!e || !taken) return e;  // done, or a failed move: the file stays for the user
+    std::optional<std::string> other = next ? next() : std::nullopt;
+    if (!other) break;
+    path = *other;
+  }
+  platform::removeFile(part);
+  return "no free name";
+}
+
+}  // namespace kv

@@ -1,0 +1,33 @@
+// PDF through the browser engine: it loads the print page headless and prints
+// it to a file; the program has no PDF writer of its own.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "server/app.h"
+
+namespace kv {
+
+// The engine's arguments: the eight it is always given, address last, with the
+// platform's own (browserExtraArgs) just before the address.
+std::vector<std::string> pdfArgs(const Config& cfg, const std::string& address,
+                                 const std::string& partPath);
+
+// Another free path for the PDF when its chosen one was taken meanwhile; none
+// when no name is left.
+using NextPath = std::function<std::optional<std::string>()>;
+
+// Runs cfg.browser on `address`, waits at most cfg.pdfTimeout, and moves the
+// printed file (at least 1000 bytes) from `path` + ".part" to `path`, never over
+// an existing file: when one has appeared there, `next` names the place instead,
+// and `path` is updated to where the PDF went. Errors: "no edge", "no pdf",
+// "timeout", or the start's or the move's own error. A timed-out engine is
+// killed and its partial file removed.
+Error makePDF(const Config& cfg, const std::string& address, std::string& path,
+              const NextPath& next = nullptr);
+
+}  // namespace kv

@@ -1,0 +1,452 @@
+// The platform layer on Windows. Everything above it speaks UTF-8; every call
+// into Windows goes through the wide (UTF-16) API, converted right here, so a
+// Hebrew folder name or user name never meets the ANSI code page.
+#include "platform/platform.h"
+#include "platform/platform_windows.h"
+
+#include <bcrypt.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cwchar>
+#include <mutex>
+
+namespace kv::platform {
+namespace win {
+
+std::wstring widen(const std::string& s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string narrow(const wchar_t* w, std::size_t len) {
+  if (len == 0) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(len), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(len), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+std::string narrow(const std::wstring& w) { return narrow(w.data(), w.size()); }
+
+// The rules CommandLineToArgvW reads by: inside quotes, backslashes are literal
+// except in front of a quote, where each pair becomes one backslash and an odd
+// one escapes the quote. So double the backslashes that precede a quote or the
+// closing quote, and escape the quotes themselves.
+std::wstring quoteArg(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  std::size_t slashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    if (c == L'"') {
+      out.append(slashes * 2 + 1, L'\\');
+    } else {
+      out.append(slashes, L'\\');
+    }
+    slashes = 0;
+    out += c;
+  }
+  out.append(slashes * 2, L'\\');
+  out += L'"';
+  return out;
+}
+
+// The program's own name is read differently: everything up to the closing
+// quote, with no escapes, and a path cannot hold a quote anyway.
+std::wstring commandLine(const std::string& exe, const std::vector<std::string>& args) {
+  std::wstring cmd = L"\"" + widen(exe) + L"\"";
+  for (const auto& a : args) cmd += L" " + quoteArg(widen(a));
+  return cmd;
+}
+
+namespace {
+std::mutex handlerMu;
+std::string handlerOverride;
+}  // namespace
+
+void setUrlHandler(const std::string& exe) {
+  std::lock_guard<std::mutex> lock(handlerMu);
+  handlerOverride = exe;
+}
+
+// The full path keeps CreateProcess from looking in the application's and the
+// working folder first, where a planted rundll32.exe would be found.
+std::string urlHandler() {
+  {
+    std::lock_guard<std::mutex> lock(handlerMu);
+    if (!handlerOverride.empty()) return handlerOverride;
+  }
+  wchar_t sys[MAX_PATH];
+  UINT n = GetSystemDirectoryW(sys, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return "rundll32.exe";
+  return narrow(sys, n) + "\\rundll32.exe";
+}
+
+// FDD39AD0-238F-46AF-ADB4-6C85480369C7
+const GUID kFolderDocuments = {0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
+
+std::string documentsDirWith(KnownFolderFn known, TaskFreeFn release) {
+  std::string dir;
+  if (known && release) {
+    PWSTR p = nullptr;
+    if (known(kFolderDocuments, 0, nullptr, &p) == S_OK && p) dir = narrow(p, wcsnlen(p, 32768));
+    // The shell may hand out a buffer even when it fails; it is ours to free.
+    if (p) release(p);
+  }
+  if (dir.empty()) dir = join(getenv("USERPROFILE"), "Documents");
+  return dir;
+}
+
+}  // namespace win
+
+using win::narrow;
+using win::widen;
+
+namespace {
+
+std::string errorText(const char* what, DWORD code) {
+  wchar_t* buf = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::string text = buf ? narrow(buf, n) : std::string();
+  if (buf) LocalFree(buf);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return std::string(what) + ": " + (text.empty() ? "error" : text) + " (" + std::to_string(code) + ")";
+}
+
+Error lastError(const char* what) { return errorText(what, GetLastError()); }
+
+// Paths longer than MAX_PATH work only in their \\?\ form, which Windows takes
+// literally: so make it absolute and clean first. Short paths pass unchanged.
+std::wstring wpath(const std::string& path) {
+  std::wstring w = widen(path);
+  if (w.size() < MAX_PATH - 12 || w.rfind(L"\\\\?\\", 0) == 0) return w;
+  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return w;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+bool isDirectory(const std::wstring& w) {
+  DWORD a = GetFileAttributesW(w.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// "C:\a\b" -> "C:\a", "C:\a" -> "C:\", "a" -> "": the folder to create first.
+std::string parentOf(std::string p) {
+  while (p.size() > 1 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+  std::size_t cut = p.find_last_of("\\/");
+  if (cut == std::string::npos) return {};
+  if (cut == 2 && p[1] == ':') return p.substr(0, 3);
+  return p.substr(0, cut);
+}
+
+bool writeAll(HANDLE h, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD wrote = 0;
+    if (!WriteFile(h, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) return false;
+    done += wrote;
+  }
+  return true;
+}
+
+// Creates `path` (never over an existing file) and writes it whole. A file
+// that could not be written whole is removed again.
+Error createAndWrite(const std::string& path, const std::string& bytes, bool flush, DWORD* code) {
+  std::wstring w = wpath(path);
+  HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    *code = GetLastError();
+    return errorText("create", *code);
+  }
+  bool ok = writeAll(h, bytes) && (!flush || FlushFileBuffers(h));
+  DWORD err = GetLastError();
+  ok = CloseHandle(h) && ok;
+  if (!ok) {
+    DeleteFileW(w.c_str());
+    return errorText("write", err ? err : GetLastError());
+  }
+  return {};
+}
+
+}  // namespace
+
+// ---- places -----------------------------------------------------------------
+
+std::string getenv(const std::string& name) {
+  std::wstring wname = widen(name);
+  std::wstring value(256, L'\0');
+  for (;;) {
+    DWORD n = GetEnvironmentVariableW(wname.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) return {};
+    if (n < value.size()) return narrow(value.data(), n);
+    value.resize(n);  // too small: n is the size needed, terminator included
+  }
+}
+
+std::string tempDir() {
+  wchar_t buf[MAX_PATH + 2];
+  DWORD n = GetTempPathW(MAX_PATH + 2, buf);
+  if (n == 0 || n > MAX_PATH + 1) return ".";
+  std::string dir = narrow(buf, n);
+  while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  return dir;
+}
+
+std::string join(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  if (a.back() == '\\' || a.back() == '/') return a + b;
+  return a + "\\" + b;
+}
+
+std::string edgePath() {
+  for (const char* var : {"ProgramFiles(x86)", "ProgramFiles", "LocalAppData"}) {
+    std::string base = getenv(var);
+    if (base.empty()) continue;
+    std::string p = join(join(join(join(base, "Microsoft"), "Edge"), "Application"), "msedge.exe");
+    if (pathState(p) == PathState::Exists) return p;
+  }
+  return {};
+}
+
+static std::string orTemp(const std::string& dir) { return dir.empty() ? tempDir() : dir; }
+
+std::string dataDir() { return join(orTemp(getenv("LocalAppData")), "Sudoku"); }
+std::string settingsDir() { return join(orTemp(getenv("AppData")), "Sudoku"); }
+
+// Loaded by name on first use, as the program would otherwise need shell32
+// and ole32 at start even when the Documents folder is never asked for.
+std::string documentsDir() {
+  struct Shell {
+    win::KnownFolderFn known = nullptr;
+    win::TaskFreeFn release = nullptr;
+  };
+  static const Shell shell = [] {
+    auto load = [](const wchar_t* dll) {
+      HMODULE m = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+      return m ? m : LoadLibraryW(dll);  // systems without the search flag
+    };
+    auto fn = [](HMODULE m, const char* name) {
+      return m ? reinterpret_cast<void (*)()>(GetProcAddress(m, name)) : nullptr;
+    };
+    Shell s;
+    s.known = reinterpret_cast<win::KnownFolderFn>(fn(load(L"shell32.dll"), "SHGetKnownFolderPath"));
+    s.release = reinterpret_cast<win::TaskFreeFn>(fn(load(L"ole32.dll"), "CoTaskMemFree"));
+    return s;
+  }();
+  return win::documentsDirWith(shell.known, shell.release);
+}
+
+// ---- processes --------------------------------------------------------------
+
+Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool hidden,
+                   Child& out) {
+  std::wstring cmd = win::commandLine(exe, args);
+  if (cmd.size() >= 32767) return std::string("command line too long");
+
+  // The child's standard handles are NUL. Only that one handle is passed on:
+  // a long-lived browser that inherited our listening socket would keep the
+  // port bound after we end.
+  SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &sa, OPEN_EXISTING, 0, nullptr);
+  if (nul == INVALID_HANDLE_VALUE) return lastError("NUL");
+
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> attrBuf(size ? size : 1);
+  auto attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attrBuf.data());
+  bool haveList = size && InitializeProcThreadAttributeList(attrs, 1, 0, &size);
+  if (haveList && !UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &nul,
+                                             sizeof(nul), nullptr, nullptr)) {
+    DeleteProcThreadAttributeList(attrs);
+    haveList = false;
+  }
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof(si);
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = si.StartupInfo.hStdOutput = si.StartupInfo.hStdError = nul;
+  if (hidden) {
+    si.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
+    si.StartupInfo.wShowWindow = SW_HIDE;
+  }
+  if (haveList) si.lpAttributeList = attrs;
+  DWORD flags = (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0) | (hidden ? CREATE_NO_WINDOW : 0);
+
+  // A full path is given as the application name, so Windows never searches
+  // for it; a bare name is looked up the usual way.
+  std::wstring app = widen(exe);
+  bool hasDir = app.find_first_of(L"\\/:") != std::wstring::npos;
+  PROCESS_INFORMATION pi{};
+  BOOL ok = CreateProcessW(hasDir ? app.c_str() : nullptr, cmd.data(), nullptr, nullptr, TRUE, flags,
+                           nullptr, nullptr, &si.StartupInfo, &pi);
+  DWORD err = GetLastError();
+  if (haveList) DeleteProcThreadAttributeList(attrs);
+  CloseHandle(nul);
+  if (!ok) return errorText("start", err);
+  out.handle = reinterpret_cast<std::intptr_t>(pi.hProcess);
+  out.thread = reinterpret_cast<std::intptr_t>(pi.hThread);
+  return {};
+}
+
+Error startDetached(const std::string& exe, const std::vector<std::string>& args, bool hidden) {
+  Child c;
+  if (Error e = startProcess(exe, args, hidden, c)) return e;
+  // Closing our handles lets Windows forget the process when it ends.
+  CloseHandle(reinterpret_cast<HANDLE>(c.thread));
+  CloseHandle(reinterpret_cast<HANDLE>(c.handle));
+  return {};
+}
+
+void waitProcess(Child& c) {
+  if (!c.handle) return;
+  WaitForSingleObject(reinterpret_cast<HANDLE>(c.handle), INFINITE);
+  CloseHandle(reinterpret_cast<HANDLE>(c.handle));
+  if (c.thread) CloseHandle(reinterpret_cast<HANDLE>(c.thread));
+  c.handle = c.thread = 0;
+}
+
+void killProcess(Child& c) {
+  if (c.handle) TerminateProcess(reinterpret_cast<HANDLE>(c.handle), 1);
+}
+
+std::vector<std::string> browserExtraArgs() { return {}; }
+
+void openPath(const std::string& target) {
+  (void)startDetached(win::urlHandler(), {"url.dll,FileProtocolHandler", target}, true);
+}
+
+void openApp(const std::string& address) {
+  std::string edge = edgePath();
+  if (!edge.empty()) {
+    std::vector<std::string> args = {
+        "--app=" + address,
+        "--user-data-dir=" + join(dataDir(), "window"),
+        "--no-first-run",
+        "--no-default-browser-check",
+        "--disable-features=Translate",
+        "--window-size=1280,860",
+    };
+    if (!startDetached(edge, args, false)) return;
+  }
+  openPath(address);
+}
+
+// ---- files ------------------------------------------------------------------
+
+std::optional<std::string> readFile(const std::string& path) {
+  HANDLE h = CreateFileW(wpath(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string data;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(h, &size) && size.QuadPart > 0) data.reserve(static_cast<std::size_t>(size.QuadPart));
+  char buf[1 << 16];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(h, buf, sizeof(buf), &got, nullptr)) && got > 0) data.append(buf, got);
+  CloseHandle(h);
+  if (!ok) return std::nullopt;
+  return data;
+}
+
+Error makeDirs(const std::string& dir) {
+  if (dir.empty()) return {};
+  std::wstring w = wpath(dir);
+  if (isDirectory(w)) return {};
+  if (CreateDirectoryW(w.c_str(), nullptr)) return {};
+  DWORD err = GetLastError();
+  if (err == ERROR_PATH_NOT_FOUND) {
+    std::string parent = parentOf(dir);
+    if (!parent.empty() && parent != dir) {
+      if (Error e = makeDirs(parent)) return e;
+      if (CreateDirectoryW(w.c_str(), nullptr)) return {};
+      err = GetLastError();
+    }
+  }
+  // Another task may have made it meanwhile; a file of that name is an error.
+  if (err == ERROR_ALREADY_EXISTS && isDirectory(w)) return {};
+  return errorText("create folder", err);
+}
+
+PathState pathState(const std::string& path) {
+  if (GetFileAttributesW(wpath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return PathState::Exists;
+  DWORD err = GetLastError();
+  if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND || err == ERROR_INVALID_NAME)
+    return PathState::Missing;
+  return PathState::Unknown;
+}
+
+std::optional<std::uint64_t> fileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExW(wpath(path).c_str(), GetFileExInfoStandard, &d)) return std::nullopt;
+  return (static_cast<std::uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+}
+
+Error writeNewFile(const std::string& path, const std::string& bytes, bool* taken) {
+  DWORD code = 0;
+  Error e = createAndWrite(path, bytes, false, &code);
+  if (taken) *taken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+  return e;
+}
+
+Error writeFileAtomic(const std::string& path, const std::string& bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::string tmp = path + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+  DWORD code = 0;
+  if (Error e = createAndWrite(tmp, bytes, true, &code)) return e;
+  std::wstring from = wpath(tmp), to = wpath(path);
+  // Two saves may meet here; while one replaces the file the other can be
+  // refused for a moment, so it tries again briefly.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    DWORD err = GetLastError();
+    if (attempt < 20 && (err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION)) {
+      Sleep(10);
+      continue;
+    }
+    DeleteFileW(from.c_str());
+    return errorText("replace", err);
+  }
+}
+
+Error moveNoReplace(const std::string& from, const std::string& to, bool* taken) {
+  bool ok = MoveFileExW(wpath(from).c_str(), wpath(to).c_str(), 0);
+  DWORD err = ok ? 0 : GetLastError();
+  if (taken) *taken = err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS;
+  if (ok) return {};
+  return errorText("move", err);
+}
+
+void removeFile(const std::string& path) { DeleteFileW(wpath(path).c_str()); }
+
+// ---- randomness -------------------------------------------------------------
+
+bool secureRandom(void* buf, std::size_t n) {
+  auto* p = static_cast<unsigned char*>(buf);
+  while (n > 0) {
+    ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(n, 1u << 20));
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, p, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) return false;
+    p += chunk;
+    n -= chunk;
+  }
+  return true;
+}
+
+}  // namespace kv::platform

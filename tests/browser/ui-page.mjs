@@ -1,0 +1,109 @@
+// Helpers for driving the main page the way a user does: open it, set the
+// panel, make puzzles, find the cells of the game board.
+import assert from "node:assert/strict";
+
+export const VIEW = { width: 1280, height: 860 };
+
+// Opens the main page of a running app in a fresh context and waits until the
+// saved state has been applied. `setup(page)` runs before the page loads
+// (routes, a fake clock, init scripts).
+export async function openPage(browser, app, opts = {}) {
+  const ctx = await browser.newContext({ viewport: opts.viewport || VIEW, reducedMotion: opts.reducedMotion || "no-preference" });
+  const page = await ctx.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  if (opts.setup) await opts.setup(page);
+  await page.goto(app.origin + "/");
+  await page.locator("body[data-state]").waitFor({ state: "attached" });
+  page.errors = errors;
+  return page;
+}
+
+// Closes a page's context and asserts that its script never threw.
+export async function closePage(page) {
+  const errors = page.errors || [];
+  await page.context().close();
+  assert.deepEqual(errors, [], "the page's script threw");
+}
+
+// Records the POST bodies the page sends to one API path.
+export function record(page, path) {
+  const bodies = [];
+  page.on("request", (r) => {
+    if (new URL(r.url()).pathname === path && r.method() === "POST") bodies.push(r.postData());
+  });
+  return bodies;
+}
+
+export const LEVELS = { easy: "קל", medium: "בינוני", hard: "קשה", expert: "מומחה" };
+
+export async function countOf(page, id) {
+  return Number(await page.locator("#n-" + id).textContent());
+}
+
+// Clicks the steppers until each named level shows the wanted count.
+export async function setCounts(page, counts) {
+  for (const [id, want] of Object.entries(counts)) {
+    let have = await countOf(page, id);
+    while (have !== want) {
+      const name = (have < want ? "עוד " : "פחות ") + LEVELS[id];
+      await page.getByRole("button", { name, exact: true }).click();
+      const next = await countOf(page, id);
+      assert.notEqual(next, have, "the stepper did not move: " + name);
+      have = next;
+    }
+  }
+}
+
+export const sum = (page) => page.locator("#sum").textContent();
+
+// Sets the counts, presses the make button and returns the puzzles the server
+// answered, once the cards are drawn.
+export async function makeBatch(page, counts, opts = {}) {
+  if (counts) await setCounts(page, counts);
+  const reply = page.waitForResponse((r) => r.url().endsWith("/api/generate"), { timeout: 60000 });
+  await page.locator("#make").click();
+  const res = await reply;
+  assert.equal(res.status(), 200, await res.text());
+  const puzzles = await res.json();
+  if (!opts.noWait) await page.locator(".card").nth(puzzles.length - 1).waitFor();
+  return puzzles;
+}
+
+// The digits a board element shows, one entry per cell ("" when empty).
+export function boardDigits(page, board) {
+  return board.locator(".sc").evaluateAll((cells) => cells.map((c) => {
+    const own = [...c.childNodes].filter((x) => x.nodeType === 3).map((x) => x.textContent).join("");
+    return own.trim();
+  }));
+}
+
+export const cell = (page, i) => page.locator(`#gBoard .sc[data-i="${i}"]`);
+
+export async function selected(page) {
+  return Number(await page.locator("#gBoard .sc.sel").getAttribute("data-i"));
+}
+
+export async function hasClass(loc, cls) {
+  return ((await loc.getAttribute("class")) || "").split(/\s+/).includes(cls);
+}
+
+export const toastText = (page) => page.locator("#toastText").textContent();
+
+export async function toastShown(page) {
+  return !(await hasClass(page.locator("#toast"), "off"));
+}
+
+// Waits until the notice shows `text`.
+export async function waitToast(page, text) {
+  await page.locator("#toastText").filter({ hasText: text }).waitFor();
+  await page.locator("#toast:not(.off)").waitFor();
+}
+
+// Peers share a row, a column or a box; a cell is its own peer.
+export function peers(n, a, b) {
+  const [br, bc] = n === 6 ? [2, 3] : [3, 3];
+  const ra = Math.floor(a / n), ca = a % n, rb = Math.floor(b / n), cb = b % n;
+  return ra === rb || ca === cb ||
+    (Math.floor(ra / br) === Math.floor(rb / br) && Math.floor(ca / bc) === Math.floor(cb / bc));
+}

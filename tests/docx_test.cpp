@@ -1,0 +1,392 @@
+#include "output/docx.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "output/templates.h"
+#include "web/assets.h"
+
+namespace {
+
+// ---- reading the package back with zlib alone -------------------------------
+
+struct Entry {
+  std::string name, data;
+  int method = -1;
+  unsigned localTime = 1, localDate = 1, centralTime = 1, centralDate = 1;
+};
+
+unsigned u16(const std::string& s, std::size_t at) {
+  return (unsigned char)s.at(at) | (unsigned char)s.at(at + 1) << 8;
+}
+std::uint32_t u32(const std::string& s, std::size_t at) { return u16(s, at) | std::uint32_t(u16(s, at + 2)) << 16; }
+
+std::string inflateRaw(const std::string& in, std::size_t size) {
+  std::string out(size, '\0');
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+  z.next_in = (Bytef*)in.data();
+  z.avail_in = uInt(in.size());
+  z.next_out = (Bytef*)out.data();
+  z.avail_out = uInt(out.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  EXPECT_EQ(z.total_out, size);
+  inflateEnd(&z);
+  return out;
+}
+
+// Walks the central directory from the end record, and each entry's local
+// header from there, checking that both agree and the CRC holds.
+std::vector<Entry> unzip(const std::string& zip) {
+  std::vector<Entry> out;
+  EXPECT_GE(zip.size(), 22u);
+  std::size_t end = zip.size() - 22;
+  EXPECT_EQ(u32(zip, end), 0x06054b50u);
+  unsigned count = u16(zip, end + 10);
+  std::size_t cd = u32(zip, end + 16);
+  EXPECT_EQ(cd + u32(zip, end + 12), end);
+  for (unsigned i = 0; i < count; i++) {
+    EXPECT_EQ(u32(zip, cd), 0x02014b50u);
+    Entry e;
+    e.method = int(u16(zip, cd + 10));
+    e.centralTime = u16(zip, cd + 12);
+    e.centralDate = u16(zip, cd + 14);
+    std::uint32_t crc = u32(zip, cd + 16), packed = u32(zip, cd + 20), size = u32(zip, cd + 24);
+    std::size_t nameLen = u16(zip, cd + 28), extra = u16(zip, cd + 30), comment = u16(zip, cd + 32);
+    std::size_t local = u32(zip, cd + 42);
+    e.name = zip.substr(cd + 46, nameLen);
+    cd += 46 + nameLen + extra + comment;
+
+    EXPECT_EQ(u32(zip, local), 0x04034b50u);
+    EXPECT_EQ(u16(zip, local + 8), unsigned(e.method));
+    e.localTime = u16(zip, local + 10);
+    e.localDate = u16(zip, local + 12);
+    EXPECT_EQ(u32(zip, local + 14), crc);
+    EXPECT_EQ(u32(zip, local + 18), packed);
+    EXPECT_EQ(u32(zip, local + 22), size);
+    std::size_t at = local + 30 + u16(zip, local + 26) + u16(zip, local + 28);
+    EXPECT_EQ(zip.substr(local + 30, nameLen), e.name);
+    e.data = inflateRaw(zip.substr(at, packed), size);
+    EXPECT_EQ(crc32(0, (const Bytef*)e.data.data(), uInt(e.data.size())), crc) << e.name;
+    out.push_back(e);
+  }
+  return out;
+}
+
+// ---- booklets -----------------------------------------------------------------
+
+// A valid 9x9 or 6x6 puzzle: the solution is a shifted pattern, the grid keeps
+// every other cell, so each board has given and empty cells.
+kv::Puzzle puzzle(int n, const std::string& level = "easy") {
+  kv::Puzzle p;
+  p.Size = n;
+  p.Level = level;
+  int br = n == 6 ? 2 : 3, bc = 3;
+  for (int r = 0; r < n; r++)
+    for (int c = 0; c < n; c++) {
+      int d = (r % br * bc + r / br + c) % n + 1;
+      p.Solution.push_back(d);
+      p.Grid.push_back((r + c) % 2 == 0 ? d : 0);
+    }
+  return p;
+}
+
+kv::Booklet booklet(int count, int perPage, bool solutions, int size = 9, std::string title = "חוברת") {
+  kv::Booklet b;
+  b.Title = std::move(title);
+  b.PerPage = perPage;
+  b.Solutions = solutions;
+  for (int i = 0; i < count; i++) b.Puzzles.push_back(puzzle(size));
+  return b;
+}
+
+std::vector<Entry> package(const kv::Booklet& b) {
+  std::string bytes;
+  EXPECT_EQ(kv::buildDocx(b, bytes), std::nullopt);
+  return unzip(bytes);
+}
+
+const std::string& part(const std::vector<Entry>& es, const std::string& name) {
+  for (const Entry& e : es)
+    if (e.name == name) return e.data;
+  static const std::string none;
+  ADD_FAILURE() << "no entry " << name;
+  return none;
+}
+
+int count(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size())) n++;
+  return n;
+}
+
+// The board tables of a document, in order.
+std::vector<std::string> boards(const std::string& doc) {
+  std::vector<std::string> out;
+  const std::string start = "<w:tbl><w:tblPr><w:jc w:val=\"center\"/><w:tblLayout w:type=\"fixed\"/><w:tblCellMar>";
+  for (std::size_t at = doc.find(start); at != std::string::npos; at = doc.find(start, at + 1))
+    out.push_back(doc.substr(at, doc.find("</w:tbl>", at) + 8 - at));
+  return out;
+}
+
+// ---- the package --------------------------------------------------------------
+
+TEST(Docx, EightEntriesInOrderDeflatedWithoutDates) {
+  auto es = package(booklet(3, 2, true));
+  const char* names[] = {"[Content_Types].xml",         "_rels/.rels",       "docProps/core.xml",
+                         "word/_rels/document.xml.rels", "word/_rels/footer1.xml.rels",
+                         "word/document.xml",           "word/footer1.xml",  "word/media/emblem.png"};
+  ASSERT_EQ(es.size(), 8u);
+  for (std::size_t i = 0; i < 8; i++) {
+    EXPECT_EQ(es[i].name, names[i]);
+    EXPECT_EQ(es[i].method, 8) << names[i];
+    EXPECT_EQ(es[i].localTime + es[i].localDate + es[i].centralTime + es[i].centralDate, 0u) << names[i];
+  }
+  EXPECT_EQ(es[0].data.size(), 721u);
+  EXPECT_EQ(es[1].data.size(), 442u);
+  EXPECT_EQ(es[3].data.size(), 288u);
+  EXPECT_EQ(es[4].data.size(), 292u);
+  EXPECT_EQ(es[7].data, std::string(kv::assets::emblemPng));
+  for (std::size_t i = 0; i < 7; i++) {
+    EXPECT_EQ(es[i].data.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><", 0), 0u) << names[i];
+    EXPECT_EQ(es[i].data.find('\n'), std::string::npos) << names[i];
+  }
+  EXPECT_NE(es[3].data.find("Id=\"rIdFooter\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" Target=\"footer1.xml\""), std::string::npos);
+  EXPECT_NE(es[4].data.find("Id=\"rIdEmblem\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/emblem.png\""), std::string::npos);
+}
+
+TEST(Docx, SameBookletSameBytes) {
+  std::string a, b;
+  ASSERT_EQ(kv::buildDocx(booklet(7, 4, true), a), std::nullopt);
+  ASSERT_EQ(kv::buildDocx(booklet(7, 4, true), b), std::nullopt);
+  EXPECT_EQ(a, b);
+  ASSERT_EQ(kv::buildDocx(booklet(7, 4, false), b), std::nullopt);
+  EXPECT_NE(a, b);
+}
+
+// ---- titles -------------------------------------------------------------------
+
+struct TitleCase {
+  std::string title, heading, core;
+};
+
+TEST(Docx, TitleInHeadingAndCoreProperties) {
+  const std::string sixty(60, 'x');
+  const TitleCase cases[] = {
+      {"", "סודוקו", "סודוקו"},
+      {"   ", "   ", "סודוקו"},
+      {"A&B'C<D>\"E", "A&amp;B&#39;C&lt;D&gt;&#34;E", "A&amp;B&#39;CDE"},
+      {sixty + "0123456789", sixty + "0123456789", sixty},
+      // XML cannot carry these; they would make Word refuse the file.
+      {"a\x01" "b\xEF\xBF\xBF", "ab", "ab"},
+  };
+  for (const TitleCase& c : cases) {
+    auto es = package(booklet(1, 1, false, 9, c.title));
+    EXPECT_NE(part(es, "word/document.xml").find("<w:t xml:space=\"preserve\">" + c.heading + "</w:t>"),
+              std::string::npos) << c.title;
+    EXPECT_EQ(part(es, "docProps/core.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+              "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>" + c.core +
+              "</dc:title><dc:creator>Kavrilon של Pelmorin</dc:creator></cp:coreProperties>") << c.title;
+  }
+}
+
+// ---- runs ---------------------------------------------------------------------
+
+TEST(Docx, RunFormatAndEveryRunRightToLeft) {
+  EXPECT_EQ(kv::docx::run("a\"b", 22, true, "0B1D49"),
+            "<w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"David\"/><w:b/><w:bCs/>"
+            "<w:color w:val=\"0B1D49\"/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:rtl/></w:rPr>"
+            "<w:t xml:space=\"preserve\">a&#34;b</w:t></w:r>");
+  EXPECT_EQ(kv::docx::run("7", 16, false, "6B7280"),
+            "<w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"David\"/>"
+            "<w:color w:val=\"6B7280\"/><w:sz w:val=\"16\"/><w:szCs w:val=\"16\"/><w:rtl/></w:rPr>"
+            "<w:t xml:space=\"preserve\">7</w:t></w:r>");
+  auto es = package(booklet(5, 4, true));
+  for (const char* name : {"word/document.xml", "word/footer1.xml"}) {
+    const std::string& xml = part(es, name);
+    // Runs with text all go through `run`; the page break run has no properties.
+    EXPECT_EQ(count(xml, "<w:rPr>"), count(xml, "<w:rtl/></w:rPr>")) << name;
+    EXPECT_EQ(count(xml, "<w:rPr>"), count(xml, "<w:t xml:space=\"preserve\">")) << name;
+  }
+}
+
+// ---- boards -------------------------------------------------------------------
+
+struct Layout {
+  int perPage, size;
+  int cell, digit;        // puzzle pages
+  int solCell, solDigit;  // the solution pages that follow
+};
+
+TEST(Docx, CellAndDigitSizesPerLayout) {
+  const Layout layouts[] = {
+      {1, 9, 1008, 42, 504, 16}, {1, 6, 1391, 58, 695, 23}, {2, 9, 680, 28, 441, 14},
+      {2, 6, 938, 39, 608, 20},  {4, 9, 504, 21, 315, 10},  {4, 6, 695, 29, 434, 14},
+      {6, 9, 441, 18, 315, 10},  {6, 6, 608, 25, 434, 14},
+  };
+  for (const Layout& l : layouts) {
+    std::string doc = kv::docx::documentXML(booklet(1, l.perPage, true, l.size));
+    auto bs = boards(doc);
+    ASSERT_EQ(bs.size(), 2u);
+    const int cells[] = {l.cell, l.solCell}, digits[] = {l.digit, l.solDigit};
+    for (int k = 0; k < 2; k++) {
+      std::string c = std::to_string(cells[k]);
+      std::string where = "perPage " + std::to_string(l.perPage) + " size " + std::to_string(l.size) +
+                          (k ? " solutions" : " puzzles");
+      EXPECT_EQ(count(bs[k], "<w:gridCol w:w=\"" + c + "\"/>"), l.size) << where;
+      EXPECT_EQ(count(bs[k], "<w:trHeight w:val=\"" + c + "\" w:hRule=\"exact\"/>"), l.size) << where;
+      EXPECT_EQ(count(bs[k], "<w:tcW w:w=\"" + c + "\" w:type=\"dxa\"/>"), l.size * l.size) << where;
+      std::string sz = "<w:sz w:val=\"" + std::to_string(digits[k]) + "\"/>";
+      // Puzzle boards show only the givens; solution boards every cell.
+      EXPECT_EQ(count(bs[k], sz), k ? l.size * l.size : count(bs[k], "<w:b/>")) << where;
+      EXPECT_EQ(count(bs[k], "<w:sz w:val="), count(bs[k], sz)) << where;
+    }
+  }
+}
+
+// For each cell in document order, which of its four borders are heavy.
+std::vector<std::string> heavySides(const std::string& board) {
+  std::vector<std::string> out;
+  const std::regex side("<w:(top|left|bottom|right) w:val=\"single\" w:sz=\"(\\d+)\" w:space=\"0\" w:color=\"(\\w+)\"/>");
+  for (std::size_t at = board.find("<w:tcBorders>"); at != std::string::npos;
+       at = board.find("<w:tcBorders>", at + 1)) {
+    std::string borders = board.substr(at, board.find("</w:tcBorders>", at) - at);
+    std::string heavy;
+    for (std::sregex_iterator it(borders.begin(), borders.end(), side), e; it != e; ++it) {
+      std::string sz = (*it)[2], colour = (*it)[3];
+      EXPECT_TRUE((sz == "18" && colour == "0B1D49") || (sz == "4" && colour == "9AA3B8")) << sz << colour;
+      heavy += sz == "18" ? (*it)[1].str()[0] : '-';
+    }
+    out.push_back(heavy);
+  }
+  return out;
+}
+
+TEST(Docx, HeavyBordersFollowTheBoxes) {
+  for (int n : {6, 9}) {
+    int br = n == 6 ? 2 : 3;
+    auto cells = heavySides(kv::docx::boardTable(puzzle(n), 80, false));
+    ASSERT_EQ(cells.size(), std::size_t(n * n));
+    for (int i = 0; i < n; i++)
+      for (int j = 0; j < n; j++) {
+        std::string want;
+        want += i % br == 0 ? 't' : '-';
+        want += j % 3 == 0 ? 'l' : '-';
+        want += i == n - 1 ? 'b' : '-';
+        want += j == n - 1 ? 'r' : '-';
+        EXPECT_EQ(cells[i * n + j], want) << n << "x" << n << " row " << i << " column " << j;
+      }
+  }
+}
+
+TEST(Docx, SixBySixAtOnePerPage) {
+  std::string doc = kv::docx::documentXML(booklet(1, 1, false, 6));
+  EXPECT_NE(doc.find("<w:gridCol w:w=\"1391\"/>"), std::string::npos);
+  EXPECT_NE(doc.find("<w:sz w:val=\"58\"/>"), std::string::npos);
+  EXPECT_NE(doc.find(">סודוקו 1 · קל · 6×6</w:t>"), std::string::npos);
+}
+
+TEST(Docx, SolutionBoardCellsInRowMajorOrder) {
+  kv::Puzzle p = puzzle(9, "expert");
+  std::string board = kv::docx::boardTable(p, 50, true);
+  const std::regex cell("<w:t xml:space=\"preserve\">(\\d)</w:t>");
+  std::vector<std::string> runs;
+  const std::string runStart = "<w:r>";
+  for (std::size_t at = board.find(runStart); at != std::string::npos; at = board.find(runStart, at + 1))
+    runs.push_back(board.substr(at, board.find("</w:r>", at) - at));
+  ASSERT_EQ(runs.size(), 81u);
+  for (std::size_t k = 0; k < 81; k++) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(runs[k], m, cell));
+    EXPECT_EQ(m[1], std::to_string(p.Solution[k])) << k;
+    bool given = p.Grid[k] != 0;
+    EXPECT_EQ(runs[k].find("<w:b/><w:bCs/><w:color w:val=\"0B1D49\"/>") != std::string::npos, given) << k;
+    EXPECT_EQ(runs[k].find("<w:color w:val=\"6B7280\"/>") != std::string::npos, !given) << k;
+  }
+  // A puzzle board leaves the empty cells without any run.
+  EXPECT_EQ(count(kv::docx::boardTable(p, 50, false), "<w:r>"), 41);
+}
+
+// ---- pages --------------------------------------------------------------------
+
+// The document read in order: "|" a page break, "H:text" a heading, a number
+// a board with its label, "_" an empty grid cell, "[w]" a grid column width.
+std::string outline(const std::string& doc) {
+  const std::regex token(
+      "(<w:br w:type=\"page\"/>)|<w:t xml:space=\"preserve\">(פתרונות|חוברת)</w:t>|"
+      ">סודוקו (\\d+) · |</w:tcPr><w:p/></w:tc>|</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"(\\d+)\"/>");
+  std::string out;
+  for (std::sregex_iterator it(doc.begin(), doc.end(), token), e; it != e; ++it) {
+    const std::smatch& m = *it;
+    std::string t = m[1].matched ? "|" : m[2].matched ? "H:" + m[2].str() : m[3].matched ? m[3].str()
+                  : m[4].matched ? "[" + m[4].str() + "]" : "_";
+    out += out.empty() ? t : " " + t;
+  }
+  return out;
+}
+
+TEST(Docx, GridOrderRightToLeftAcrossPages) {
+  EXPECT_EQ(outline(kv::docx::documentXML(booklet(5, 4, false))),
+            "H:חוברת [4953] 2 1 4 3 | H:חוברת [4953] _ 5");
+  EXPECT_EQ(outline(kv::docx::documentXML(booklet(5, 4, true))),
+            "H:חוברת [4953] 2 1 4 3 | H:חוברת [4953] _ 5 | H:פתרונות [3302] 3 2 1 _ 5 4");
+  EXPECT_EQ(outline(kv::docx::documentXML(booklet(2, 1, true))),
+            "H:חוברת [9906] 1 | H:חוברת [9906] 2 | H:פתרונות [4953] 2 1");
+  EXPECT_EQ(outline(kv::docx::documentXML(booklet(7, 2, true))),
+            "H:חוברת [9906] 1 2 | H:חוברת [9906] 3 4 | H:חוברת [9906] 5 6 | H:חוברת [9906] 7 | "
+            "H:פתרונות [4953] 2 1 4 3 6 5 | H:פתרונות [4953] _ 7");
+}
+
+TEST(Docx, SectionAndLabels) {
+  kv::Booklet b = booklet(4, 6, false);
+  b.Puzzles[1].Level = "medium";
+  b.Puzzles[2].Level = "hard";
+  b.Puzzles[3].Level = "expert";
+  std::string doc = kv::docx::documentXML(b);
+  for (const char* label : {">סודוקו 1 · קל</w:t>", ">סודוקו 2 · בינוני</w:t>", ">סודוקו 3 · קשה</w:t>",
+                            ">סודוקו 4 · מומחה</w:t>"})
+    EXPECT_EQ(count(doc, label), 1) << label;
+  EXPECT_EQ(doc.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
+                      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>", 0), 0u);
+  EXPECT_TRUE(doc.ends_with(
+      "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdFooter\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+      "<w:pgMar w:top=\"600\" w:right=\"1000\" w:bottom=\"800\" w:left=\"1000\" w:header=\"400\" w:footer=\"400\" "
+      "w:gutter=\"0\"/><w:bidi/></w:sectPr></w:body></w:document>"));
+  // Label, board, spacer: one of each per board, with their spacing after.
+  EXPECT_EQ(count(doc, "w:after=\"60\""), 4);
+  EXPECT_EQ(count(doc, "<w:spacing w:before=\"0\" w:after=\"160\" w:line=\"240\" w:lineRule=\"auto\"/><w:jc w:val=\"center\"/></w:pPr></w:p>"), 4);
+  EXPECT_EQ(count(doc, "w:after=\"120\""), 1);
+}
+
+TEST(Docx, Footer) {
+  std::string f = kv::docx::footerXML();
+  EXPECT_EQ(f.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:ftr "
+                    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+                    "<w:p><w:pPr><w:bidi/><w:pBdr><w:top w:val=\"single\" w:sz=\"6\" w:space=\"6\" w:color=\"E5C66E\"/>"
+                    "</w:pBdr><w:spacing w:before=\"120\" w:after=\"0\"/><w:jc w:val=\"center\"/></w:pPr>"
+                    "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
+                    "<wp:extent cx=\"260000\" cy=\"260000\"/><wp:docPr id=\"1\" name=\"Pelmorin\"/>"
+                    "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+                    "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+                    "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">", 0), 0u);
+  EXPECT_NE(f.find("<a:blip r:embed=\"rIdEmblem\"/>"), std::string::npos);
+  EXPECT_NE(f.find("<a:ext cx=\"260000\" cy=\"260000\"/>"), std::string::npos);
+  std::string credit = kv::kCreditText;
+  ASSERT_NE(credit.find('"'), std::string::npos);
+  EXPECT_TRUE(f.ends_with("</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>" +
+                          kv::docx::run("  ", 18, false, "6B7280") +
+                          kv::docx::run(credit, 18, false, "6B7280") + "</w:p></w:ftr>"));
+  EXPECT_NE(f.find("Pelmorin&#34; · "), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "output/file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/platform.h"
+#include "support.h"
+
+namespace {
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += s;
+  return out;
+}
+
+struct NameCase {
+  const char* what;
+  std::string title, stem;
+};
+
+TEST(FileName, Table) {
+  const std::string alef = "א";
+  const NameCase cases[] = {
+      {"words around a slash and a question mark", "  שלום/עולם?  ", "שלוםעולם"},
+      {"only full stops, blanks and a slash", ". / .", "סודוקו"},
+      {"empty", "", "סודוקו"},
+      {"only white space", " \t\n\u00a0 ", "סודוקו"},
+      {"tab inside is dropped", "ab\tcd", "abcd"},
+      {"every forbidden character", "a<>:\"/\\|?*b", "ab"},
+      {"control characters", "\x01x\x1fy\x7f", "xy\x7f"},
+      {"Unicode spaces trimmed", "\u3000\u2003title\u00a0\u2029", "title"},
+      {"dots and blanks trimmed after the drop", " .. / x . ", "x"},
+      {"no-break space survives step three", ".\u00a0x", "\u00a0x"},
+      {"inner dots and blanks stay", "a. .b", "a. .b"},
+      {"60 code points stay whole", repeat(alef, 60), repeat(alef, 60)},
+      {"70 Hebrew letters cut to 60", repeat(alef, 70), repeat(alef, 60)},
+      {"four-byte characters count once", repeat("\U0001F600", 61), repeat("\U0001F600", 60)},
+      {"a cut stem may end in a blank", repeat("b", 59) + " tail", repeat("b", 59) + " "},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(kv::fileName(c.title), c.stem) << c.what;
+}
+
+TEST(FileName, InvalidUtf8IsKeptByteForByte) {
+  // Such a title cannot come through JSON, but the stem must never split or
+  // invent bytes.
+  EXPECT_EQ(kv::fileName("a\xff" "b"), "a\xff" "b");
+  EXPECT_EQ(kv::fileName(repeat("\xff", 65)), repeat("\xff", 60));
+}
+
+class UniquePath : public ::testing::Test {
+ protected:
+  kvtest::TempDir dir;
+  // Paths as the program joins them, with the platform's separator.
+  std::string path(const std::string& name) { return kv::platform::join(dir.path, name); }
+  void touch(const std::string& name) { std::ofstream(std::filesystem::u8path(path(name))) << "x"; }
+};
+
+TEST_F(UniquePath, PlainNameWhenFree) {
+  EXPECT_EQ(kv::uniquePath(dir.path, "ספר", ".docx"), path("ספר.docx"));
+}
+
+TEST_F(UniquePath, CounterStartsAtTwoAndGoesOn) {
+  touch("ספר.docx");
+  EXPECT_EQ(kv::uniquePath(dir.path, "ספר", ".docx"), path("ספר (2).docx"));
+  touch("ספר (2).docx");
+  EXPECT_EQ(kv::uniquePath(dir.path, "ספר", ".docx"), path("ספר (3).docx"));
+}
+
+TEST_F(UniquePath, FreePlainNameWinsOverFreeCounters) {
+  touch("ספר (2).docx");
+  EXPECT_EQ(kv::uniquePath(dir.path, "ספר", ".docx"), path("ספר.docx"));
+}
+
+TEST_F(UniquePath, ExtensionIsPartOfTheName) {
+  touch("ספר.docx");
+  EXPECT_EQ(kv::uniquePath(dir.path, "ספר", ".pdf"), path("ספר.pdf"));
+}
+
+TEST_F(UniquePath, FolderOfThatNameCountsAsTaken) {
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(path("x.pdf"))));
+  EXPECT_EQ(kv::uniquePath(dir.path, "x", ".pdf"), path("x (2).pdf"));
+}
+
+TEST_F(UniquePath, LastCounterIsTestedAndNoneWhenAllAreTaken) {
+  touch("x.pdf");
+  for (int i = 2; i <= 998; i++) touch("x (" + std::to_string(i) + ").pdf");
+  EXPECT_EQ(kv::uniquePath(dir.path, "x", ".pdf"), path("x (999).pdf"));
+  touch("x (999).pdf");
+  EXPECT_EQ(kv::uniquePath(dir.path, "x", ".pdf"), std::nullopt);
+}
+
+}  // namespace

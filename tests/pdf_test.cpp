@@ -1,0 +1,138 @@
+#include "output/pdf.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<std::string> slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// A fake browser engine: a shell script that records its arguments, finds the
+// file it was told to print to, and then does what `body` says with it ($out).
+class FakeEngine : public ::testing::Test {
+ protected:
+  kvtest::TempDir dir;
+  kv::Config cfg;
+  std::string final = dir.file("ספר שלי.pdf");
+
+  void engine(const std::string& body) {
+    cfg.browser = dir.file("engine.sh");
+    cfg.dataDir = dir.file("data");
+    cfg.pdfTimeout = 20s;
+    std::ofstream(cfg.browser) << "#!/bin/sh\n"
+                                  "printf '%s\\n' \"$@\" > '" << dir.file("args") << "'\n"
+                                  "out=\n"
+                                  "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; done\n"
+                               << body << "\n";
+    ASSERT_EQ(::chmod(cfg.browser.c_str(), 0755), 0);
+  }
+  bool exists(const std::string& path) { return slurp(path).has_value(); }
+};
+
+struct EngineCase {
+  const char* what;
+  std::string body;
+  std::chrono::milliseconds timeout;
+  std::optional<std::string> error;
+  std::size_t finalSize;  // 0 = no final file
+};
+
+TEST_F(FakeEngine, OutcomesByTheFileLeft) {
+  const EngineCase cases[] = {
+      {"writes nothing", "exit 0", 20s, "no pdf", 0},
+      {"writes 999 bytes", "head -c 999 /dev/zero > \"$out\"", 20s, "no pdf", 0},
+      {"writes exactly 1000 bytes", "head -c 1000 /dev/zero > \"$out\"", 20s, std::nullopt, 1000},
+      {"fails but leaves a PDF", "head -c 2000 /dev/zero > \"$out\"; exit 3", 20s, std::nullopt, 2000},
+      {"never ends", "head -c 5000 /dev/zero > \"$out\"; exec sleep 30", 1s, "timeout", 0},
+  };
+  for (const EngineCase& c : cases) {
+    engine(c.body);
+    cfg.pdfTimeout = c.timeout;
+    std::string path = final;
+    EXPECT_EQ(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path), c.error) << c.what;
+    EXPECT_EQ(path, final) << c.what;
+    auto got = slurp(final);
+    EXPECT_EQ(got ? got->size() : 0, c.finalSize) << c.what;
+    // Whatever happened, no temporary file is left beside the user's files.
+    EXPECT_FALSE(exists(final + ".part")) << c.what;
+    kv::platform::removeFile(final);
+  }
+}
+
+TEST_F(FakeEngine, ArgumentsInOrderAddressLast) {
+  engine("head -c 1000 /dev/zero > \"$out\"");
+  std::string path = final;
+  ASSERT_EQ(kv::makePDF(cfg, "http://127.0.0.1:47825/print?k=abc", path), std::nullopt);
+  std::vector<std::string> want = {
+      "--headless=new",
+      "--disable-gpu",
+      "--no-first-run",
+      "--no-pdf-header-footer",
+      "--user-data-dir=" + kv::platform::join(cfg.dataDir, "pdf"),
+      "--virtual-time-budget=4000",
+      // Blanks and Hebrew letters stay inside the one argument.
+      "--print-to-pdf=" + final + ".part",
+  };
+  for (const std::string& a : kv::platform::browserExtraArgs()) want.push_back(a);
+  want.push_back("http://127.0.0.1:47825/print?k=abc");
+  std::string lines;
+  for (const std::string& a : want) lines += a + "\n";
+  EXPECT_EQ(slurp(dir.file("args")), lines);
+  EXPECT_EQ(kv::pdfArgs(cfg, "A", "B").back(), "A");
+}
+
+TEST_F(FakeEngine, NoEngineStartsNothing) {
+  engine("head -c 1000 /dev/zero > \"$out\"");
+  cfg.browser = "";
+  std::string path = final;
+  EXPECT_EQ(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path), "no edge");
+  EXPECT_FALSE(exists(dir.file("args")));
+  EXPECT_FALSE(exists(final));
+}
+
+TEST_F(FakeEngine, EngineThatCannotStart) {
+  engine("exit 0");
+  cfg.browser = dir.file("no such engine");
+  std::string path = final;
+  EXPECT_NE(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path), std::nullopt);
+  EXPECT_FALSE(exists(final));
+  EXPECT_FALSE(exists(final + ".part"));
+}
+
+// A file of the chosen name appears while the engine runs: it is never
+// replaced; the PDF takes the next free name, or the call fails.
+TEST_F(FakeEngine, NameTakenMeanwhile) {
+  engine("head -c 1000 /dev/zero > \"$out\"; echo theirs > \"${out%.part}\"");
+  const std::string second = dir.file("ספר שלי (2).pdf");
+  std::string path = final;
+  ASSERT_EQ(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path,
+                        [&] { return std::optional<std::string>(second); }),
+            std::nullopt);
+  EXPECT_EQ(path, second);
+  EXPECT_EQ(slurp(final), "theirs\n");
+  EXPECT_EQ(slurp(second)->size(), 1000u);
+  EXPECT_FALSE(exists(final + ".part"));
+
+  kv::platform::removeFile(final);
+  path = final;
+  EXPECT_NE(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path,
+                        [] { return std::optional<std::string>(); }),
+            std::nullopt);
+  EXPECT_EQ(slurp(final), "theirs\n");
+  EXPECT_FALSE(exists(final + ".part"));
+}
+
+}  // namespace

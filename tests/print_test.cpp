@@ -1,0 +1,310 @@
+// Template filling, the "/" page, "/api/print" and "/print", over real sockets.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "output/print.h"
+#include "output/templates.h"
+#include "server/booklet.h"
+#include "tests/support.h"
+#include "web/assets.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::size_t count(const std::string& s, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size())) n++;
+  return n;
+}
+
+// Standard Base64 back to bytes; fails the test on any character outside the
+// alphabet, on line breaks and on a length that is not a multiple of four.
+std::string unbase64(const std::string& in) {
+  static const std::string alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  EXPECT_EQ(in.size() % 4, 0u);
+  std::string out;
+  unsigned acc = 0;
+  int bits = 0;
+  for (std::size_t i = 0; i < in.size(); i++) {
+    if (in[i] == '=') {
+      EXPECT_GE(i + 2, in.size()) << "padding only at the end";
+      break;
+    }
+    auto v = alphabet.find(in[i]);
+    if (v == std::string::npos) {
+      ADD_FAILURE() << "not Base64 at " << i;
+      return "";
+    }
+    acc = acc << 6 | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>(acc >> bits & 0xFF);
+    }
+  }
+  return out;
+}
+
+// The data URI that follows `prefix` in `page`, up to the closing quote.
+std::string dataUri(const std::string& page, const std::string& prefix) {
+  auto at = page.find(prefix);
+  if (at == std::string::npos) return "";
+  auto end = page.find('"', at);
+  return page.substr(at + prefix.size(), end - at - prefix.size());
+}
+
+json puzzle(int n, std::int64_t seed) {
+  json sol = json::array(), grid = json::array();
+  const int br = n == 6 ? 2 : 3;
+  for (int r = 0; r < n; r++)
+    for (int c = 0; c < n; c++) {
+      int d = (r % br * 3 + r / br + c) % n + 1;
+      sol.push_back(d);
+      grid.push_back((r + c) % 2 ? 0 : d);
+    }
+  return {{"size", n}, {"level", n == 6 ? "hard" : "medium"}, {"grid", grid},
+          {"solution", sol}, {"seed", seed}, {"clues", 0}};
+}
+
+json booklet(const std::string& title, int count = 3) {
+  json list = json::array();
+  for (int i = 0; i < count; i++) list.push_back(puzzle(i == 1 ? 6 : 9, 1200045 + i));
+  return {{"title", title}, {"perPage", 2}, {"solutions", true}, {"puzzles", list}};
+}
+
+// The JSON between "const B = " and the ";" that ends the line.
+std::string bookletIn(const std::string& page) {
+  const std::string key = "const B = ";
+  auto at = page.find(key);
+  if (at == std::string::npos) return "";
+  at += key.size();
+  return page.substr(at, page.find(";\n", at) - at);
+}
+
+void expectPageHeaders(const kvtest::HttpResult& r) {
+  EXPECT_EQ(r.header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(r.header("Cache-Control"), "no-store");
+  EXPECT_EQ(r.header("X-Frame-Options"), "SAMEORIGIN");
+}
+
+// ---- fill -------------------------------------------------------------------
+
+TEST(Fill, ReplacesEveryOccurrenceInOrderAndLeavesThePuzzle) {
+  kv::App app;
+  app.token = std::string(48, 'a');
+  const std::string out = kv::fill(app, "__TOKEN__|__TITLE__|__VERSION__|__TOKEN__|__PUZZLE__|__OTHER__");
+  EXPECT_EQ(out, app.token + "|Kavrilon|1.0.0|" + app.token + "|__PUZZLE__|__OTHER__");
+}
+
+TEST(Fill, DataUrisAreTheAssetsInOneLineOfStandardBase64) {
+  kv::App app;
+  const std::string out = kv::fill(app, "\"__EMBLEM__\" \"__LOGO__\"");
+  const std::string png = dataUri(out, "data:image/png;base64,");
+  const std::string webp = dataUri(out, "data:image/webp;base64,");
+  EXPECT_EQ(png.find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(png.size(), (kv::assets::emblemPng.size() + 2) / 3 * 4);
+  EXPECT_EQ(webp.size(), (kv::assets::logoWebp.size() + 2) / 3 * 4);
+  EXPECT_EQ(unbase64(png), kv::assets::emblemPng);
+  EXPECT_EQ(unbase64(webp), kv::assets::logoWebp);
+}
+
+TEST(Fill, PrintPageKeepsOnlyThePuzzleAfterTheBoardScript) {
+  kv::App app;
+  app.token = std::string(48, 'f');
+  const std::string page = kv::fill(app, kv::assets::printTemplate);
+  EXPECT_EQ(count(page, "__PUZZLE__"), 1u);
+  std::smatch m;
+  const std::string rest = std::regex_replace(page, std::regex("__PUZZLE__"), "");
+  EXPECT_FALSE(std::regex_search(rest, m, std::regex("__[A-Z]+__"))) << m.str();
+  const auto board = page.find(std::string(kv::assets::boardScript));
+  ASSERT_NE(board, std::string::npos);
+  EXPECT_LT(board, page.find("__PUZZLE__"));
+  EXPECT_EQ(page.find(app.token), std::string::npos);  // the print page never carries the token
+  EXPECT_EQ(page.find("<script>") + 8, board);         // the board script opens the script
+}
+
+TEST(Fill, CreditConstantIsTheCreditTextAsJson) {
+  kv::App app;
+  const std::string page = kv::fill(app, kv::assets::printTemplate);
+  const std::string key = "const CREDIT = ";
+  auto at = page.find(key);
+  ASSERT_NE(at, std::string::npos);
+  at += key.size();
+  const std::string literal = page.substr(at, page.find(";\n", at) - at);
+  EXPECT_NE(literal.find("\\\"Pelmorin\\\""), std::string::npos);
+  EXPECT_NE(literal.find("·"), std::string::npos);  // stays UTF-8, not \u00b7
+  json decoded = json::parse(literal, nullptr, false);
+  ASSERT_TRUE(decoded.is_string());
+  EXPECT_EQ(decoded.get<std::string>(), kv::kCreditText);
+  EXPECT_EQ(kv::kCreditText, "הסודוקו נוצר בחינם בתוכנה של \"Pelmorin\" · https://pelmorin.example");
+}
+
+TEST(Fill, MainPageHoldsTheTokenOnceAndNoPlaceholder) {
+  kv::App app;
+  app.token = "0123456789abcdef0123456789abcdef0123456789abcdef";
+  const std::string page = kv::fill(app, kv::assets::mainTemplate);
+  EXPECT_EQ(count(page, app.token), 1u);
+  std::smatch m;
+  EXPECT_FALSE(std::regex_search(page, m, std::regex("__[A-Z]+__"))) << m.str();
+}
+
+TEST(Fill, TemplatesAreRightToLeftHebrewDocuments) {
+  for (auto tpl : {kv::assets::mainTemplate, kv::assets::printTemplate}) {
+    const std::string t(tpl);
+    EXPECT_NE(t.find("<html lang=\"he\" dir=\"rtl\" translate=\"no\">"), std::string::npos);
+    EXPECT_NE(t.rfind("\xEF\xBB\xBF", 0), 0u);  // no byte-order mark
+    EXPECT_EQ(t.find('\r'), std::string::npos);
+  }
+  const std::string print(kv::assets::printTemplate);
+  EXPECT_NE(print.find("<meta name=\"google\" content=\"notranslate\">"), std::string::npos);
+  EXPECT_NE(print.find("<title>סודוקו</title>"), std::string::npos);
+}
+
+// ---- "/" --------------------------------------------------------------------
+
+TEST(MainPage, AnswersEveryMethodOnRootOnly) {
+  kvtest::Server s;
+  const std::string filled = kv::fill(s.app(), kv::assets::mainTemplate);
+  for (const char* method : {"GET", "POST"}) {
+    kvtest::HttpResult r = kvtest::request(s.port(), method, "/");
+    EXPECT_EQ(r.status, 200) << method;
+    expectPageHeaders(r);
+    EXPECT_EQ(r.body, filled) << method;
+  }
+  for (const char* path : {"/index.html", "/print/x", "/api/state/", "/web/board.js"}) {
+    kvtest::HttpResult r = s.get(path);
+    EXPECT_EQ(r.status, 404) << path;
+    EXPECT_EQ(r.body, "404 page not found\n") << path;
+  }
+}
+
+// ---- "/api/print" and "/print" ----------------------------------------------
+
+TEST(PrintRoutes, KeepsTheBookletAndAnswersThePrintAddress) {
+  kvtest::Server s;
+  kvtest::HttpResult r = s.post("/api/print", booklet("ראשון").dump());
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.header("Content-Type"), "application/json");
+  EXPECT_EQ(r.body, "{\"url\":\"/print?k=" + s.token() + "\\u0026auto=1\"}\n");
+  json reply = json::parse(r.body, nullptr, false);
+  ASSERT_TRUE(reply.is_object());
+  ASSERT_TRUE(reply["url"].is_string());
+  EXPECT_EQ(reply["url"].get<std::string>(), "/print?k=" + s.token() + "&auto=1");
+  EXPECT_EQ(s.token().size(), 48u);
+
+  std::lock_guard<std::mutex> lock(s.app().mu);
+  ASSERT_TRUE(s.app().last);
+  EXPECT_EQ(s.app().last->Title, "ראשון");
+  EXPECT_EQ(s.app().last->Puzzles.size(), 3u);
+}
+
+TEST(PrintRoutes, PrintPageNeedsTheToken) {
+  kvtest::Server s;
+  ASSERT_EQ(s.post("/api/print", booklet("x").dump()).status, 200);
+  const std::string t = s.token();
+  std::string upper = t;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string oneOff = t;
+  oneOff[20] = oneOff[20] == '0' ? '1' : '0';
+  const std::string targets[] = {
+      "/print", "/print?k=", "/print?auto=1", "/print?k=" + t.substr(0, 47),
+      "/print?k=" + t + "0", "/print?k=" + oneOff, "/print?k=" + upper,
+      "/print?K=" + t, "/print?k=" + oneOff + "&k=" + t,
+  };
+  for (const std::string& target : targets) {
+    for (const char* method : {"GET", "POST"}) {
+      kvtest::HttpResult r = kvtest::request(s.port(), method, target);
+      EXPECT_EQ(r.status, 403) << method << " " << target;
+      EXPECT_EQ(r.body, "forbidden\n") << target;
+      EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
+    }
+  }
+}
+
+TEST(PrintRoutes, NoBookletYetIsNotFound) {
+  kvtest::Server s;
+  kvtest::HttpResult r = s.get("/print?k=" + s.token());
+  EXPECT_EQ(r.status, 404);
+  EXPECT_EQ(r.body, "404 page not found\n");
+  // A refused booklet does not count as one.
+  EXPECT_EQ(s.post("/api/print", "{}").status, 400);
+  EXPECT_EQ(s.get("/print?k=" + s.token()).status, 404);
+}
+
+TEST(PrintRoutes, PageCarriesTheLastBookletAsEscapedJson) {
+  kvtest::Server s;
+  const std::string title = "</script><script>alert(1)</script> & __LOGO__ __PUZZLE__ __EMBLEM__";
+  ASSERT_EQ(s.post("/api/print", booklet(title).dump()).status, 200);
+  for (const char* method : {"GET", "POST"}) {
+    kvtest::HttpResult r = kvtest::request(s.port(), method, "/print?k=" + s.token() + "&auto=1");
+    ASSERT_EQ(r.status, 200) << method;
+    expectPageHeaders(r);
+    const std::string& page = r.body;
+    // The script element ends once: the title cannot close it.
+    EXPECT_EQ(count(page, "</script>"), 1u);
+    EXPECT_EQ(count(page, "alert(1)"), 1u);
+    const std::string b = bookletIn(page);
+    std::shared_ptr<const kv::Booklet> last;
+    {
+      std::lock_guard<std::mutex> lock(s.app().mu);
+      last = s.app().last;
+    }
+    EXPECT_EQ(b, kv::jsonText(kv::toJson(*last)));
+    json parsed = json::parse(b, nullptr, false);
+    ASSERT_TRUE(parsed.is_object());
+    EXPECT_EQ(parsed["title"], title);  // placeholders in it stayed as typed
+    // The rest is the filled template, unchanged around the booklet.
+    std::string expect = kv::fill(s.app(), kv::assets::printTemplate);
+    expect.replace(expect.find("__PUZZLE__"), 10, b);
+    EXPECT_EQ(page, expect);
+  }
+}
+
+TEST(PrintRoutes, ShowsTheBookletStoredLastAndDoesNotCountAsContact) {
+  kvtest::Server s;
+  ASSERT_EQ(s.post("/api/print", booklet("ראשון").dump()).status, 200);
+  ASSERT_EQ(s.post("/api/print", booklet("שני", 5).dump()).status, 200);
+  const auto before = std::chrono::steady_clock::now() - std::chrono::hours(1);
+  {
+    std::lock_guard<std::mutex> lock(s.app().mu);
+    s.app().ping = before;
+  }
+  kvtest::HttpResult r = s.get("/print?k=" + s.token());
+  ASSERT_EQ(r.status, 200);
+  json b = json::parse(bookletIn(r.body), nullptr, false);
+  ASSERT_TRUE(b.is_object());
+  EXPECT_EQ(b["title"], "שני");
+  EXPECT_EQ(b["puzzles"].size(), 5u);
+  std::lock_guard<std::mutex> lock(s.app().mu);
+  EXPECT_EQ(s.app().ping, before);
+}
+
+TEST(PrintRoutes, OverlappingStoresAndLoadsSeeWholeBooklets) {
+  kvtest::Server s;
+  const std::string a = booklet("א", 1).dump(), b = booklet("ב", 7).dump();
+  ASSERT_EQ(s.post("/api/print", a).status, 200);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 40; i++) s.post("/api/print", i % 2 ? a : b);
+    done = true;
+  });
+  int loads = 0;
+  while (!done || loads < 10) {
+    kvtest::HttpResult r = s.get("/print?k=" + s.token());
+    ASSERT_EQ(r.status, 200);
+    json got = json::parse(bookletIn(r.body), nullptr, false);
+    ASSERT_TRUE(got.is_object());
+    const bool first = got["title"] == "א";
+    EXPECT_EQ(got["puzzles"].size(), first ? 1u : 7u);
+    loads++;
+  }
+  writer.join();
+}
+
+}  // namespace
