@@ -363,6 +363,7 @@ struct Grader {
       if (c == p || singleAt(p, vp)) return true;
     } else if (singleAt(p, vp)) {
       g[p] = static_cast<std::int8_t>(vp), mark(p, vp);
+      if (singleAt(c, vc)) return true;
     }
     // Most that go open a set of cells whose two digits can trade places.
     if (swappable(dug, c) || swappable(dug, p)) return false;
