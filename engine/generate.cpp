@@ -61,6 +61,7 @@ Attempt attemptN(Rng& rnd, const Level& row) {
   out.solution = fullGrid(shape, rnd);
   std::int8_t cells[C];
   for (int i = 0; i < C; ++i) cells[i] = static_cast<std::int8_t>(out.solution[static_cast<std::size_t>(i)]);
+  const Dug<N> dug(cells);
   std::int64_t order[C];
   for (int i = 0; i < C; ++i) order[i] = i;
   rnd.shuffle(order, C);
@@ -69,26 +70,44 @@ Attempt attemptN(Rng& rnd, const Level& row) {
   // was dug from, and every technique of the grader is sound, so a grid the
   // grader completes (grade 1 to 4) has exactly one solution, and one with two
   // or more always grades 5. Only a limit above 4 would let such a grid in.
-  const int maxGrade = static_cast<int>(std::clamp<std::int64_t>(row.MaxGrade, 0, 5));
+  const int maxGrade = static_cast<int>(std::clamp<std::int64_t>(row.MaxGrade, 1, 5));
   std::int64_t givens = C;
-  GradeResult last{1, 0};  // the complete grid's grade
+  // The digits each unit holds, kept with the digging so that no decision has
+  // to count them again.
+  std::uint16_t unitDigits[3 * N];
+  std::fill(unitDigits, unitDigits + 3 * N, static_cast<std::uint16_t>((1u << N) - 1));
+  auto flip = [&](std::int64_t i, std::int8_t v) {
+    const auto bit = static_cast<std::uint16_t>(1u << (v - 1));
+    unitDigits[i / N] ^= bit, unitDigits[N + i % N] ^= bit, unitDigits[2 * N + shape.box(i / N, i % N)] ^= bit;
+  };
   for (const std::int64_t c : order) {
     if (!cells[c]) continue;
-    const std::int64_t p = C - 1 - c;  // half-turn partner
-    const std::int64_t after = givens - (p == c || !cells[p] ? 1 : 2);
+    // The half-turn partner; an empty partner leaves c alone to remove (never
+    // the case while every removal takes both).
+    std::int64_t p = C - 1 - c;
+    if (!cells[p]) p = c;
+    const std::int64_t after = givens - (p == c ? 1 : 2);
     if (after < row.MinClues) continue;
     const std::int8_t keepC = cells[c], keepP = cells[p];
     cells[c] = cells[p] = 0;
-    const GradeResult r = gradeCells<N>(cells, maxGrade);
-    bool ok = r.grade <= maxGrade;
-    if (ok && maxGrade >= 5) ok = countSolutions(shape, Grid(cells, cells + C)) == 1;
+    flip(c, keepC);
+    if (p != c) flip(p, keepP);
+    bool ok;
+    if (maxGrade >= 5)
+      ok = countSolutions(shape, Grid(cells, cells + C)) == 1;
+    else if (maxGrade >= 2)
+      ok = stillWithin<N>(cells, unitDigits, dug, maxGrade, static_cast<int>(c), static_cast<int>(p));
+    else
+      ok = gradeCells<N>(cells, maxGrade).grade <= maxGrade;
     if (!ok) {
       cells[c] = keepC, cells[p] = keepP;
+      flip(c, keepC);
+      if (p != c) flip(p, keepP);
       continue;
     }
     givens = after;
-    last = r;
   }
+  const GradeResult last = gradeCells<N>(cells, 5);
 
   out.puzzle.assign(cells, cells + C);
   out.grade = last.grade;

@@ -90,4 +90,14 @@ struct Geo {
 template <int N>
 inline constexpr Geo<N> geo{};
 
+// Set bits of a mask of up to 9 bits. A table, because the portable x86-64
+// baseline has no popcount instruction and the library call costs more than
+// the grader's work around it.
+inline constexpr auto kBitCount = [] {
+  std::array<std::uint8_t, 512> t{};
+  for (int m = 1; m < 512; ++m) t[m] = static_cast<std::uint8_t>(t[m >> 1] + (m & 1));
+  return t;
+}();
+inline int bitCount(unsigned m) { return kBitCount[m]; }
+
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include "engine/grade.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "engine/geometry.h"
@@ -17,34 +18,54 @@ struct Grader {
   std::uint16_t m[G::C];   // candidates; 0 for a filled cell
   std::int8_t g[G::C];     // working grid
   std::uint8_t open[G::C]; // empty cells, ascending (filled ones dropped lazily)
+  std::uint16_t done[G::U];  // digits placed in each unit
   int nOpen = 0;
   int left = 0;            // empty cells
   int level = 1;
   int hidden = 0;
 
-  void setup(const std::int8_t* cells) {
-    std::uint16_t rows[N] = {}, cols[N] = {}, boxes[N] = {};
-    for (int i = 0; i < G::C; ++i) {
-      g[i] = cells[i];
-      if (!g[i]) continue;
-      const auto bit = static_cast<std::uint16_t>(1u << (g[i] - 1));
-      rows[geo_.row[i]] |= bit, cols[geo_.col[i]] |= bit, boxes[geo_.box[i]] |= bit;
+  // The grid and the digits placed in each unit (computed when not given).
+  void load(const std::int8_t* cells, const std::uint16_t* unitDigits) {
+    std::copy(cells, cells + G::C, g);
+    if (unitDigits) {
+      std::copy(unitDigits, unitDigits + G::U, done);
+      return;
     }
-    // The same masks as clearing every given's digit from its peers one by one.
+    std::fill(done, done + G::U, 0);
+    for (int i = 0; i < G::C; ++i)
+      if (g[i]) mark(i, g[i]);
+  }
+
+  void mark(int i, int d) {
+    const auto bit = static_cast<std::uint16_t>(1u << (d - 1));
+    done[geo_.row[i]] |= bit, done[N + geo_.col[i]] |= bit, done[2 * N + geo_.box[i]] |= bit;
+  }
+
+  std::uint16_t candidates(int i) const {
+    return g[i] ? 0
+                : static_cast<std::uint16_t>(G::kAll &
+                                             ~(done[geo_.row[i]] | done[N + geo_.col[i]] | done[2 * N + geo_.box[i]]));
+  }
+
+  // The same masks as clearing every given's digit from its peers one by one.
+  void masks() {
+    nOpen = 0;
     for (int i = 0; i < G::C; ++i) {
-      if (g[i]) {
-        m[i] = 0;
-        continue;
-      }
-      m[i] = static_cast<std::uint16_t>(G::kAll & ~(rows[geo_.row[i]] | cols[geo_.col[i]] | boxes[geo_.box[i]]));
-      open[nOpen++] = static_cast<std::uint8_t>(i);
+      m[i] = candidates(i);
+      if (!g[i]) open[nOpen++] = static_cast<std::uint8_t>(i);
     }
     left = nOpen;
+  }
+
+  void setup(const std::int8_t* cells) {
+    load(cells, nullptr);
+    masks();
   }
 
   void place(int i, int d) {
     g[i] = static_cast<std::int8_t>(d);
     m[i] = 0;
+    mark(i, d);
     const auto keep = static_cast<std::uint16_t>(~(1u << (d - 1)));
     for (int p : geo_.peer[i]) m[p] &= keep;
     --left;
@@ -71,7 +92,9 @@ struct Grader {
 
   // The first unit, and in it the lowest digit, with exactly one place.
   bool hiddenSingle() {
-    for (const auto& u : geo_.unit) {
+    for (int k = 0; k < G::U; ++k) {
+      if (done[k] == G::kAll) continue;  // every mask there is 0
+      const auto& u = geo_.unit[k];
       std::uint16_t once = 0, twice = 0;
       for (int i : u) twice |= once & m[i], once |= m[i];
       const auto only = static_cast<std::uint16_t>(once & ~twice);
@@ -107,7 +130,7 @@ struct Grader {
     for (const auto& u : geo_.unit) {
       for (int j = 0; j < N; ++j) {
         const std::uint16_t pair = m[u[j]];
-        if (std::popcount(pair) != 2) continue;
+        if (bitCount(pair) != 2) continue;
         for (int k = j + 1; k < N; ++k) {
           if (m[u[k]] != pair) continue;
           for (int l = 0; l < N; ++l)
@@ -118,7 +141,7 @@ struct Grader {
       for (int p = 0; p < N; ++p)
         for (std::uint16_t b = m[u[p]]; b; b &= b - 1) pos[std::countr_zero(b)] |= 1u << p;
       for (int d = 0; d < N; ++d) {
-        if (std::popcount(pos[d]) != 2) continue;
+        if (bitCount(pos[d]) != 2) continue;
         for (int e = d + 1; e < N; ++e) {
           if (pos[e] != pos[d]) continue;
           const auto keep = static_cast<std::uint16_t>(1u << d | 1u << e);
@@ -145,7 +168,7 @@ struct Grader {
           for (int j = 0; j < N; ++j)
             if (m[lines[i][j]] & bit) at[i] |= 1u << j;
         for (int i = 0; i < N; ++i) {
-          if (std::popcount(at[i]) != 2) continue;
+          if (bitCount(at[i]) != 2) continue;
           for (int k = i + 1; k < N; ++k) {
             if (at[k] != at[i]) continue;
             for (int l = 0; l < N; ++l) {
@@ -167,12 +190,12 @@ struct Grader {
     for (const auto& u : geo_.unit) {
       int list[N], n = 0;
       for (int p = 0; p < N; ++p)
-        if (!g[u[p]] && std::popcount(m[u[p]]) <= 3) list[n++] = p;
+        if (!g[u[p]] && bitCount(m[u[p]]) <= 3) list[n++] = p;
       for (int a = 0; a < n; ++a)
         for (int b = a + 1; b < n; ++b)
           for (int c = b + 1; c < n; ++c) {
             const auto all = static_cast<std::uint16_t>(m[u[list[a]]] | m[u[list[b]]] | m[u[list[c]]]);
-            if (std::popcount(all) != 3) continue;
+            if (bitCount(all) != 3) continue;
             for (int p = 0; p < N; ++p) {
               if (p == list[a] || p == list[b] || p == list[c]) continue;
               if (m[u[p]] & all) m[u[p]] &= static_cast<std::uint16_t>(~all), changed = true;
@@ -180,6 +203,189 @@ struct Grader {
           }
     }
     return changed;
+  }
+
+  // Every hidden single of every unit in one sweep. Only for decisions: the
+  // exact grader places one per pass, which changes its count but not what it
+  // can solve.
+  int allHiddenSingles() {
+    int placed = 0;
+    for (int k = 0; k < G::U; ++k) {
+      if (done[k] == G::kAll) continue;
+      const auto& u = geo_.unit[k];
+      std::uint16_t once = 0, twice = 0;
+      for (int i : u) twice |= once & m[i], once |= m[i];
+      for (auto only = static_cast<std::uint16_t>(once & ~twice); only; only &= only - 1) {
+        const int d = std::countr_zero(only);
+        for (int i : u)
+          if (m[i] >> d & 1) {
+            place(i, d + 1);
+            ++placed;
+            break;
+          }
+      }
+    }
+    return placed;
+  }
+
+  // Whether swapping two digits over a set of empty cells turns the solution
+  // into a second one. Cell x holds a in the solution; swapping it with b
+  // forces, in each of its units, the cell holding b to swap too, and so on.
+  // When that closure reaches no given, every unit it touches keeps one a and
+  // one b: a second solution.
+  bool swappable(const Dug<N>& dug, int x) const {
+    if (g[x]) return false;
+    const int a = dug.solution[x];
+    for (int b = 1; b <= N; ++b) {
+      if (b == a) continue;
+      std::uint64_t in[2] = {};  // cells already in the set
+      std::uint8_t stack[G::C];
+      int top = 0;
+      in[x >> 6] |= 1ull << (x & 63);
+      stack[top++] = static_cast<std::uint8_t>(x);
+      bool open = true;
+      while (open && top) {
+        const int y = stack[--top];
+        const int other = (dug.solution[y] == a ? b : a) - 1;
+        for (int u : {int(geo_.row[y]), N + geo_.col[y], 2 * N + geo_.box[y]}) {
+          const int mate = dug.where[u][other];
+          if (in[mate >> 6] >> (mate & 63) & 1) continue;
+          if (g[mate]) {
+            open = false;
+            break;
+          }
+          in[mate >> 6] |= 1ull << (mate & 63);
+          stack[top++] = static_cast<std::uint8_t>(mate);
+        }
+      }
+      if (open) return true;
+    }
+    return false;
+  }
+
+  // Whether empty cell i, whose value in the solution is v, is a naked single,
+  // or the only place for v in one of its units. Works before masks() from
+  // the digits of the units alone.
+  bool singleAt(int i, int v) const {
+    const auto bit = static_cast<std::uint16_t>(1u << (v - 1));
+    if (candidates(i) == bit) return true;
+    for (int u : {int(geo_.row[i]), N + geo_.col[i], 2 * N + geo_.box[i]}) {
+      bool alone = true;
+      for (int j : geo_.unit[u])
+        if (j != i && (candidates(j) & bit)) {
+          alone = false;
+          break;
+        }
+      if (alone) return true;
+    }
+    return false;
+  }
+
+  // Singles to a fixed point for the search below: false when a cell has no
+  // candidate or a digit has no place left in a unit.
+  bool propagate() {
+    for (;;) {
+      const int n = nakedSingles();
+      if (n < 0) return false;
+      if (left == 0) return true;
+      if (n > 0) continue;
+      int placed = 0;
+      for (int k = 0; k < G::U; ++k) {
+        if (done[k] == G::kAll) continue;
+        const auto& u = geo_.unit[k];
+        std::uint16_t once = 0, twice = 0;
+        for (int i : u) twice |= once & m[i], once |= m[i];
+        if ((once | done[k]) != G::kAll) return false;
+        for (auto only = static_cast<std::uint16_t>(once & ~twice); only; only &= only - 1) {
+          const int d = std::countr_zero(only);
+          int at = -1;
+          for (int i : u)
+            if (m[i] >> d & 1) at = i;
+          if (at < 0) return false;  // an earlier placement here took its last place
+          place(at, d + 1);
+          ++placed;
+        }
+      }
+      if (!placed) return true;
+    }
+  }
+
+  // Whether some solution exists: singles, then a guess at the cell with the
+  // fewest candidates. Works on a copy at every guess.
+  bool solvable() {
+    if (!propagate()) return false;
+    if (left == 0) return true;
+    int cell = -1, fewest = 99;
+    for (int j = 0; j < nOpen; ++j) {
+      const int i = open[j];
+      if (!g[i] && bitCount(m[i]) < fewest) {
+        cell = i, fewest = bitCount(m[i]);
+        if (fewest == 2) break;  // after the singles, none has fewer
+      }
+    }
+    for (std::uint16_t ds = m[cell]; ds; ds &= ds - 1) {
+      Grader next = *this;
+      next.place(cell, std::countr_zero(ds) + 1);
+      if (next.solvable()) return true;
+    }
+    return false;
+  }
+
+  // Whether the grid has a solution other than the one it was dug from. Any
+  // other solution differs in c or p, the only cells that the accepted grid,
+  // which has exactly one solution, fixes and this one does not.
+  bool otherSolution(int c, int vc, int p, int vp) const {
+    for (auto [cell, value] : {std::pair{c, vc}, std::pair{p, vp}}) {
+      if (g[cell]) continue;  // placed by sound steps: the dug-out value
+      for (auto ds = static_cast<std::uint16_t>(m[cell] & ~(1u << (value - 1))); ds; ds &= ds - 1) {
+        Grader next = *this;
+        next.place(cell, std::countr_zero(ds) + 1);
+        if (next.solvable()) return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether the grid, an accepted grid (one that grades at most maxGrade) less
+  // the values vc and vp of cells c and p, still grades at most maxGrade.
+  // Singles are applied to a fixed point in any order: on a grid that has a
+  // solution they always reach the same fixed point, so the ladder's later
+  // steps, and with them the decision, do not change. For the same reason,
+  // once the singles have put c and p back, the fixed point is the accepted
+  // grid's, and so is the decision. A grid with a second solution grades 5.
+  // Called after load(), before masks().
+  bool decide(int maxGrade, const Dug<N>& dug, int c, int p) {
+    const int vc = dug.solution[c], vp = dug.solution[p];
+    // Most removals that stay are undone by a single at once; try those two
+    // cells first, before any full sweep.
+    if (singleAt(c, vc)) {
+      g[c] = static_cast<std::int8_t>(vc), mark(c, vc);
+      if (c == p || singleAt(p, vp)) return true;
+    } else if (singleAt(p, vp)) {
+      g[p] = static_cast<std::int8_t>(vp), mark(p, vp);
+      if (singleAt(c, vc)) return true;
+    }
+    // Most that go open a set of cells whose two digits can trade places.
+    if (swappable(dug, c) || swappable(dug, p)) return false;
+    masks();
+    bool advanced = false;
+    for (;;) {
+      for (;;) {
+        if (left == 0) return true;
+        if (!advanced && g[c] && g[p]) return true;
+        const int n = nakedSingles();
+        if (n < 0) return false;
+        if (n > 0 || allHiddenSingles() > 0) continue;
+        break;
+      }
+      if (maxGrade < 3) return false;
+      if (!advanced && otherSolution(c, vc, p, vp)) return false;
+      advanced = true;
+      if (eliminate()) continue;
+      if (maxGrade < 4) return false;
+      if (xwing() || triples()) continue;
+      return false;
+    }
   }
 
   GradeResult run(int maxGrade) {
@@ -218,6 +424,30 @@ GradeResult gradeCells(const std::int8_t* cells, int maxGrade) {
 
 template GradeResult gradeCells<6>(const std::int8_t*, int);
 template GradeResult gradeCells<9>(const std::int8_t*, int);
+
+template <int N>
+bool stillWithin(const std::int8_t* cells, const std::uint16_t* unitDigits, const Dug<N>& dug, int maxGrade, int c,
+                 int p) {
+  Grader<N> gr;
+  gr.load(cells, unitDigits);
+  return gr.decide(maxGrade, dug, c, p);
+}
+
+template bool stillWithin<6>(const std::int8_t*, const std::uint16_t*, const Dug<6>&, int, int, int);
+template bool stillWithin<9>(const std::int8_t*, const std::uint16_t*, const Dug<9>&, int, int, int);
+
+template <int N>
+Dug<N>::Dug(const std::int8_t* grid) {
+  std::copy(grid, grid + N * N, solution);
+  for (int i = 0; i < N * N; ++i) {
+    const int d = grid[i] - 1;
+    where[geo<N>.row[i]][d] = where[N + geo<N>.col[i]][d] = where[2 * N + geo<N>.box[i]][d] =
+        static_cast<std::uint8_t>(i);
+  }
+}
+
+template struct Dug<6>;
+template struct Dug<9>;
 
 namespace {
 template <int N>

@@ -31,4 +31,22 @@ GradeResult grade(Shape s, const Grid& grid);
 template <int N>
 GradeResult gradeCells(const std::int8_t* cells, int maxGrade);
 
+// The complete grid a puzzle is dug from, with the cell of each unit (in
+// unit order) that holds each digit.
+template <int N>
+struct Dug {
+  explicit Dug(const std::int8_t* grid);
+  std::int8_t solution[N * N];
+  std::uint8_t where[3 * N][N];
+};
+
+// The digging loop's decision. `cells` is a grid that grades at most
+// `maxGrade` (2 to 4) less its cells c and p; `dug` is the grid it was dug
+// from. True exactly when the grid as given still grades at most `maxGrade`.
+// `unitDigits` holds, per unit in unit order, the mask of the digits that
+// `cells` places there (bit d-1 for digit d), or is null to have them counted.
+template <int N>
+bool stillWithin(const std::int8_t* cells, const std::uint16_t* unitDigits, const Dug<N>& dug, int maxGrade, int c,
+                 int p);
+
 }  // namespace kv

@@ -115,7 +115,7 @@ struct Solver {
     for (int i = 0; i < G::C; ++i) {
       if (g[i]) continue;
       const std::uint16_t m = candidates(i);
-      const int n = std::popcount(m);
+      const int n = bitCount(m);
       if (n < fewest) {
         cell = i, fewest = n, mask = m;
         if (n <= 1) break;

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 want=(cmake ninja-build g++ pkg-config patch nlohmann-json3-dev zlib1g-dev
-      culmus fonts-liberation2 xdg-utils ca-certificates)
+      culmus fonts-liberation2 fonts-noto-color-emoji xdg-utils ca-certificates)
 if [[ "${1:-}" == "--test" ]]; then
   want+=(libgtest-dev googletest libbenchmark-dev chromium
          poppler-utils libreoffice-writer-nogui curl

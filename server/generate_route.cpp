@@ -75,7 +75,7 @@ std::vector<Puzzle> makeAll(const BatchRequest& b, unsigned parallel) {
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < out.size();) {
-      // Wraps at 64 bits, as the seeds the page sends back expect.
+      // Wraps around at 64 bits; unsigned, where the wrap is defined behaviour.
       const auto seed = static_cast<std::int64_t>(static_cast<std::uint64_t>(b.Seed) + i * kSeedStep);
       out[i] = generate(b.Size, b.Items[i], seed);
     }

@@ -201,3 +201,53 @@ TEST(Grade, LimitedGradingDecidesAsTheFullGrade) {
 }
 
 }  // namespace
+
+namespace {
+
+// The digging loop's shortcut decides every removal as the full grader does:
+// dig as the generator digs, with and without partners, and compare at each
+// step.
+TEST(Grade, DiggingDecisionMatchesTheFullGrade) {
+  for (kv::Shape s : {kShape9, kShape6})
+    for (int maxGrade = 2; maxGrade <= 4; ++maxGrade)
+      for (bool pairs : {true, false}) {
+        kv::Rng rnd(static_cast<std::uint64_t>(maxGrade * 10 + pairs));
+        int kept = 0, refused = 0;
+        for (int dig = 0; dig < (s.N == 9 ? 30 : 60); ++dig) {
+          const Grid solution = ref::fullGrid(s, rnd);
+          std::vector<std::int8_t> cells(solution.begin(), solution.end());
+          std::vector<int> order(cells.size());
+          for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+          rnd.shuffle(order.data(), order.size());
+          for (int c : order) {
+            const int p = pairs ? static_cast<int>(cells.size()) - 1 - c : c;
+            if (!cells[static_cast<std::size_t>(c)] || !cells[static_cast<std::size_t>(p)]) continue;
+            const std::int8_t vc = cells[static_cast<std::size_t>(c)], vp = cells[static_cast<std::size_t>(p)];
+            cells[static_cast<std::size_t>(c)] = cells[static_cast<std::size_t>(p)] = 0;
+            const bool within = kv::grade(s, Grid(cells.begin(), cells.end())).grade <= maxGrade;
+            const std::vector<std::int8_t> sol(solution.begin(), solution.end());
+            // Every other dig hands over the digits of each unit, as the generator does.
+            std::vector<std::uint16_t> unitDigits(static_cast<std::size_t>(3 * s.N), 0);
+            const auto units = s.units();
+            for (std::size_t u = 0; u < units.size(); ++u)
+              for (auto i : units[u])
+                if (cells[static_cast<std::size_t>(i)])
+                  unitDigits[u] |= static_cast<std::uint16_t>(1u << (cells[static_cast<std::size_t>(i)] - 1));
+            const std::uint16_t* given = dig % 2 ? unitDigits.data() : nullptr;
+            const bool fast = s.N == 6 ? kv::stillWithin<6>(cells.data(), given, kv::Dug<6>(sol.data()), maxGrade, c, p)
+                                       : kv::stillWithin<9>(cells.data(), given, kv::Dug<9>(sol.data()), maxGrade, c, p);
+            ASSERT_EQ(fast, within) << "N=" << s.N << " limit " << maxGrade << " dig " << dig << " cell " << c;
+            if (within) {
+              ++kept;
+            } else {
+              cells[static_cast<std::size_t>(c)] = vc, cells[static_cast<std::size_t>(p)] = vp;
+              ++refused;
+            }
+          }
+        }
+        EXPECT_GT(kept, 100);
+        EXPECT_GT(refused, 100);
+      }
+}
+
+}  // namespace

@@ -147,6 +147,8 @@ TEST(GenerateRoute, RefusesEveryBadBodyWithItsOneText) {
       R"({"seed":-9223372036854775809,"items":["easy"]})",
       // A valid request that only ends after 64 KiB.
       "{\"items\":[\"easy\"]," + longPad + "\"seed\":1}",
+      // Deep nesting, within the limit, where a list is wanted.
+      "{\"items\":" + std::string(30000, '[') + std::string(30000, ']') + "}",
   };
   for (const std::string& body : bodies) {
     auto r = s.post("/api/generate", body);

@@ -23,7 +23,7 @@ try {
 
   await page.locator("#title").fill("סודוקו לחנוכה");
   const puzzles = await makeBatch(page, null);
-  await page.waitForTimeout(300);
+  await page.waitForTimeout(1000);
   await shot(page, "main-cards");
   await page.locator("#toastX").click();
   await page.mouse.wheel(0, 600);

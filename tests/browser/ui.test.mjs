@@ -147,6 +147,8 @@ test("a draft with missing or null fields keeps the start values", async () => {
     { draft: { title: null, size: null, counts: null, per: null, sols: null, puzzles: null }, title: "" },
     { draft: { title: "רק כותרת" }, title: "רק כותרת" },
     { draft: null, title: "" },
+    // A hand-edited settings file: fields of the wrong kind are passed over.
+    { draft: { title: 7, size: "6", per: 3, sols: "no", counts: [5], puzzles: [{ size: 9, grid: [1, 2] }] }, title: "" },
   ];
   for (const c of cases) {
     await withApp({ draft: c.draft }, async (app) => {
@@ -439,6 +441,14 @@ test("print opens the print page in the window named print", async () => {
 
 // ---------- Game ----------
 
+// Whether anything is painted on the confetti canvas.
+function confettiDrawn() {
+  const c = document.getElementById("fx");
+  const px = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+  for (let i = 3; i < px.length; i += 4) if (px[i]) return true;
+  return false;
+}
+
 async function openGame(page, i) {
   await page.locator(".card").nth(i).getByRole("button", { name: "▶ לשחק" }).click();
   await page.locator("#game").waitFor();
@@ -533,6 +543,7 @@ test("a whole game: check, notes, hint and the win", async () => {
       usePad = !usePad;
     }
     await page.locator("#win").waitFor();
+    assert.ok(await page.waitForFunction(confettiDrawn), "confetti");
     assert.equal(await page.locator("#win h3").textContent(), "פתרתם!");
     const clock = await page.locator("#gClock").textContent();
     assert.equal(await page.locator("#winText").textContent(), "בזמן \u2066" + clock + "\u2069 · עם 1 רמזים");
@@ -565,6 +576,9 @@ test("a win without hints says so", async () => {
     }
     await page.locator("#win").waitFor();
     assert.match(await page.locator("#winText").textContent(), /^בזמן \u2066\d\d:\d\d\u2069 · בלי רמזים!$/);
+    // Reduced motion: no confetti.
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(confettiDrawn), false);
     await page.keyboard.press("Escape");
     await page.locator("#game").waitFor({ state: "hidden" });
     await closePage(page);
@@ -765,6 +779,39 @@ test("Word and PDF saves show their notices, and the second gets (2)", async () 
     assert.ok(await toastShown(page));
     await page.getByRole("button", { name: "סגירת ההודעה" }).click();
     assert.ok(!(await toastShown(page)));
+    await closePage(page);
+  });
+});
+
+test("a notice stays 6 seconds, 15 with buttons, and a new one restarts the time", async () => {
+  await withApp({ draft: { counts: {} } }, async (app) => {
+    const page = await openPage(browser, app, {
+      setup: async (pg) => {
+        await pg.clock.install();
+        await pg.route("**/api/docx", (route) => route.fulfill({
+          status: 200, contentType: "application/json", body: JSON.stringify({ name: "a.docx", path: "/x/a.docx" }),
+        }));
+      },
+    });
+    await page.locator("#make").click();
+    await waitToast(page, "בחרו כמה סודוקו ליצור");
+    await page.clock.fastForward(4000);
+    assert.ok(await toastShown(page));
+    await page.locator("#make").click(); // the same notice again: six more seconds
+    await page.clock.fastForward(4000);
+    assert.ok(await toastShown(page));
+    await page.clock.fastForward(2100);
+    assert.ok(!(await toastShown(page)));
+
+    await setCounts(page, { easy: 1 });
+    await makeBatch(page, null);
+    await page.getByRole("button", { name: "Word", exact: true }).click();
+    await waitToast(page, "קובץ ה-Word נשמר: a.docx");
+    await page.clock.fastForward(14000);
+    assert.ok(await toastShown(page));
+    await page.clock.fastForward(1100);
+    assert.ok(!(await toastShown(page)));
+    assert.equal(await page.locator("#toastBtns button").count(), 0);
     await closePage(page);
   });
 });
