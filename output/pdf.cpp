@@ -52,11 +52,17 @@ Error makePDF(const Config& cfg, const std::string& address, std::string& path,
 
   auto ended = std::make_shared<Ended>();
   try {
+    // The handle is released only after `done` is set under the lock, and the
+    // caller kills only while `done` is false under that lock: a kill never
+    // reaches a process that took over a released pid or handle.
     std::thread([ended, child]() mutable {
-      platform::waitProcess(child);
-      std::lock_guard<std::mutex> lk(ended->mu);
-      ended->done = true;
-      ended->cv.notify_all();
+      platform::awaitExit(child);
+      {
+        std::lock_guard<std::mutex> lk(ended->mu);
+        ended->done = true;
+        ended->cv.notify_all();
+      }
+      platform::releaseProcess(child);
     }).detach();
   } catch (const std::system_error&) {  // no thread to be had: do not leave the engine running
     platform::killProcess(child);

@@ -39,6 +39,11 @@ Error startProcess(const std::string& exe, const std::vector<std::string>& args,
 // Starts and forgets: the program never waits for it (and leaves no zombie).
 Error startDetached(const std::string& exe, const std::vector<std::string>& args, bool hidden);
 void waitProcess(Child& c);  // blocks until it ends; releases the handle
+// The two halves of waitProcess. Between them the process has ended but its
+// handle (its pid on POSIX) is still ours, so a kill can never reach another
+// process that reused it.
+void awaitExit(const Child& c);
+void releaseProcess(Child& c);
 void killProcess(Child& c);  // failure ignored
 // Arguments a browser engine needs on this platform besides the specified ones
 // (POSIX: --no-sandbox when root, and the flags that keep it off the network).

@@ -159,11 +159,24 @@ Error startDetached(const std::string& exe, const std::vector<std::string>& args
   return std::nullopt;
 }
 
-void waitProcess(Child& c) {
+void awaitExit(const Child& c) {
+  if (c.handle <= 0) return;
+  siginfo_t info;
+  // WNOWAIT leaves the child unreaped, so its pid stays ours until released.
+  while (::waitid(P_PID, static_cast<id_t>(c.handle), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+}
+
+void releaseProcess(Child& c) {
   if (c.handle <= 0) return;
   while (::waitpid(static_cast<pid_t>(c.handle), nullptr, 0) < 0 && errno == EINTR) {
   }
   c.handle = 0;
+}
+
+void waitProcess(Child& c) {
+  awaitExit(c);
+  releaseProcess(c);
 }
 
 void killProcess(Child& c) {

@@ -334,12 +334,19 @@ Error startDetached(const std::string& exe, const std::vector<std::string>& args
   return {};
 }
 
-void waitProcess(Child& c) {
-  if (!c.handle) return;
-  WaitForSingleObject(reinterpret_cast<HANDLE>(c.handle), INFINITE);
-  CloseHandle(reinterpret_cast<HANDLE>(c.handle));
+void awaitExit(const Child& c) {
+  if (c.handle) WaitForSingleObject(reinterpret_cast<HANDLE>(c.handle), INFINITE);
+}
+
+void releaseProcess(Child& c) {
+  if (c.handle) CloseHandle(reinterpret_cast<HANDLE>(c.handle));
   if (c.thread) CloseHandle(reinterpret_cast<HANDLE>(c.thread));
   c.handle = c.thread = 0;
+}
+
+void waitProcess(Child& c) {
+  awaitExit(c);
+  releaseProcess(c);
 }
 
 void killProcess(Child& c) {
