@@ -500,11 +500,15 @@ test("a whole game: check, notes, hint and the win", async () => {
     assert.equal(await page.locator("#gBoard .sc.bad").count(), 0);
 
     // Notes: a digit placed in a cell leaves the notes of its peers, and only theirs.
-    const b = empties[1];
-    const boxPeer = empties.find((k) => k !== b && peers(n, k, b) &&
+    // The puzzle is new every run: take an empty cell that has an empty peer in
+    // its box (off its row and column) and an empty cell it does not see.
+    const boxPeerOf = (b) => empties.find((k) => k !== b && peers(n, k, b) &&
       Math.floor(k / n) !== Math.floor(b / n) && k % n !== b % n);
-    const far = empties.find((k) => !peers(n, k, b));
-    assert.ok(boxPeer !== undefined && far !== undefined);
+    const b = empties.find((k) => k !== a && boxPeerOf(k) !== undefined &&
+      empties.some((j) => j !== k && !peers(n, j, k)));
+    assert.ok(b !== undefined);
+    const boxPeer = boxPeerOf(b);
+    const far = empties.find((k) => k !== b && !peers(n, k, b));
     const d = sol[b];
     await page.keyboard.press("n");
     assert.equal(await page.locator("#gNotes").getAttribute("aria-pressed"), "true");
