@@ -48,6 +48,8 @@ function scripts(page) {
 }
 
 const name = (filename) => relative(WEB, filename).split("\\").join("/");
+// The origins of the lines of the scripts last handed to ESLint: it runs
+// preprocess and postprocess of one file back to back.
 let cut = [];
 
 // The joined scripts are named *.joined, so that the processors do not take
@@ -60,9 +62,11 @@ function own(file, messages) {
     if (!at) return m.fatal ? [m] : [];
     if (at.file !== file) return [];
     const end = m.endLine && cut[b][m.endLine - 1];
-    const { fix, suggestions, ...rest } = m; // a fix would land on the joined text
-    void fix, suggestions;
-    return [{ ...rest, line: at.line, endLine: end && end.file === file ? end.line : undefined }];
+    const kept = { ...m, line: at.line, endLine: end && end.file === file ? end.line : undefined };
+    // A fix is written for the joined text and would land in the wrong place.
+    delete kept.fix;
+    delete kept.suggestions;
+    return [kept];
   }));
 }
 
