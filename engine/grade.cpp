@@ -2,13 +2,39 @@
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 
+#include "engine/explain.h"
 #include "engine/geometry.h"
 
 namespace kv {
 namespace {
 
 inline bool single(std::uint16_t m) { return m && !(m & (m - 1)); }
+
+// What the elimination steps do with a pattern: grading (Apply) takes its
+// candidates away at once; explaining (Findings) lists it and changes nothing,
+// so that every pattern is measured against the same masks.
+struct Apply {};
+using Findings = std::vector<Step>;
+
+std::vector<std::int64_t> digitList(std::uint16_t mask) {
+  std::vector<std::int64_t> out;
+  for (; mask; mask &= mask - 1) out.push_back(std::countr_zero(mask) + 1);
+  return out;
+}
+
+// A finding with its removals, when it has any.
+void record(Findings* out, Step st) {
+  if (st.removals.empty()) return;
+  std::sort(st.cells.begin(), st.cells.end());
+  std::sort(st.removals.begin(), st.removals.end(), [](const Removal& a, const Removal& b) { return a.cell < b.cell; });
+  out->push_back(std::move(st));
+}
+
+void take(Step& st, int cell, std::uint16_t bits) {
+  if (bits) st.removals.push_back({cell, digitList(bits)});
+}
 
 template <int N>
 struct Grader {
@@ -23,6 +49,8 @@ struct Grader {
   int left = 0;            // empty cells
   int level = 1;
   int hidden = 0;
+
+  static UnitRef unitRef(int u) { return {static_cast<UnitKind>(u / N), u % N}; }
 
   // The grid and the digits placed in each unit (computed when not given).
   void load(const std::int8_t* cells, const std::uint16_t* unitDigits) {
@@ -111,7 +139,11 @@ struct Grader {
   }
 
   // Pointing and claiming; only when they find nothing, naked and hidden pairs.
-  bool eliminate() {
+  bool eliminate() { return intersections() || pairs(); }
+
+  template <class Out = Apply>
+  bool intersections(Out* out = nullptr) {
+    constexpr bool kList = std::is_same_v<Out, Findings>;
     bool changed = false;
     for (const auto& x : geo_.cross) {
       // Digits of `a` that occur only in the shared cells. Removals touch only
@@ -122,17 +154,50 @@ struct Grader {
       for (int k = 0; k < x.nRest; ++k) outside |= m[x.aRest[k]];
       const auto only = static_cast<std::uint16_t>(inside & ~outside);
       if (!only) continue;
-      for (int k = 0; k < x.nRest; ++k)
-        if (m[x.bRest[k]] & only) m[x.bRest[k]] &= static_cast<std::uint16_t>(~only), changed = true;
+      if constexpr (kList) {
+        for (std::uint16_t ds = only; ds; ds &= ds - 1) {
+          const auto bit = static_cast<std::uint16_t>(ds & -ds);
+          Step st;
+          st.technique = x.a >= 2 * N ? Technique::Pointing : Technique::Claiming;
+          st.digit = std::countr_zero(bit) + 1;
+          st.units = {unitRef(x.a), unitRef(x.b)};
+          for (int k = 0; k < x.nIn; ++k)
+            if (m[x.in[k]] & bit) st.cells.push_back(x.in[k]);
+          for (int k = 0; k < x.nRest; ++k) take(st, x.bRest[k], m[x.bRest[k]] & bit);
+          changed |= !st.removals.empty();
+          record(out, std::move(st));
+        }
+      } else {
+        for (int k = 0; k < x.nRest; ++k)
+          if (m[x.bRest[k]] & only) m[x.bRest[k]] &= static_cast<std::uint16_t>(~only), changed = true;
+      }
     }
-    if (changed) return true;
+    return changed;
+  }
 
-    for (const auto& u : geo_.unit) {
+  template <class Out = Apply>
+  bool pairs(Out* out = nullptr) {
+    constexpr bool kList = std::is_same_v<Out, Findings>;
+    bool changed = false;
+    for (int ui = 0; ui < G::U; ++ui) {
+      const auto& u = geo_.unit[ui];
       for (int j = 0; j < N; ++j) {
         const std::uint16_t pair = m[u[j]];
         if (bitCount(pair) != 2) continue;
         for (int k = j + 1; k < N; ++k) {
           if (m[u[k]] != pair) continue;
+          if constexpr (kList) {
+            Step st;
+          st.technique = Technique::NakedPair;
+            st.digits = digitList(pair);
+            st.cells = {u[j], u[k]};
+            st.units = {unitRef(ui)};
+            for (int l = 0; l < N; ++l)
+              if (l != j && l != k) take(st, u[l], m[u[l]] & pair);
+            changed |= !st.removals.empty();
+            record(out, std::move(st));
+            continue;
+          }
           for (int l = 0; l < N; ++l)
             if (l != j && l != k && (m[u[l]] & pair)) m[u[l]] &= static_cast<std::uint16_t>(~pair), changed = true;
         }
@@ -145,6 +210,20 @@ struct Grader {
         for (int e = d + 1; e < N; ++e) {
           if (pos[e] != pos[d]) continue;
           const auto keep = static_cast<std::uint16_t>(1u << d | 1u << e);
+          if constexpr (kList) {
+            Step st;
+          st.technique = Technique::HiddenPair;
+            st.digits = {d + 1, e + 1};
+            st.units = {unitRef(ui)};
+            for (std::uint32_t ps = pos[d]; ps; ps &= ps - 1) {
+              const int i = u[std::countr_zero(ps)];
+              st.cells.push_back(i);
+              take(st, i, m[i] & static_cast<std::uint16_t>(~keep));
+            }
+            changed |= !st.removals.empty();
+            record(out, std::move(st));
+            continue;
+          }
           for (std::uint32_t ps = pos[d]; ps; ps &= ps - 1) {
             const int i = u[std::countr_zero(ps)];
             if (m[i] & ~keep) m[i] &= keep, changed = true;
@@ -157,7 +236,9 @@ struct Grader {
 
   // X-wing on rows, then on columns, for each digit; masks built once per
   // digit and orientation.
-  bool xwing() {
+  template <class Out = Apply>
+  bool xwing(Out* out = nullptr) {
+    constexpr bool kList = std::is_same_v<Out, Findings>;
     bool changed = false;
     for (int d = 0; d < N; ++d) {
       const auto bit = static_cast<std::uint16_t>(1u << d);
@@ -171,6 +252,22 @@ struct Grader {
           if (bitCount(at[i]) != 2) continue;
           for (int k = i + 1; k < N; ++k) {
             if (at[k] != at[i]) continue;
+            if constexpr (kList) {
+              Step st;
+          st.technique = Technique::XWing;
+              st.digit = d + 1;
+              st.units = {unitRef(o * N + i), unitRef(o * N + k)};
+              for (std::uint32_t ps = at[i]; ps; ps &= ps - 1) {
+                const int p = std::countr_zero(ps);
+                st.cells.push_back(lines[i][p]), st.cells.push_back(lines[k][p]);
+                st.units.push_back(unitRef((1 - o) * N + p));
+                for (int l = 0; l < N; ++l)
+                  if (l != i && l != k) take(st, lines[l][p], m[lines[l][p]] & bit);
+              }
+              changed |= !st.removals.empty();
+              record(out, std::move(st));
+              continue;
+            }
             for (int l = 0; l < N; ++l) {
               if (l == i || l == k) continue;
               for (std::uint32_t ps = at[i]; ps; ps &= ps - 1) {
@@ -185,9 +282,12 @@ struct Grader {
     return changed;
   }
 
-  bool triples() {
+  template <class Out = Apply>
+  bool triples(Out* out = nullptr) {
+    constexpr bool kList = std::is_same_v<Out, Findings>;
     bool changed = false;
-    for (const auto& u : geo_.unit) {
+    for (int ui = 0; ui < G::U; ++ui) {
+      const auto& u = geo_.unit[ui];
       int list[N], n = 0;
       for (int p = 0; p < N; ++p)
         if (!g[u[p]] && bitCount(m[u[p]]) <= 3) list[n++] = p;
@@ -196,6 +296,18 @@ struct Grader {
           for (int c = b + 1; c < n; ++c) {
             const auto all = static_cast<std::uint16_t>(m[u[list[a]]] | m[u[list[b]]] | m[u[list[c]]]);
             if (bitCount(all) != 3) continue;
+            if constexpr (kList) {
+              Step st;
+          st.technique = Technique::NakedTriple;
+              st.digits = digitList(all);
+              st.cells = {u[list[a]], u[list[b]], u[list[c]]};
+              st.units = {unitRef(ui)};
+              for (int p = 0; p < N; ++p)
+                if (p != list[a] && p != list[b] && p != list[c]) take(st, u[p], m[u[p]] & all);
+              changed |= !st.removals.empty();
+              record(out, std::move(st));
+              continue;
+            }
             for (int p = 0; p < N; ++p) {
               if (p == list[a] || p == list[b] || p == list[c]) continue;
               if (m[u[p]] & all) m[u[p]] &= static_cast<std::uint16_t>(~all), changed = true;
@@ -424,6 +536,23 @@ GradeResult gradeCells(const std::int8_t* cells, int maxGrade) {
 
 template GradeResult gradeCells<6>(const std::int8_t*, int);
 template GradeResult gradeCells<9>(const std::int8_t*, int);
+
+template <int N>
+void findSteps(const std::int8_t* cells, const std::uint16_t* masks, int rung, std::vector<Step>& out) {
+  Grader<N> gr;
+  std::copy(cells, cells + N * N, gr.g);
+  std::copy(masks, masks + N * N, gr.m);
+  switch (rung) {
+    case 0: gr.intersections(&out); break;
+    case 1: gr.pairs(&out); break;
+    case 2: gr.xwing(&out); break;
+    case 3: gr.triples(&out); break;
+    default: break;
+  }
+}
+
+template void findSteps<6>(const std::int8_t*, const std::uint16_t*, int, std::vector<Step>&);
+template void findSteps<9>(const std::int8_t*, const std::uint16_t*, int, std::vector<Step>&);
 
 template <int N>
 bool stillWithin(const std::int8_t* cells, const std::uint16_t* unitDigits, const Dug<N>& dug, int maxGrade, int c,
