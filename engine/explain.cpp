@@ -10,15 +10,20 @@ namespace kv {
 
 int techniqueGrade(Technique t) {
   switch (t) {
-    case Technique::NakedSingle: return 1;
-    case Technique::HiddenSingle: return 2;
+    case Technique::NakedSingle:
+      return 1;
+    case Technique::HiddenSingle:
+      return 2;
     case Technique::Pointing:
     case Technique::Claiming:
     case Technique::NakedPair:
-    case Technique::HiddenPair: return 3;
+    case Technique::HiddenPair:
+      return 3;
     case Technique::XWing:
-    case Technique::NakedTriple: return 4;
-    default: return 0;
+    case Technique::NakedTriple:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -49,8 +54,8 @@ struct Board {
       }
     for (int i = 0; i < G::C; ++i)
       m[i] = g[i] ? 0
-                  : static_cast<std::uint16_t>(G::kAll &
-                                               ~(done[geo_.row[i]] | done[N + geo_.col[i]] | done[2 * N + geo_.box[i]]));
+                  : static_cast<std::uint16_t>(
+                        G::kAll & ~(done[geo_.row[i]] | done[N + geo_.col[i]] | done[2 * N + geo_.box[i]]));
   }
 
   // A filled cell that holds d and sees cell i, looking along its row, then
@@ -120,11 +125,17 @@ struct Board {
       for (int j : geo_.unit[unitOf(st.units[k])]) need[j] |= digits;
     };
     switch (st.technique) {
-      case Technique::NakedSingle: need[st.cell] = G::kAll; break;
+      case Technique::NakedSingle:
+        need[st.cell] = G::kAll;
+        break;
       case Technique::HiddenSingle:
       case Technique::Pointing:
-      case Technique::Claiming: unitCells(0, bit); break;
-      case Technique::XWing: unitCells(0, bit), unitCells(1, bit); break;
+      case Technique::Claiming:
+        unitCells(0, bit);
+        break;
+      case Technique::XWing:
+        unitCells(0, bit), unitCells(1, bit);
+        break;
       case Technique::HiddenPair: {
         std::uint16_t pair = 0;
         for (auto d : st.digits) pair |= static_cast<std::uint16_t>(1u << (d - 1));
@@ -189,8 +200,7 @@ bool completeGrid(const Grid& solution) {
 
 template <int N>
 Hint explainN(const Grid& givens, const Grid& current, const Grid& solution) {
-  if (!validGrid(givens, N, 0) || !validGrid(current, N, 0) || !validGrid(solution, N, 1) ||
-      !completeGrid<N>(solution))
+  if (!validGrid(givens, N, 0) || !validGrid(current, N, 0) || !validGrid(solution, N, 1) || !completeGrid<N>(solution))
     return {};
   Hint h;
   Board<N> b;

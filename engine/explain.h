@@ -48,10 +48,10 @@ struct Removal {
 
 struct Step {
   Technique technique = Technique::None;
-  std::int64_t cell = -1;             // singles: the cell placed
-  std::int64_t digit = 0;             // singles: the digit placed; Pointing, Claiming, XWing: the digit moved
-  std::vector<std::int64_t> digits;   // pairs and triples: the digits of the pattern, ascending
-  std::vector<Removal> removals;      // eliminating steps: by cell, ascending; never empty for them
+  std::int64_t cell = -1;            // singles: the cell placed
+  std::int64_t digit = 0;            // singles: the digit placed; Pointing, Claiming, XWing: the digit moved
+  std::vector<std::int64_t> digits;  // pairs and triples: the digits of the pattern, ascending
+  std::vector<Removal> removals;     // eliminating steps: by cell, ascending; never empty for them
   // What proves it. Naked single: for each other digit, one filled cell that
   // holds it and sees the cell (row first, then column, then box). Hidden
   // single: filled cells holding the digit that shut it out of the unit's other
@@ -64,6 +64,7 @@ struct Step {
   // and triples: their unit. X-wing: the two lines holding the corners, then the
   // two crossing lines.
   std::vector<UnitRef> units;
+  bool operator==(const Step&) const = default;
 };
 
 struct Hint {

@@ -188,7 +188,7 @@ struct Grader {
           if (m[u[k]] != pair) continue;
           if constexpr (kList) {
             Step st;
-          st.technique = Technique::NakedPair;
+            st.technique = Technique::NakedPair;
             st.digits = digitList(pair);
             st.cells = {u[j], u[k]};
             st.units = {unitRef(ui)};
@@ -212,7 +212,7 @@ struct Grader {
           const auto keep = static_cast<std::uint16_t>(1u << d | 1u << e);
           if constexpr (kList) {
             Step st;
-          st.technique = Technique::HiddenPair;
+            st.technique = Technique::HiddenPair;
             st.digits = {d + 1, e + 1};
             st.units = {unitRef(ui)};
             for (std::uint32_t ps = pos[d]; ps; ps &= ps - 1) {
@@ -254,7 +254,7 @@ struct Grader {
             if (at[k] != at[i]) continue;
             if constexpr (kList) {
               Step st;
-          st.technique = Technique::XWing;
+              st.technique = Technique::XWing;
               st.digit = d + 1;
               st.units = {unitRef(o * N + i), unitRef(o * N + k)};
               for (std::uint32_t ps = at[i]; ps; ps &= ps - 1) {
@@ -298,7 +298,7 @@ struct Grader {
             if (bitCount(all) != 3) continue;
             if constexpr (kList) {
               Step st;
-          st.technique = Technique::NakedTriple;
+              st.technique = Technique::NakedTriple;
               st.digits = digitList(all);
               st.cells = {u[list[a]], u[list[b]], u[list[c]]};
               st.units = {unitRef(ui)};
