@@ -29,10 +29,6 @@ int techniqueGrade(Technique t) {
 
 namespace {
 
-// The rungs of findSteps by grade: a step of the second group is looked for
-// only when the first finds nothing, as the grader does.
-constexpr int kRungs[2][2] = {{0, 1}, {2, 3}};
-
 template <int N>
 struct Board {
   using G = Geo<N>;
@@ -166,11 +162,12 @@ struct Board {
     return out;
   }
 
-  // The easiest elimination, preferring one after which a single is there.
+  // The easiest elimination: the first rung of the grader's ladder that finds
+  // any, and on it the first that opens a single at once, else its first.
   std::optional<Step> elimination() const {
-    for (const auto& rungs : kRungs) {
+    for (int rung = 0; rung < 3; ++rung) {
       std::vector<Step> found;
-      for (int rung : rungs) findSteps<N>(g, m, rung, found);
+      findSteps<N>(g, m, rung, found);
       if (found.empty()) continue;
       for (const Step& st : found) {
         Board next = *this;

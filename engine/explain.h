@@ -80,9 +80,9 @@ struct Hint {
 // puzzle's solution. Wrong entries come first. Otherwise the placement is the
 // first naked single in cell order, else the first hidden single in unit
 // order (lowest digit first); only when neither exists, eliminations are
-// sought rung by rung in the grader's order (pointing and claiming, pairs,
-// X-wing, triples), preferring within the grader's grade one that opens a
-// single at once. Grids of the wrong length, values out of range, a solution
+// sought rung by rung in the grader's order (pointing and claiming, else
+// pairs; X-wing; triples), preferring on a rung one after which a single is
+// there at once. Grids of the wrong length, values out of range, a solution
 // that is not a complete grid or that contradicts a given all give None.
 Hint explain(Shape s, const Grid& givens, const Grid& current, const Grid& solution);
 
@@ -90,8 +90,9 @@ Hint explain(Shape s, const Grid& givens, const Grid& current, const Grid& solut
 // every pattern of that rung that would take at least one candidate from
 // `masks` (bit d-1 for digit d, 0 for a filled cell of `cells`), each measured
 // against `masks` as given; nothing is applied. Rungs: 0 pointing and
-// claiming, 1 naked then hidden pairs, 2 X-wing, 3 naked triples. Defined
-// beside the grader's steps, which grade with the same code.
+// claiming, or when they find nothing naked then hidden pairs; 1 X-wing; 2
+// naked triples. Defined beside the grader's steps, which grade with the same
+// code.
 template <int N>
 void findSteps(const std::int8_t* cells, const std::uint16_t* masks, int rung, std::vector<Step>& out);
 

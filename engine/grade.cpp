@@ -1,7 +1,9 @@
 #include "engine/grade.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <initializer_list>
 #include <type_traits>
 
 #include "engine/explain.h"
@@ -24,12 +26,13 @@ std::vector<std::int64_t> digitList(std::uint16_t mask) {
   return out;
 }
 
-// A finding with its removals, when it has any.
-void record(Findings* out, Step st) {
-  if (st.removals.empty()) return;
+// Keeps a finding that removes something; true when it does.
+bool record(Findings* out, Step st) {
+  if (st.removals.empty()) return false;
   std::sort(st.cells.begin(), st.cells.end());
   std::sort(st.removals.begin(), st.removals.end(), [](const Removal& a, const Removal& b) { return a.cell < b.cell; });
   out->push_back(std::move(st));
+  return true;
 }
 
 void take(Step& st, int cell, std::uint16_t bits) {
@@ -138,11 +141,73 @@ struct Grader {
     return false;
   }
 
-  // Pointing and claiming; only when they find nothing, naked and hidden pairs.
-  bool eliminate() { return intersections() || pairs(); }
+  // Each pattern the elimination steps find, listed instead of applied. True
+  // when it would remove something.
+  bool listCross(const typename G::Cross& x, std::uint16_t only, Findings* out) const {
+    bool found = false;
+    for (std::uint16_t ds = only; ds; ds &= ds - 1) {
+      const auto bit = static_cast<std::uint16_t>(ds & -ds);
+      Step st;
+      st.technique = x.a >= 2 * N ? Technique::Pointing : Technique::Claiming;
+      st.digit = std::countr_zero(bit) + 1;
+      st.units = {unitRef(x.a), unitRef(x.b)};
+      for (int k = 0; k < x.nIn; ++k)
+        if (m[x.in[k]] & bit) st.cells.push_back(x.in[k]);
+      for (int k = 0; k < x.nRest; ++k) take(st, x.bRest[k], m[x.bRest[k]] & bit);
+      found |= record(out, std::move(st));
+    }
+    return found;
+  }
 
+  // A naked pair or triple: the cells at `at` (positions in unit u) hold the
+  // digits of `all` between them.
+  bool listNaked(Technique t, const std::array<std::uint8_t, N>& u, std::initializer_list<int> at, std::uint16_t all,
+                 Findings* out) const {
+    Step st;
+    st.technique = t;
+    st.digits = digitList(all);
+    st.units = {unitRef(static_cast<int>(&u - geo_.unit.data()))};
+    for (int p : at) st.cells.push_back(u[p]);
+    for (int p = 0; p < N; ++p)
+      if (std::find(at.begin(), at.end(), p) == at.end()) take(st, u[p], m[u[p]] & all);
+    return record(out, std::move(st));
+  }
+
+  bool listHiddenPair(const std::array<std::uint8_t, N>& u, int d, int e, std::uint32_t at, Findings* out) const {
+    Step st;
+    st.technique = Technique::HiddenPair;
+    st.digits = {d + 1, e + 1};
+    st.units = {unitRef(static_cast<int>(&u - geo_.unit.data()))};
+    for (std::uint32_t ps = at; ps; ps &= ps - 1) {
+      const int i = u[std::countr_zero(ps)];
+      st.cells.push_back(i);
+      take(st, i, m[i] & static_cast<std::uint16_t>(~(1u << d | 1u << e)));
+    }
+    return record(out, std::move(st));
+  }
+
+  // Digit d on lines i and k of orientation o (0 rows, 1 columns), at the
+  // positions of `at`.
+  bool listXwing(int d, int o, int i, int k, std::uint32_t at, Findings* out) const {
+    const auto* lines = &geo_.unit[o * N];
+    Step st;
+    st.technique = Technique::XWing;
+    st.digit = d + 1;
+    st.units = {unitRef(o * N + i), unitRef(o * N + k)};
+    for (std::uint32_t ps = at; ps; ps &= ps - 1) {
+      const int p = std::countr_zero(ps);
+      st.cells.push_back(lines[i][p]), st.cells.push_back(lines[k][p]);
+      st.units.push_back(unitRef((1 - o) * N + p));
+      for (int l = 0; l < N; ++l)
+        if (l != i && l != k) take(st, lines[l][p], m[lines[l][p]] & (1u << d));
+    }
+    return record(out, std::move(st));
+  }
+
+  // Pointing and claiming; only when they find nothing, naked and hidden pairs.
+  // With `out` (the explainer), every pattern is listed and none applied.
   template <class Out = Apply>
-  bool intersections(Out* out = nullptr) {
+  bool eliminate(Out* out = nullptr) {
     constexpr bool kList = std::is_same_v<Out, Findings>;
     bool changed = false;
     for (const auto& x : geo_.cross) {
@@ -155,47 +220,22 @@ struct Grader {
       const auto only = static_cast<std::uint16_t>(inside & ~outside);
       if (!only) continue;
       if constexpr (kList) {
-        for (std::uint16_t ds = only; ds; ds &= ds - 1) {
-          const auto bit = static_cast<std::uint16_t>(ds & -ds);
-          Step st;
-          st.technique = x.a >= 2 * N ? Technique::Pointing : Technique::Claiming;
-          st.digit = std::countr_zero(bit) + 1;
-          st.units = {unitRef(x.a), unitRef(x.b)};
-          for (int k = 0; k < x.nIn; ++k)
-            if (m[x.in[k]] & bit) st.cells.push_back(x.in[k]);
-          for (int k = 0; k < x.nRest; ++k) take(st, x.bRest[k], m[x.bRest[k]] & bit);
-          changed |= !st.removals.empty();
-          record(out, std::move(st));
-        }
-      } else {
-        for (int k = 0; k < x.nRest; ++k)
-          if (m[x.bRest[k]] & only) m[x.bRest[k]] &= static_cast<std::uint16_t>(~only), changed = true;
+        changed |= listCross(x, only, out);
+        continue;
       }
+      for (int k = 0; k < x.nRest; ++k)
+        if (m[x.bRest[k]] & only) m[x.bRest[k]] &= static_cast<std::uint16_t>(~only), changed = true;
     }
-    return changed;
-  }
+    if (changed) return true;
 
-  template <class Out = Apply>
-  bool pairs(Out* out = nullptr) {
-    constexpr bool kList = std::is_same_v<Out, Findings>;
-    bool changed = false;
-    for (int ui = 0; ui < G::U; ++ui) {
-      const auto& u = geo_.unit[ui];
+    for (const auto& u : geo_.unit) {
       for (int j = 0; j < N; ++j) {
         const std::uint16_t pair = m[u[j]];
         if (bitCount(pair) != 2) continue;
         for (int k = j + 1; k < N; ++k) {
           if (m[u[k]] != pair) continue;
           if constexpr (kList) {
-            Step st;
-            st.technique = Technique::NakedPair;
-            st.digits = digitList(pair);
-            st.cells = {u[j], u[k]};
-            st.units = {unitRef(ui)};
-            for (int l = 0; l < N; ++l)
-              if (l != j && l != k) take(st, u[l], m[u[l]] & pair);
-            changed |= !st.removals.empty();
-            record(out, std::move(st));
+            changed |= listNaked(Technique::NakedPair, u, {j, k}, pair, out);
             continue;
           }
           for (int l = 0; l < N; ++l)
@@ -209,21 +249,11 @@ struct Grader {
         if (bitCount(pos[d]) != 2) continue;
         for (int e = d + 1; e < N; ++e) {
           if (pos[e] != pos[d]) continue;
-          const auto keep = static_cast<std::uint16_t>(1u << d | 1u << e);
           if constexpr (kList) {
-            Step st;
-            st.technique = Technique::HiddenPair;
-            st.digits = {d + 1, e + 1};
-            st.units = {unitRef(ui)};
-            for (std::uint32_t ps = pos[d]; ps; ps &= ps - 1) {
-              const int i = u[std::countr_zero(ps)];
-              st.cells.push_back(i);
-              take(st, i, m[i] & static_cast<std::uint16_t>(~keep));
-            }
-            changed |= !st.removals.empty();
-            record(out, std::move(st));
+            changed |= listHiddenPair(u, d, e, pos[d], out);
             continue;
           }
+          const auto keep = static_cast<std::uint16_t>(1u << d | 1u << e);
           for (std::uint32_t ps = pos[d]; ps; ps &= ps - 1) {
             const int i = u[std::countr_zero(ps)];
             if (m[i] & ~keep) m[i] &= keep, changed = true;
@@ -253,19 +283,7 @@ struct Grader {
           for (int k = i + 1; k < N; ++k) {
             if (at[k] != at[i]) continue;
             if constexpr (kList) {
-              Step st;
-              st.technique = Technique::XWing;
-              st.digit = d + 1;
-              st.units = {unitRef(o * N + i), unitRef(o * N + k)};
-              for (std::uint32_t ps = at[i]; ps; ps &= ps - 1) {
-                const int p = std::countr_zero(ps);
-                st.cells.push_back(lines[i][p]), st.cells.push_back(lines[k][p]);
-                st.units.push_back(unitRef((1 - o) * N + p));
-                for (int l = 0; l < N; ++l)
-                  if (l != i && l != k) take(st, lines[l][p], m[lines[l][p]] & bit);
-              }
-              changed |= !st.removals.empty();
-              record(out, std::move(st));
+              changed |= listXwing(d, o, i, k, at[i], out);
               continue;
             }
             for (int l = 0; l < N; ++l) {
@@ -286,8 +304,7 @@ struct Grader {
   bool triples(Out* out = nullptr) {
     constexpr bool kList = std::is_same_v<Out, Findings>;
     bool changed = false;
-    for (int ui = 0; ui < G::U; ++ui) {
-      const auto& u = geo_.unit[ui];
+    for (const auto& u : geo_.unit) {
       int list[N], n = 0;
       for (int p = 0; p < N; ++p)
         if (!g[u[p]] && bitCount(m[u[p]]) <= 3) list[n++] = p;
@@ -297,15 +314,7 @@ struct Grader {
             const auto all = static_cast<std::uint16_t>(m[u[list[a]]] | m[u[list[b]]] | m[u[list[c]]]);
             if (bitCount(all) != 3) continue;
             if constexpr (kList) {
-              Step st;
-              st.technique = Technique::NakedTriple;
-              st.digits = digitList(all);
-              st.cells = {u[list[a]], u[list[b]], u[list[c]]};
-              st.units = {unitRef(ui)};
-              for (int p = 0; p < N; ++p)
-                if (p != list[a] && p != list[b] && p != list[c]) take(st, u[p], m[u[p]] & all);
-              changed |= !st.removals.empty();
-              record(out, std::move(st));
+              changed |= listNaked(Technique::NakedTriple, u, {list[a], list[b], list[c]}, all, out);
               continue;
             }
             for (int p = 0; p < N; ++p) {
@@ -543,10 +552,9 @@ void findSteps(const std::int8_t* cells, const std::uint16_t* masks, int rung, s
   std::copy(cells, cells + N * N, gr.g);
   std::copy(masks, masks + N * N, gr.m);
   switch (rung) {
-    case 0: gr.intersections(&out); break;
-    case 1: gr.pairs(&out); break;
-    case 2: gr.xwing(&out); break;
-    case 3: gr.triples(&out); break;
+    case 0: gr.eliminate(&out); break;
+    case 1: gr.xwing(&out); break;
+    case 2: gr.triples(&out); break;
     default: break;
   }
 }

@@ -247,14 +247,16 @@ std::vector<Case> cases() {
        "5 1 2 0 7 0 6 9 8; 9 7 4 5 8 6 3 2 1; 2 0 0 0 0 1 4 7 6; 1 6 3 0 4 0 9 8 5",
        {cutting(T::NakedTriple, 0, {3, 4, 9}, {3, 48, 66}, {col(3)}, {{21, {3}}, {30, {9}}, {39, {9}}}),
         placing(T::NakedSingle, 30, 8, {27, 28, 31, 32, 33, 34, 35}, {row(3), col(3), box(4)})}},
-      // Two eliminations before the single: the triple alone opens none.
-      {"triple, then a hidden pair",
+      // Three eliminations before the single: after the triple, the ladder
+      // starts again from its first rung.
+      {"triple, then claiming and a hidden pair",
        kShape9,
        "0 0 0 7 1 0 0 0 3; 0 0 3 0 9 2 6 7 0; 0 0 0 0 0 0 0 1 0; 0 0 4 1 2 7 8 6 5; 0 0 0 6 8 4 3 9 2;"
        "2 6 8 3 5 9 7 4 1; 8 0 9 0 0 0 0 0 0; 0 0 6 0 0 1 0 2 0; 5 0 0 0 4 0 0 0 0",
        {cutting(T::NakedTriple, 0, {3, 4, 7}, {63, 64, 67}, {row(7)}, {{69, {4}}, {71, {4, 7}}}),
+        cutting(T::Claiming, 4, {}, {63, 64}, {row(7), box(6)}, {{55, {4}}}),
         cutting(T::HiddenPair, 0, {6, 7}, {62, 80}, {col(8)}, {{62, {4}}, {80, {8, 9}}}),
-        placing(T::HiddenSingle, 60, 4, {52, 76}, {box(8)})}},
+        placing(T::HiddenSingle, 60, 4, {41, 52, 76}, {row(6)})}},
   };
 }
 
