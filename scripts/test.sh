@@ -8,6 +8,7 @@ scripts/install-deps.sh --test
 # The page scripts first, as they take seconds: ESLint on web/ (any finding
 # fails the run) and the game's rules under node.
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm run lint && npm test)
+scripts/check-layers.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
 # The browser tests and some C++ tests use the program's fixed port.
