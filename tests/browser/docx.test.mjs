@@ -62,10 +62,18 @@ async function save(kind, b, name) {
   return dst;
 }
 
-// LibreOffice, headless with a profile of its own, turns the Word files into PDFs.
+// LibreOffice, headless with a profile of its own, turns the Word files into
+// PDFs; meanwhile the test keeps calling the program.
 function convert(files) {
-  run('soffice', [`-env:UserInstallation=file://${join(app.dir, 'lo-profile')}`, '--headless',
-                  '--convert-to', 'pdf', '--outdir', join(out, 'lo'), ...files], { timeout: 240000 });
+  const args = [`-env:UserInstallation=file://${join(app.dir, 'lo-profile')}`, '--headless',
+                '--convert-to', 'pdf', '--outdir', join(out, 'lo'), ...files];
+  return new Promise((resolve, reject) => {
+    const child = spawn('soffice', args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    let err = '';
+    child.stderr.setEncoding('utf8').on('data', (d) => { err += d; });
+    child.on('error', reject);
+    child.on('close', (code) => (code === 0 ? resolve() : reject(new Error(`soffice: ${code} ${err}`))));
+  });
 }
 
 const pages = (pdf) => Number(/^Pages:\s+(\d+)$/m.exec(run('pdfinfo', [pdf]))[1]);
@@ -83,7 +91,7 @@ before(async () => {
     await save('docx', c.booklet, c.name);
     await save('pdf', c.booklet, c.name);
   }
-  convert([...cases.map((c) => c.file), ...comparisons.map((c) => c.name)].map((f) => join(out, f + '.docx')));
+  await convert([...cases.map((c) => c.file), ...comparisons.map((c) => c.name)].map((f) => join(out, f + '.docx')));
 });
 after(async () => {
   clearInterval(keepAlive);
