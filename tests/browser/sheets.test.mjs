@@ -123,6 +123,11 @@ test('the saved PDF of the tightest sheets keeps labels and footer clear of the 
   // Word boxes are those of the font (ascent to descent), a little larger
   // than the laid-out line boxes the test above measures.
   const slack = 0.6 * PT_PER_MM;
+  let smallest = { mm: Infinity };
+  const gap = (d, where) => {
+    if (d / PT_PER_MM < smallest.mm) smallest = { mm: d / PT_PER_MM, where };
+    assert.ok(d >= CLEARANCE * PT_PER_MM - slack, `${where}: ${(d / PT_PER_MM).toFixed(2)} mm`);
+  };
   for (const [name, b] of cases) {
     const r = await app.post('/api/pdf', b);
     assert.equal(r.status, 200, r.text);
@@ -137,17 +142,13 @@ test('the saved PDF of the tightest sheets keeps labels and footer clear of the 
         const l = bd.label;
         assert.deepEqual(bd.drawn, bd.want, `${where}: board ${bd.n}`);
         assert.ok(l.top > headingBottom, `${where}: label ${bd.n} under the heading`);
-        assert.ok(bd.top - l.bottom >= CLEARANCE * PT_PER_MM - slack, `${where}: label ${bd.n} ${((bd.top - l.bottom) / PT_PER_MM).toFixed(2)} mm above its board`);
+        gap(bd.top - l.bottom, `${where}: label ${bd.n} above its board`);
         for (const other of seen.boards) {
-          if (other.label.top > bd.bottom) {
-            assert.ok(other.label.top - bd.bottom >= CLEARANCE * PT_PER_MM - slack,
-                      `${where}: label ${other.n} ${((other.label.top - bd.bottom) / PT_PER_MM).toFixed(2)} mm below board ${bd.n}`);
-          }
+          if (other.label.top > bd.bottom) gap(other.label.top - bd.bottom, `${where}: label ${other.n} below board ${bd.n}`);
         }
-        const footTop = Math.min(...seen.foot.map((w) => w.y0));
-        assert.ok(footTop - bd.bottom >= CLEARANCE * PT_PER_MM - slack,
-                  `${where}: footer ${((footTop - bd.bottom) / PT_PER_MM).toFixed(2)} mm below board ${bd.n}`);
+        gap(Math.min(...seen.foot.map((w) => w.y0)) - bd.bottom, `${where}: footer below board ${bd.n}`);
       }
     });
   }
+  console.log(`smallest gap in the PDFs between a board's edge (from its digits) and a word's box: ${smallest.mm.toFixed(2)} mm (${smallest.where})`);
 });
