@@ -23,8 +23,8 @@
 
 #include "engine/generate.h"
 #include "engine/grade.h"
-#include "server/json.h"
-#include "server/shell.h"
+#include "base/json.h"
+#include "app/instance.h"
 
 namespace {
 

@@ -1,17 +1,42 @@
-# Writes OUT, a C++ source that holds the files of DIR as byte arrays.
-set(items
-  "mainTemplate index.html"
-  "printTemplate print.html"
-  "boardScript board.js"
-  "emblemPng emblem.png"
-  "logoWebp logo.webp")
+# Writes OUT, a C++ source that holds the assets of web/assets.cmake (files of
+# DIR) as byte arrays. An HTML file is first joined: each marker
+# /*@include PATH*/ is replaced by the text of DIR/PATH without its last line
+# end, and the parts may hold markers of their own. The joined page is also
+# left in JOINED, for a person or a linter to read.
+include(${DIR}/assets.cmake)
+
+function(join_page file out)
+  file(READ ${DIR}/${file} text)
+  set(joins 0)
+  while(text MATCHES "/\\*@include ([^*]+)\\*/")
+    set(marker "${CMAKE_MATCH_0}")
+    set(part "${CMAKE_MATCH_1}")
+    if(NOT EXISTS ${DIR}/${part})
+      message(FATAL_ERROR "${file}: no part ${part}")
+    endif()
+    math(EXPR joins "${joins} + 1")
+    if(joins GREATER 100)
+      message(FATAL_ERROR "${file}: the include markers go round in a circle")
+    endif()
+    file(READ ${DIR}/${part} body)
+    string(REGEX REPLACE "\n$" "" body "${body}")
+    string(REPLACE "${marker}" "${body}" text "${text}")
+  endwhile()
+  file(WRITE ${out} "${text}")
+endfunction()
+
 set(src "// Generated from web/ by cmake/embed.cmake. Do not edit.\n#include \"web/assets.h\"\nnamespace kv::assets {\n")
-foreach(item IN LISTS items)
+foreach(item IN LISTS KV_ASSETS)
   string(REPLACE " " ";" parts "${item}")
   list(GET parts 0 name)
   list(GET parts 1 file)
-  file(READ ${DIR}/${file} hex HEX)
-  file(SIZE ${DIR}/${file} size)
+  set(path ${DIR}/${file})
+  if(file MATCHES "\\.html$")
+    set(path ${JOINED}/${file})
+    join_page(${file} ${path})
+  endif()
+  file(READ ${path} hex HEX)
+  file(SIZE ${path} size)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
   string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){32})" "\\1\n" bytes "${bytes}")
   string(APPEND src "static const char ${name}_data[] = {${bytes}0};\n")

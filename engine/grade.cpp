@@ -1,14 +1,43 @@
 #include "engine/grade.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <initializer_list>
+#include <type_traits>
 
+#include "engine/explain.h"
 #include "engine/geometry.h"
 
 namespace kv {
 namespace {
 
 inline bool single(std::uint16_t m) { return m && !(m & (m - 1)); }
+
+// What the elimination steps do with a pattern: grading (Apply) takes its
+// candidates away at once; explaining (Findings) lists it and changes nothing,
+// so that every pattern is measured against the same masks.
+struct Apply {};
+using Findings = std::vector<Step>;
+
+std::vector<std::int64_t> digitList(std::uint16_t mask) {
+  std::vector<std::int64_t> out;
+  for (; mask; mask &= mask - 1) out.push_back(std::countr_zero(mask) + 1);
+  return out;
+}
+
+// Keeps a finding that removes something; true when it does.
+bool record(Findings* out, Step st) {
+  if (st.removals.empty()) return false;
+  std::sort(st.cells.begin(), st.cells.end());
+  std::sort(st.removals.begin(), st.removals.end(), [](const Removal& a, const Removal& b) { return a.cell < b.cell; });
+  out->push_back(std::move(st));
+  return true;
+}
+
+void take(Step& st, int cell, std::uint16_t bits) {
+  if (bits) st.removals.push_back({cell, digitList(bits)});
+}
 
 template <int N>
 struct Grader {
@@ -23,6 +52,8 @@ struct Grader {
   int left = 0;            // empty cells
   int level = 1;
   int hidden = 0;
+
+  static UnitRef unitRef(int u) { return {static_cast<UnitKind>(u / N), u % N}; }
 
   // The grid and the digits placed in each unit (computed when not given).
   void load(const std::int8_t* cells, const std::uint16_t* unitDigits) {
@@ -110,8 +141,74 @@ struct Grader {
     return false;
   }
 
+  // Each pattern the elimination steps find, listed instead of applied. True
+  // when it would remove something.
+  bool listCross(const typename G::Cross& x, std::uint16_t only, Findings* out) const {
+    bool found = false;
+    for (std::uint16_t ds = only; ds; ds &= ds - 1) {
+      const auto bit = static_cast<std::uint16_t>(ds & -ds);
+      Step st;
+      st.technique = x.a >= 2 * N ? Technique::Pointing : Technique::Claiming;
+      st.digit = std::countr_zero(bit) + 1;
+      st.units = {unitRef(x.a), unitRef(x.b)};
+      for (int k = 0; k < x.nIn; ++k)
+        if (m[x.in[k]] & bit) st.cells.push_back(x.in[k]);
+      for (int k = 0; k < x.nRest; ++k) take(st, x.bRest[k], m[x.bRest[k]] & bit);
+      found |= record(out, std::move(st));
+    }
+    return found;
+  }
+
+  // A naked pair or triple: the cells at `at` (positions in unit u) hold the
+  // digits of `all` between them.
+  bool listNaked(Technique t, const std::array<std::uint8_t, N>& u, std::initializer_list<int> at, std::uint16_t all,
+                 Findings* out) const {
+    Step st;
+    st.technique = t;
+    st.digits = digitList(all);
+    st.units = {unitRef(static_cast<int>(&u - geo_.unit.data()))};
+    for (int p : at) st.cells.push_back(u[p]);
+    for (int p = 0; p < N; ++p)
+      if (std::find(at.begin(), at.end(), p) == at.end()) take(st, u[p], m[u[p]] & all);
+    return record(out, std::move(st));
+  }
+
+  bool listHiddenPair(const std::array<std::uint8_t, N>& u, int d, int e, std::uint32_t at, Findings* out) const {
+    Step st;
+    st.technique = Technique::HiddenPair;
+    st.digits = {d + 1, e + 1};
+    st.units = {unitRef(static_cast<int>(&u - geo_.unit.data()))};
+    for (std::uint32_t ps = at; ps; ps &= ps - 1) {
+      const int i = u[std::countr_zero(ps)];
+      st.cells.push_back(i);
+      take(st, i, m[i] & static_cast<std::uint16_t>(~(1u << d | 1u << e)));
+    }
+    return record(out, std::move(st));
+  }
+
+  // Digit d on lines i and k of orientation o (0 rows, 1 columns), at the
+  // positions of `at`.
+  bool listXwing(int d, int o, int i, int k, std::uint32_t at, Findings* out) const {
+    const auto* lines = &geo_.unit[o * N];
+    Step st;
+    st.technique = Technique::XWing;
+    st.digit = d + 1;
+    st.units = {unitRef(o * N + i), unitRef(o * N + k)};
+    for (std::uint32_t ps = at; ps; ps &= ps - 1) {
+      const int p = std::countr_zero(ps);
+      st.cells.push_back(lines[i][p]), st.cells.push_back(lines[k][p]);
+      st.units.push_back(unitRef((1 - o) * N + p));
+      for (int l = 0; l < N; ++l)
+        if (l != i && l != k) take(st, lines[l][p], m[lines[l][p]] & (1u << d));
+    }
+    return record(out, std::move(st));
+  }
+
   // Pointing and claiming; only when they find nothing, naked and hidden pairs.
-  bool eliminate() {
+  // With `out` (the explainer), every pattern is listed and none applied.
+  template <class Out = Apply>
+  bool eliminate(Out* out = nullptr) {
+    constexpr bool kList = std::is_same_v<Out, Findings>;
     bool changed = false;
     for (const auto& x : geo_.cross) {
       // Digits of `a` that occur only in the shared cells. Removals touch only
@@ -122,6 +219,10 @@ struct Grader {
       for (int k = 0; k < x.nRest; ++k) outside |= m[x.aRest[k]];
       const auto only = static_cast<std::uint16_t>(inside & ~outside);
       if (!only) continue;
+      if constexpr (kList) {
+        changed |= listCross(x, only, out);
+        continue;
+      }
       for (int k = 0; k < x.nRest; ++k)
         if (m[x.bRest[k]] & only) m[x.bRest[k]] &= static_cast<std::uint16_t>(~only), changed = true;
     }
@@ -133,6 +234,10 @@ struct Grader {
         if (bitCount(pair) != 2) continue;
         for (int k = j + 1; k < N; ++k) {
           if (m[u[k]] != pair) continue;
+          if constexpr (kList) {
+            changed |= listNaked(Technique::NakedPair, u, {j, k}, pair, out);
+            continue;
+          }
           for (int l = 0; l < N; ++l)
             if (l != j && l != k && (m[u[l]] & pair)) m[u[l]] &= static_cast<std::uint16_t>(~pair), changed = true;
         }
@@ -144,6 +249,10 @@ struct Grader {
         if (bitCount(pos[d]) != 2) continue;
         for (int e = d + 1; e < N; ++e) {
           if (pos[e] != pos[d]) continue;
+          if constexpr (kList) {
+            changed |= listHiddenPair(u, d, e, pos[d], out);
+            continue;
+          }
           const auto keep = static_cast<std::uint16_t>(1u << d | 1u << e);
           for (std::uint32_t ps = pos[d]; ps; ps &= ps - 1) {
             const int i = u[std::countr_zero(ps)];
@@ -157,7 +266,9 @@ struct Grader {
 
   // X-wing on rows, then on columns, for each digit; masks built once per
   // digit and orientation.
-  bool xwing() {
+  template <class Out = Apply>
+  bool xwing(Out* out = nullptr) {
+    constexpr bool kList = std::is_same_v<Out, Findings>;
     bool changed = false;
     for (int d = 0; d < N; ++d) {
       const auto bit = static_cast<std::uint16_t>(1u << d);
@@ -171,6 +282,10 @@ struct Grader {
           if (bitCount(at[i]) != 2) continue;
           for (int k = i + 1; k < N; ++k) {
             if (at[k] != at[i]) continue;
+            if constexpr (kList) {
+              changed |= listXwing(d, o, i, k, at[i], out);
+              continue;
+            }
             for (int l = 0; l < N; ++l) {
               if (l == i || l == k) continue;
               for (std::uint32_t ps = at[i]; ps; ps &= ps - 1) {
@@ -185,7 +300,9 @@ struct Grader {
     return changed;
   }
 
-  bool triples() {
+  template <class Out = Apply>
+  bool triples(Out* out = nullptr) {
+    constexpr bool kList = std::is_same_v<Out, Findings>;
     bool changed = false;
     for (const auto& u : geo_.unit) {
       int list[N], n = 0;
@@ -196,6 +313,10 @@ struct Grader {
           for (int c = b + 1; c < n; ++c) {
             const auto all = static_cast<std::uint16_t>(m[u[list[a]]] | m[u[list[b]]] | m[u[list[c]]]);
             if (bitCount(all) != 3) continue;
+            if constexpr (kList) {
+              changed |= listNaked(Technique::NakedTriple, u, {list[a], list[b], list[c]}, all, out);
+              continue;
+            }
             for (int p = 0; p < N; ++p) {
               if (p == list[a] || p == list[b] || p == list[c]) continue;
               if (m[u[p]] & all) m[u[p]] &= static_cast<std::uint16_t>(~all), changed = true;
@@ -424,6 +545,22 @@ GradeResult gradeCells(const std::int8_t* cells, int maxGrade) {
 
 template GradeResult gradeCells<6>(const std::int8_t*, int);
 template GradeResult gradeCells<9>(const std::int8_t*, int);
+
+template <int N>
+void findSteps(const std::int8_t* cells, const std::uint16_t* masks, int rung, std::vector<Step>& out) {
+  Grader<N> gr;
+  std::copy(cells, cells + N * N, gr.g);
+  std::copy(masks, masks + N * N, gr.m);
+  switch (rung) {
+    case 0: gr.eliminate(&out); break;
+    case 1: gr.xwing(&out); break;
+    case 2: gr.triples(&out); break;
+    default: break;
+  }
+}
+
+template void findSteps<6>(const std::int8_t*, const std::uint16_t*, int, std::vector<Step>&);
+template void findSteps<9>(const std::int8_t*, const std::uint16_t*, int, std::vector<Step>&);
 
 template <int N>
 bool stillWithin(const std::int8_t* cells, const std::uint16_t* unitDigits, const Dug<N>& dug, int maxGrade, int c,

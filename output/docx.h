@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
-#include "server/booklet.h"
+#include "base/error.h"
+#include "model/booklet.h"
 
 namespace kv {
 
 // The whole package for a validated booklet, into `out`. Fails only when the
 // zip writer does; the same booklet always gives the same bytes.
-Error buildDocx(const Booklet& b, std::string& out);
+[[nodiscard]] Error buildDocx(const Booklet& b, std::string& out);
 
 namespace docx {
 

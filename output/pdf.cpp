@@ -1,5 +1,7 @@
 #include "output/pdf.h"
 
+#include "platform/platform.h"
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,14 +27,14 @@ struct Ended {
 
 }  // namespace
 
-std::vector<std::string> pdfArgs(const Config& cfg, const std::string& address,
+std::vector<std::string> pdfArgs(const PdfJob& job, const std::string& address,
                                  const std::string& partPath) {
   std::vector<std::string> args = {
       "--headless=new",
       "--disable-gpu",
       "--no-first-run",
       "--no-pdf-header-footer",
-      "--user-data-dir=" + platform::join(cfg.dataDir, "pdf"),
+      "--user-data-dir=" + platform::join(job.dataDir, "pdf"),
       "--virtual-time-budget=4000",
       "--print-to-pdf=" + partPath,
   };
@@ -41,13 +43,13 @@ std::vector<std::string> pdfArgs(const Config& cfg, const std::string& address,
   return args;
 }
 
-Error makePDF(const Config& cfg, const std::string& address, std::string& path,
+Error makePDF(const PdfJob& job, const std::string& address, std::string& path,
               const NextPath& next) {
-  if (cfg.browser.empty()) return "no edge";
+  if (job.browser.empty()) return "no edge";
   const std::string part = path + ".part";
 
   platform::Child child;
-  if (Error e = platform::startProcess(cfg.browser, pdfArgs(cfg, address, part), true, child))
+  if (Error e = platform::startProcess(job.browser, pdfArgs(job, address, part), true, child))
     return e;
 
   auto ended = std::make_shared<Ended>();
@@ -73,7 +75,7 @@ Error makePDF(const Config& cfg, const std::string& address, std::string& path,
 
   {
     std::unique_lock<std::mutex> lk(ended->mu);
-    if (!ended->cv.wait_for(lk, cfg.pdfTimeout, [&] { return ended->done; })) {
+    if (!ended->cv.wait_for(lk, job.timeout, [&] { return ended->done; })) {
       platform::killProcess(child);
       // Remove the half-written file only once nothing writes to it any more,
       // so no fragment is left beside the user's documents.

@@ -2,32 +2,39 @@
 // it to a file; the program has no PDF writer of its own.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "server/app.h"
+#include "base/error.h"
 
 namespace kv {
 
+// What a PDF run needs to know of the program.
+struct PdfJob {
+  std::string browser;  // the engine's executable; "" = none
+  std::string dataDir;  // the program's data folder; the engine's profile goes under it
+  std::chrono::milliseconds timeout{60000};
+};
+
 // The engine's arguments: the eight it is always given, address last, with the
 // platform's own (browserExtraArgs) just before the address.
-std::vector<std::string> pdfArgs(const Config& cfg, const std::string& address,
+std::vector<std::string> pdfArgs(const PdfJob& job, const std::string& address,
                                  const std::string& partPath);
 
 // Another free path for the PDF when its chosen one was taken meanwhile; none
 // when no name is left.
 using NextPath = std::function<std::optional<std::string>()>;
 
-// Runs cfg.browser on `address`, waits at most cfg.pdfTimeout, and moves the
+// Runs job.browser on `address`, waits at most job.timeout, and moves the
 // printed file (at least 1000 bytes) from `path` + ".part" to `path`, never over
 // an existing file: when one has appeared there, `next` names the place instead,
 // and `path` is updated to where the PDF went. Errors: "no edge", "no pdf",
 // "timeout", or the start's or the move's own error. A timed-out engine is
 // killed and its partial file removed.
-Error makePDF(const Config& cfg, const std::string& address, std::string& path,
+[[nodiscard]] Error makePDF(const PdfJob& job, const std::string& address, std::string& path,
               const NextPath& next = nullptr);
 
 }  // namespace kv

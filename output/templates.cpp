@@ -1,6 +1,6 @@
 #include "output/templates.h"
 
-#include "server/json.h"
+#include "base/json.h"
 #include "web/assets.h"
 
 namespace kv {
@@ -44,11 +44,11 @@ void replaceAll(std::string& s, std::string_view from, const std::string& to) {
 
 }  // namespace
 
-std::string fill(const App& app, std::string_view tpl) {
+std::string fill(const std::string& token, std::string_view tpl) {
   std::string s(tpl);
   // The order is fixed; none of the inserted texts holds a placeholder, and
   // "__PUZZLE__" stays for the print page to fill per request.
-  replaceAll(s, "__TOKEN__", app.token);
+  replaceAll(s, "__TOKEN__", token);
   replaceAll(s, "__BOARDJS__", std::string(assets::boardScript));
   replaceAll(s, "__EMBLEM__", "data:image/png;base64," + base64(assets::emblemPng));
   replaceAll(s, "__LOGO__", "data:image/webp;base64," + base64(assets::logoWebp));
@@ -56,15 +56,6 @@ std::string fill(const App& app, std::string_view tpl) {
   replaceAll(s, "__TITLE__", kProductTitle);
   replaceAll(s, "__VERSION__", kVersion);
   return s;
-}
-
-Handler mainPage(std::string filled) {
-  return [filled = std::move(filled)](Request& r, Response& w) {
-    if (r.path == "/")
-      page(w, filled);
-    else
-      textError(w, "404 page not found", 404);
-  };
 }
 
 }  // namespace kv

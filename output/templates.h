@@ -1,11 +1,8 @@
-// Filling the page templates, and the "/" page.
+// Filling the page templates.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-#include "server/app.h"
-#include "server/http.h"
 
 namespace kv {
 
@@ -14,6 +11,8 @@ inline constexpr const char* kVersion = "1.0.0";
 // The credit line printed on every sheet; the maker's web address is a setting.
 extern const std::string kCreditText;
 
-std::string fill(const App& app, std::string_view tpl);
-Handler mainPage(std::string filled);  // "/" row
+// A page template with this run's token, the board script, the pictures and
+// the fixed texts in place.
+std::string fill(const std::string& token, std::string_view tpl);
+
 }  // namespace kv

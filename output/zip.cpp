@@ -21,7 +21,7 @@ void put32(std::string& s, std::uint32_t v) {
 }
 
 // Raw Deflate (no zlib header or trailer), as zip entries carry it.
-Error deflateRaw(std::string_view in, std::string& out) {
+[[nodiscard]] Error deflateRaw(std::string_view in, std::string& out) {
   z_stream z{};
   if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return "zip: deflate init failed";

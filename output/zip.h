@@ -8,16 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "base/error.h"
 
 namespace kv {
 
 class ZipWriter {
  public:
   // Compresses `data` and appends it as the next entry.
-  Error add(const std::string& name, std::string_view data);
+  [[nodiscard]] Error add(const std::string& name, std::string_view data);
   // Appends the central directory and the end record; the archive is then `bytes()`.
-  Error close();
+  [[nodiscard]] Error close();
   const std::string& bytes() const { return out_; }
 
  private:

@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace kv {
+#include "base/error.h"
 
-// An error is a text, or none. Nothing is thrown across a boundary.
-using Error = std::optional<std::string>;
-
-namespace platform {
+namespace kv::platform {
 
 // ---- places -----------------------------------------------------------------
 std::string getenv(const std::string& name);  // "" when unset
@@ -34,10 +31,10 @@ struct Child {
 };
 // Starts exe with args (each one argument, never reparsed by a shell). Standard
 // input is empty and output is discarded. `hidden` asks for no window.
-Error startProcess(const std::string& exe, const std::vector<std::string>& args,
+[[nodiscard]] Error startProcess(const std::string& exe, const std::vector<std::string>& args,
                    bool hidden, Child& out);
 // Starts and forgets: the program never waits for it (and leaves no zombie).
-Error startDetached(const std::string& exe, const std::vector<std::string>& args, bool hidden);
+[[nodiscard]] Error startDetached(const std::string& exe, const std::vector<std::string>& args, bool hidden);
 void waitProcess(Child& c);  // blocks until it ends; releases the handle
 // The two halves of waitProcess. Between them the process has ended but its
 // handle (its pid on POSIX) is still ours, so a kill can never reach another
@@ -53,25 +50,26 @@ std::vector<std::string> browserExtraArgs();
 void openPath(const std::string& target);
 // Opens an address in an application-mode browser window, else via openPath.
 void openApp(const std::string& address);
+// The window's arguments, the same on every platform (platform.cpp).
+std::vector<std::string> appWindowArgs(const std::string& address);
 
 // ---- files ------------------------------------------------------------------
 std::optional<std::string> readFile(const std::string& path);
-Error makeDirs(const std::string& dir);  // with parents, 0755; an existing folder is fine
+[[nodiscard]] Error makeDirs(const std::string& dir);  // with parents, 0755; an existing folder is fine
 enum class PathState { Missing, Exists, Unknown };
 PathState pathState(const std::string& path);
 std::optional<std::uint64_t> fileSize(const std::string& path);
 // Creates a new file (0644) and writes it whole; refuses when the name exists.
 // `taken` is set when the failure was that the name already existed.
-Error writeNewFile(const std::string& path, const std::string& bytes, bool* taken = nullptr);
+[[nodiscard]] Error writeNewFile(const std::string& path, const std::string& bytes, bool* taken = nullptr);
 // Writes a file whole through a temporary file in the same folder, then renames it
 // over the old one, so a crash never leaves a damaged file.
-Error writeFileAtomic(const std::string& path, const std::string& bytes);
+[[nodiscard]] Error writeFileAtomic(const std::string& path, const std::string& bytes);
 // Moves a file to a name that must not exist yet; never replaces one.
-Error moveNoReplace(const std::string& from, const std::string& to, bool* taken = nullptr);
+[[nodiscard]] Error moveNoReplace(const std::string& from, const std::string& to, bool* taken = nullptr);
 void removeFile(const std::string& path);  // failure ignored
 
 // ---- randomness -------------------------------------------------------------
 bool secureRandom(void* buf, std::size_t n);
 
-}  // namespace platform
-}  // namespace kv
+}  // namespace kv::platform

@@ -56,7 +56,7 @@ std::string findOnPath(const std::string& name) {
 }
 
 // fork + exec with a pipe that tells the parent whether exec succeeded.
-Error spawn(const std::string& exe, const std::vector<std::string>& args, pid_t& pid) {
+[[nodiscard]] Error spawn(const std::string& exe, const std::vector<std::string>& args, pid_t& pid) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return sysError("pipe");
   pid = ::fork();
@@ -199,20 +199,16 @@ std::vector<std::string> browserExtraArgs() {
 
 void openPath(const std::string& target) {
   std::string opener = findOnPath("xdg-open");
-  if (!opener.empty()) startDetached(opener, {target}, true);
+  // Nothing to report to: the user sees whether the file opened.
+  if (!opener.empty()) (void)startDetached(opener, {target}, true);
 }
 
 void openApp(const std::string& address) {
   std::string browser = edgePath();
   if (!browser.empty()) {
-    std::vector<std::string> args = {"--app=" + address,
-                                     "--user-data-dir=" + join(dataDir(), "window"),
-                                     "--no-first-run",
-                                     "--no-default-browser-check",
-                                     "--disable-features=Translate",
-                                     "--window-size=1280,860"};
+    std::vector<std::string> args = appWindowArgs(address);
     if (::geteuid() == 0) args.push_back("--no-sandbox");
-    if (!startDetached(browser, args, false)) return;
+    if (succeeded(startDetached(browser, args, false))) return;
   }
   openPath(address);
 }
@@ -254,7 +250,7 @@ std::optional<std::uint64_t> fileSize(const std::string& path) {
 }
 
 namespace {
-Error writeAll(int fd, const std::string& bytes) {
+[[nodiscard]] Error writeAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

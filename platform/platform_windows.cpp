@@ -180,7 +180,7 @@ bool writeAll(HANDLE h, const std::string& bytes) {
 
 // Creates `path` (never over an existing file) and writes it whole. A file
 // that could not be written whole is removed again.
-Error createAndWrite(const std::string& path, const std::string& bytes, bool flush, DWORD* code) {
+[[nodiscard]] Error createAndWrite(const std::string& path, const std::string& bytes, bool flush, DWORD* code) {
   std::wstring w = wpath(path);
   HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -362,15 +362,7 @@ void openPath(const std::string& target) {
 void openApp(const std::string& address) {
   std::string edge = edgePath();
   if (!edge.empty()) {
-    std::vector<std::string> args = {
-        "--app=" + address,
-        "--user-data-dir=" + join(dataDir(), "window"),
-        "--no-first-run",
-        "--no-default-browser-check",
-        "--disable-features=Translate",
-        "--window-size=1280,860",
-    };
-    if (!startDetached(edge, args, false)) return;
+    if (succeeded(startDetached(edge, appWindowArgs(address), false))) return;
   }
   openPath(address);
 }

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test: the C++
-# tests, the pages in a real chromium, and the Windows build under Wine.
+# tests, the page scripts (ESLint, node), the pages in a real chromium, and the
+# Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
+# The page scripts first, as they take seconds: ESLint on web/ (any finding
+# fails the run) and the game's rules under node.
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm run lint && npm test)
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
 # The browser tests and some C++ tests use the program's fixed port.

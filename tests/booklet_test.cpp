@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "server/booklet.h"
+#include "model/booklet.h"
 #include "tests/support.h"
 
 namespace {
@@ -43,24 +43,10 @@ std::string repeat(const std::string& s, int n) {
   return out;
 }
 
-// A request whose body is `text`, cut at the limit the way the server cuts it.
-kv::Request requestWith(std::string text) {
-  kv::Request r;
-  r.method = "POST";
-  r.path = "/api/print";
-  r.readBody = [text = std::move(text)](std::size_t limit) {
-    kv::Body b;
-    b.overLimit = text.size() > limit;
-    b.bytes = text.substr(0, limit);
-    return b;
-  };
-  return r;
-}
-
 kv::Error readText(const std::string& text, kv::Booklet* out = nullptr) {
-  kv::Request r = requestWith(text);
+  // The body as the server hands it over: cut at the route's limit.
   kv::Booklet b;
-  kv::Error e = kv::readBooklet(r, b);
+  kv::Error e = kv::parseBooklet(text.substr(0, kv::kBookletLimit), b);
   if (out) *out = b;
   return e;
 }
@@ -234,8 +220,7 @@ TEST(BookletRead, FailedReadLeavesTheTargetAlone) {
   b.PerPage = 2;
   json j = bookletJson();
   j["perPage"] = 3;
-  kv::Request r = requestWith(j.dump());
-  EXPECT_TRUE(kv::readBooklet(r, b));
+  EXPECT_TRUE(kv::parseBooklet(j.dump(), b));
   EXPECT_EQ(b.Title, "keep");
   EXPECT_EQ(b.PerPage, 2);
   EXPECT_TRUE(b.Puzzles.empty());

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "engine/generate.h"
-#include "server/generate_route.h"
+#include "app/generate_routes.h"
 #include "support.h"
 
 using kvtest::Server;

@@ -1,8 +1,8 @@
 // The JSON writing rules and the lexical path cleaning.
 #include <gtest/gtest.h>
 
-#include "server/json.h"
-#include "server/paths.h"
+#include "base/json.h"
+#include "base/paths.h"
 
 using namespace kv;
 

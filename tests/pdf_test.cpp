@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/platform.h"
 #include "support.h"
 
 namespace {
@@ -25,13 +26,13 @@ std::optional<std::string> slurp(const std::string& path) {
 class FakeEngine : public ::testing::Test {
  protected:
   kvtest::TempDir dir;
-  kv::Config cfg;
+  kv::PdfJob cfg;
   std::string final = dir.file("ספר שלי.pdf");
 
   void engine(const std::string& body) {
     cfg.browser = dir.file("engine.sh");
     cfg.dataDir = dir.file("data");
-    cfg.pdfTimeout = 20s;
+    cfg.timeout = 20s;
     std::ofstream(cfg.browser) << "#!/bin/sh\n"
                                   "printf '%s\\n' \"$@\" > '" << dir.file("args") << "'\n"
                                   "out=\n"
@@ -60,7 +61,7 @@ TEST_F(FakeEngine, OutcomesByTheFileLeft) {
   };
   for (const EngineCase& c : cases) {
     engine(c.body);
-    cfg.pdfTimeout = c.timeout;
+    cfg.timeout = c.timeout;
     std::string path = final;
     EXPECT_EQ(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path), c.error) << c.what;
     EXPECT_EQ(path, final) << c.what;

@@ -12,9 +12,9 @@
 #include "output/pdf.h"
 #include "platform/platform.h"
 #include "platform/platform_windows.h"
-#include "server/http_server.h"
-#include "server/json.h"
-#include "server/settings.h"
+#include "http/server.h"
+#include "base/json.h"
+#include "app/settings_file.h"
 #include "support.h"
 
 namespace pf = kv::platform;
@@ -594,13 +594,13 @@ struct WinPdf : ::testing::Test {
   Scratch dir;
   EnvGuard env;
   std::unique_ptr<Recorder> edge;
-  kv::Config cfg;
+  kv::PdfJob cfg;
   std::string final;
   void SetUp() override {
     edge = std::make_unique<Recorder>(dir.file("Program Files\\Microsoft\\Edge\\Application\\msedge.exe"));
     cfg.browser = edge->exe;
     cfg.dataDir = dir.file("Local\\Sudoku");
-    cfg.pdfTimeout = std::chrono::seconds(30);
+    cfg.timeout = std::chrono::seconds(30);
     ASSERT_FALSE(pf::makeDirs(dir.file("Documents\\סודוקו")));
     final = dir.file("Documents\\סודוקו\\חוברת של דנה (1).pdf");
   }
@@ -650,7 +650,7 @@ TEST_F(WinPdf, OutcomesByTheFileLeft) {
 
 TEST_F(WinPdf, AnEngineThatHangsIsKilled) {
   env.set("FAKE_EDGE_SLEEP_MS", "120000");
-  cfg.pdfTimeout = std::chrono::milliseconds(1500);
+  cfg.timeout = std::chrono::milliseconds(1500);
   std::string path = final;
   EXPECT_EQ(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=x", path), kv::Error("timeout"));
   EXPECT_EQ(pf::pathState(final), pf::PathState::Missing);

@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "output/print.h"
+#include "app/page_routes.h"
 #include "output/templates.h"
-#include "server/booklet.h"
+#include "model/booklet.h"
 #include "tests/support.h"
 #include "web/assets.h"
 
@@ -98,13 +98,13 @@ void expectPageHeaders(const kvtest::HttpResult& r) {
 TEST(Fill, ReplacesEveryOccurrenceInOrderAndLeavesThePuzzle) {
   kv::App app;
   app.token = std::string(48, 'a');
-  const std::string out = kv::fill(app, "__TOKEN__|__TITLE__|__VERSION__|__TOKEN__|__PUZZLE__|__OTHER__");
+  const std::string out = kv::fill(app.token, "__TOKEN__|__TITLE__|__VERSION__|__TOKEN__|__PUZZLE__|__OTHER__");
   EXPECT_EQ(out, app.token + "|Kavrilon|1.0.0|" + app.token + "|__PUZZLE__|__OTHER__");
 }
 
 TEST(Fill, DataUrisAreTheAssetsInOneLineOfStandardBase64) {
   kv::App app;
-  const std::string out = kv::fill(app, "\"__EMBLEM__\" \"__LOGO__\"");
+  const std::string out = kv::fill(app.token, "\"__EMBLEM__\" \"__LOGO__\"");
   const std::string png = dataUri(out, "data:image/png;base64,");
   const std::string webp = dataUri(out, "data:image/webp;base64,");
   EXPECT_EQ(png.find_first_of("\r\n"), std::string::npos);
@@ -117,7 +117,7 @@ TEST(Fill, DataUrisAreTheAssetsInOneLineOfStandardBase64) {
 TEST(Fill, PrintPageKeepsOnlyThePuzzleAfterTheBoardScript) {
   kv::App app;
   app.token = std::string(48, 'f');
-  const std::string page = kv::fill(app, kv::assets::printTemplate);
+  const std::string page = kv::fill(app.token, kv::assets::printTemplate);
   EXPECT_EQ(count(page, "__PUZZLE__"), 1u);
   std::smatch m;
   const std::string rest = std::regex_replace(page, std::regex("__PUZZLE__"), "");
@@ -131,7 +131,7 @@ TEST(Fill, PrintPageKeepsOnlyThePuzzleAfterTheBoardScript) {
 
 TEST(Fill, CreditConstantIsTheCreditTextAsJson) {
   kv::App app;
-  const std::string page = kv::fill(app, kv::assets::printTemplate);
+  const std::string page = kv::fill(app.token, kv::assets::printTemplate);
   const std::string key = "const CREDIT = ";
   auto at = page.find(key);
   ASSERT_NE(at, std::string::npos);
@@ -148,7 +148,7 @@ TEST(Fill, CreditConstantIsTheCreditTextAsJson) {
 TEST(Fill, MainPageHoldsTheTokenOnceAndNoPlaceholder) {
   kv::App app;
   app.token = "0123456789abcdef0123456789abcdef0123456789abcdef";
-  const std::string page = kv::fill(app, kv::assets::mainTemplate);
+  const std::string page = kv::fill(app.token, kv::assets::mainTemplate);
   EXPECT_EQ(count(page, app.token), 1u);
   std::smatch m;
   EXPECT_FALSE(std::regex_search(page, m, std::regex("__[A-Z]+__"))) << m.str();
@@ -170,7 +170,7 @@ TEST(Fill, TemplatesAreRightToLeftHebrewDocuments) {
 
 TEST(MainPage, AnswersEveryMethodOnRootOnly) {
   kvtest::Server s;
-  const std::string filled = kv::fill(s.app(), kv::assets::mainTemplate);
+  const std::string filled = kv::fill(s.app().token, kv::assets::mainTemplate);
   for (const char* method : {"GET", "POST"}) {
     kvtest::HttpResult r = kvtest::request(s.port(), method, "/");
     EXPECT_EQ(r.status, 200) << method;
@@ -260,7 +260,7 @@ TEST(PrintRoutes, PageCarriesTheLastBookletAsEscapedJson) {
     ASSERT_TRUE(parsed.is_object());
     EXPECT_EQ(parsed["title"], title);  // placeholders in it stayed as typed
     // The rest is the filled template, unchanged around the booklet.
-    std::string expect = kv::fill(s.app(), kv::assets::printTemplate);
+    std::string expect = kv::fill(s.app().token, kv::assets::printTemplate);
     expect.replace(expect.find("__PUZZLE__"), 10, b);
     EXPECT_EQ(page, expect);
   }

@@ -10,7 +10,8 @@
 #include <fstream>
 #include <thread>
 
-#include "server/settings.h"
+#include "app/settings_file.h"
+#include "platform/platform.h"
 #include "support.h"
 
 using kvtest::request;
@@ -19,7 +20,7 @@ using kvtest::Server;
 namespace {
 std::string slurp(const std::string& path) { return kv::platform::readFile(path).value_or("<missing>"); }
 void put(const std::string& path, const std::string& text) {
-  kv::platform::makeDirs(path.substr(0, path.rfind('/')));
+  ASSERT_FALSE(kv::platform::makeDirs(path.substr(0, path.rfind('/'))));
   std::ofstream(path, std::ios::binary) << text;
 }
 }  // namespace
@@ -196,7 +197,7 @@ class OpenTest : public ::testing::Test {
   void SetUp() override {
     // A fake URL handler first on PATH records what it was asked to open.
     bin = dir.file("bin");
-    kv::platform::makeDirs(bin);
+    ASSERT_FALSE(kv::platform::makeDirs(bin));
     log = dir.file("opened.log");
     put(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n");
     chmod((bin + "/xdg-open").c_str(), 0755);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/shell.h"
+#include "app/instance.h"
 
 namespace kvtest {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "server/shell.h"
+#include "app/instance.h"
 
 int main(int argc, char** argv) {
   kv::Config cfg = kv::defaultConfig();

@@ -1,0 +1,102 @@
+#include "app/export_routes.h"
+
+#include <memory>
+#include <mutex>
+
+#include "output/docx.h"
+#include "output/file_names.h"
+#include "output/pdf.h"
+#include "base/json.h"
+#include "model/booklet.h"
+#include "platform/platform.h"
+
+namespace kv {
+namespace {
+
+constexpr const char* kFolderFailed = "לא הצלחנו ליצור את התיקייה ";
+constexpr const char* kSaveFailed = "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?";
+constexpr const char* kPdfFailed =
+    "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".";
+constexpr int kMaxNames = 999;
+
+std::mutex& pdfRuns() {
+  static std::mutex mu;
+  return mu;
+}
+
+std::string lastElement(const std::string& path) {
+  std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// Creates the file under the first free name; a name taken between the look
+// and the write moves on to the next one, so no file is ever overwritten.
+[[nodiscard]] Error saveWord(const std::string& folder, const std::string& stem, const std::string& bytes,
+               std::string& path) {
+  for (int tries = 0; tries < kMaxNames; tries++) {
+    std::optional<std::string> p = uniquePath(folder, stem, ".docx");
+    if (!p) break;
+    bool taken = false;
+    Error failed = platform::writeNewFile(*p, bytes, &taken);
+    if (!failed) {
+      path = *p;
+      return std::nullopt;
+    }
+    if (!taken) break;
+  }
+  return kSaveFailed;
+}
+
+[[nodiscard]] Error savePDF(App& app, const std::string& folder, const std::string& stem, std::string& path) {
+  auto next = [&] { return uniquePath(folder, stem, ".pdf"); };
+  std::optional<std::string> p = next();
+  if (!p) return kPdfFailed;
+  path = *p;
+  // The engine renders "/print", which shows the booklet just kept in `last`.
+  std::string address = app.origin() + "/print?k=" + app.token;
+  // Which of the engine's failures it was does not help the user; the print
+  // button does the same job through the print dialog.
+  if (makePDF(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout}, address, path, next))
+    return kPdfFailed;
+  return std::nullopt;
+}
+
+}  // namespace
+
+ApiHandler exportApi(App& app, std::string kind) {
+  return [&app, kind = std::move(kind)](Request& r, Response& w) -> Error {
+    Booklet b;
+    if (Error e = parseBooklet(r.readBody(kBookletLimit).bytes, b)) return e;
+    auto booklet = std::make_shared<const Booklet>(std::move(b));
+    // One PDF at a time: the engine renders whatever "/print" shows when it
+    // asks, and two engines on one profile folder would not both print. So a
+    // second PDF save keeps its booklet back until the first one is done.
+    std::unique_lock<std::mutex> pdfTurn(pdfRuns(), std::defer_lock);
+    if (kind != "docx") pdfTurn.lock();
+    {
+      std::lock_guard<std::mutex> lk(app.mu);
+      app.last = booklet;
+    }
+
+    const std::string& folder = app.cfg.outputDir;
+    if (platform::makeDirs(folder)) return kFolderFailed + folder;
+    const std::string stem = fileName(booklet->Title);
+
+    std::string path;
+    if (kind == "docx") {
+      std::string bytes;
+      if (Error e = buildDocx(*booklet, bytes)) return e;
+      if (Error e = saveWord(folder, stem, bytes, path)) return e;
+    } else if (Error e = savePDF(app, folder, stem, path)) {
+      return e;
+    }
+
+    nlohmann::json out;
+    out["path"] = path;
+    out["name"] = lastElement(path);
+    reply(w, jsonText(out));
+    return std::nullopt;
+  };
+}
+
+}  // namespace kv

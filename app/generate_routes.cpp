@@ -1,0 +1,115 @@
+#include "app/generate_routes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/generate.h"
+#include "model/booklet.h"
+#include "base/json.h"
+
+namespace kv {
+namespace {
+
+using nlohmann::json;
+
+// The one answer to every refused batch.
+constexpr const char* kBadBatch = "בחרו כמה סודוקו ליצור (עד 60)";
+constexpr std::size_t kBatchLimit = 65536;
+constexpr std::size_t kMaxItems = 60;
+// Item i is made from the batch seed plus i times this prime.
+constexpr std::uint64_t kSeedStep = 104729;
+
+struct BatchRequest {
+  std::int64_t Size = 0;
+  std::vector<std::string> Items;
+  std::int64_t Seed = 0;
+};
+
+// Integers only: 5.0, 1e2 and "5" are refused, as are values beyond 64 signed
+// bits. A missing key or null leaves the field as it is.
+bool readInt(const json& obj, const char* key, std::int64_t& out) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return true;
+  if (it->is_number_unsigned()) {
+    const auto u = it->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    out = static_cast<std::int64_t>(u);
+    return true;
+  }
+  if (!it->is_number_integer()) return false;
+  out = it->get<std::int64_t>();
+  return true;
+}
+
+bool readItems(const json& obj, std::vector<std::string>& out) {
+  auto it = obj.find("items");
+  if (it == obj.end() || it->is_null()) return true;
+  if (!it->is_array()) return false;
+  for (const json& e : *it) {
+    if (!e.is_string()) return false;
+    out.push_back(e.get<std::string>());
+  }
+  return true;
+}
+
+// Reads the first JSON value of the body, which has to end within the limit.
+bool readBatch(Request& req, BatchRequest& out) {
+  const Body body = req.readBody(kBatchLimit);
+  const auto end = jsonValueEnd(body.bytes);
+  if (!end) return false;
+  const json j = json::parse(std::string_view(body.bytes).substr(0, *end), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return false;
+  return readInt(j, "size", out.Size) && readItems(j, out.Items) && readInt(j, "seed", out.Seed);
+}
+
+// At most `parallel` puzzles at once, each into its own slot: the workers take
+// the items in request order, and the slots are read only after every worker
+// has been joined.
+std::vector<Puzzle> makeAll(const BatchRequest& b, unsigned parallel) {
+  std::vector<Puzzle> out(b.Items.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < out.size();) {
+      // Wraps around at 64 bits; unsigned, where the wrap is defined behaviour.
+      const auto seed = static_cast<std::int64_t>(static_cast<std::uint64_t>(b.Seed) + i * kSeedStep);
+      out[i] = generate(b.Size, b.Items[i], seed);
+    }
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t want = std::min<std::size_t>(parallel == 0 ? 1 : parallel, out.size());
+  for (std::size_t k = 1; k < want; ++k) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer helpers; this thread still makes every item left
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+  return out;
+}
+
+}  // namespace
+
+ApiHandler generateApi(unsigned parallel) {
+  // The engine's tables exist before the first request; calling this again is
+  // harmless.
+  initEngine();
+  return [parallel](Request& req, Response& w) -> Error {
+    BatchRequest b;
+    if (!readBatch(req, b)) return kBadBatch;
+    if (b.Items.empty() || b.Items.size() > kMaxItems) return kBadBatch;
+    if (b.Size != 6) b.Size = 9;
+    ojson list = ojson::array();
+    for (const Puzzle& p : makeAll(b, parallel)) list.push_back(toJson(p));
+    reply(w, jsonText(list));
+    return std::nullopt;
+  };
+}
+
+}  // namespace kv

@@ -1,0 +1,105 @@
+#include "app/settings_routes.h"
+
+#include "app/settings_file.h"
+#include "base/json.h"
+#include "base/paths.h"
+#include "platform/platform.h"
+
+namespace kv {
+namespace {
+
+constexpr std::size_t kDraftLimit = 256 * 1024;
+constexpr std::size_t kOpenLimit = 4096;
+
+// Writes the newest settings. Saves are serialised and each one writes what is
+// current when its turn comes, so overlapping saves leave the newest state.
+[[nodiscard]] Error saveCurrent(App& app) {
+  std::lock_guard<std::mutex> turn(app.saveMu);
+  Settings now;
+  {
+    std::lock_guard<std::mutex> lk(app.mu);
+    now = app.settings;
+  }
+  if (Error e = saveSettings(app.cfg.settingsPath, now)) return kSettingsNotSaved;
+  return std::nullopt;
+}
+
+}  // namespace
+
+ApiHandler stateApi(App& app) {
+  return [&app](Request&, Response& w) -> Error {
+    std::lock_guard<std::mutex> lk(app.mu);  // held until the reply is written
+    nlohmann::json v;
+    v["accepted"] = app.settings.Accepted;
+    v["draft"] = nullptr;
+    v["folder"] = app.cfg.outputDir;
+    std::string text = jsonText(v);
+    if (!app.settings.Draft.empty()) {
+      // The draft goes out as the raw value it is; the map's keys stay sorted
+      // because "draft" sits where null was.
+      const std::string null = "\"draft\":null";
+      text.replace(text.find(null), null.size(), "\"draft\":" + rawCompact(app.settings.Draft));
+    }
+    reply(w, text);
+    return std::nullopt;
+  };
+}
+
+ApiHandler pingApi() {
+  return [](Request&, Response& w) -> Error {
+    reply(w, "true");
+    return std::nullopt;
+  };
+}
+
+ApiHandler draftApi(App& app) {
+  return [&app](Request& r, Response& w) -> Error {
+    Body body = r.readBody(kDraftLimit);
+    auto end = jsonValueEnd(body.bytes);
+    if (!end) return body.overLimit ? "draft too large" : "draft is not JSON";
+    std::size_t start = body.bytes.find_first_not_of(" \t\r\n");
+    {
+      std::lock_guard<std::mutex> lk(app.mu);
+      app.settings.Draft = body.bytes.substr(start, *end - start);
+    }
+    if (Error err = saveCurrent(app)) return err;
+    reply(w, "true");
+    return std::nullopt;
+  };
+}
+
+ApiHandler acceptApi(App& app) {
+  return [&app](Request&, Response& w) -> Error {
+    {
+      std::lock_guard<std::mutex> lk(app.mu);
+      app.settings.Accepted = true;
+    }
+    if (Error err = saveCurrent(app)) return err;
+    reply(w, "true");
+    return std::nullopt;
+  };
+}
+
+ApiHandler openApi(App& app) {
+  return [&app](Request& r, Response& w) -> Error {
+    // Every failure of the read leaves the path empty: the folder itself opens.
+    std::string path;
+    Body body = r.readBody(kOpenLimit);
+    if (auto end = jsonValueEnd(body.bytes)) {
+      auto j = nlohmann::json::parse(body.bytes.substr(0, *end), nullptr, false);
+      if (j.is_object() && j.contains("path") && j["path"].is_string()) path = j["path"].get<std::string>();
+    }
+    std::string folder = cleanPath(app.cfg.outputDir);
+    std::string target = path.empty() ? folder : cleanPath(path);
+    // Only the folder itself or an entry directly in it, compared byte for byte.
+    if (target != folder && parentPath(target) != folder) return "forbidden";
+    // A folder that cannot be made is no reason to refuse: the system's handler
+    // then says what is missing in its own words.
+    (void)platform::makeDirs(folder);
+    platform::openPath(target);
+    reply(w, "true");
+    return std::nullopt;
+  };
+}
+
+}  // namespace kv

@@ -1,0 +1,36 @@
+#include "http/router.h"
+
+#include <map>
+
+namespace kv {
+
+Handler guard(const GuardKeys& keys, ApiHandler h) {
+  return [keys, h = std::move(h)](Request& r, Response& w) {
+    if (!constantTimeEqual(r.header("X-Token"), keys.token)) return textError(w, "forbidden", 403);
+    if (r.method != "POST") return textError(w, "method", 405);
+    if (keys.contact) keys.contact();
+    if (Error err = h(r, w)) {
+      w = Response{};
+      textError(w, *err, 400);
+    }
+  };
+}
+
+Handler makeRouter(int port, const GuardKeys& keys, std::vector<Route> routes) {
+  std::map<std::string, Handler> table;
+  for (auto& row : routes) table[row.path] = row.api ? guard(keys, std::move(row.api)) : std::move(row.plain);
+  Handler fallback = table.count("/") ? table["/"] : Handler([](Request&, Response& w) {
+    textError(w, "404 page not found", 404);
+  });
+  const std::string ours = ":" + std::to_string(port);
+  return [ours, table = std::move(table), fallback](Request& r, Response& w) {
+    // A web site that rebinds its own name to 127.0.0.1 must not reach the page
+    // (it carries the token) or the API: only our own names are answered.
+    std::string host = r.header("Host");
+    if (host != "127.0.0.1" + ours && host != "localhost" + ours) return textError(w, "forbidden", 403);
+    auto it = table.find(r.path);
+    (it == table.end() ? fallback : it->second)(r, w);
+  };
+}
+
+}  // namespace kv

@@ -1,0 +1,30 @@
+// Dispatch by exact path, the host check and the API guard.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "http/message.h"
+
+namespace kv {
+
+struct Route {
+  std::string path;  // matched exactly; "/" also takes every path no other row has
+  Handler plain;     // unguarded rows: any method, no token
+  ApiHandler api;    // guarded rows: token, POST, contact refresh, error -> 400
+};
+
+// What the guard checks on every API call and whom it tells of one that passes.
+struct GuardKeys {
+  std::string token;
+  std::function<void()> contact;
+};
+
+// Wraps one API handler in the guard.
+Handler guard(const GuardKeys& keys, ApiHandler h);
+// Dispatches by exact path through the guard; answers 403 to a Host other than
+// 127.0.0.1:PORT or localhost:PORT.
+Handler makeRouter(int port, const GuardKeys& keys, std::vector<Route> routes);
+
+}  // namespace kv

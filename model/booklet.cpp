@@ -1,0 +1,164 @@
+#include "model/booklet.h"
+
+#include "engine/generate.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace kv {
+
+namespace {
+
+using nlohmann::json;
+
+// The readers below follow one rule: a missing key (or null) leaves the field
+// as it was, anything of the wrong JSON type fails the whole read.
+
+const json* member(const json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+// Integers only: 1.0 and 1e2 are numbers with a fraction to a JSON reader of
+// integers, and values beyond 64 signed bits do not fit the field.
+bool asInt(const json& v, std::int64_t& out) {
+  if (v.is_number_unsigned()) {
+    auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    out = static_cast<std::int64_t>(u);
+    return true;
+  }
+  if (!v.is_number_integer()) return false;
+  out = v.get<std::int64_t>();
+  return true;
+}
+
+bool readInt(const json& obj, const char* key, std::int64_t& out) {
+  const json* v = member(obj, key);
+  return !v || asInt(*v, out);
+}
+
+bool readText(const json& obj, const char* key, std::string& out) {
+  const json* v = member(obj, key);
+  if (!v) return true;
+  if (!v->is_string()) return false;
+  out = v->get<std::string>();
+  return true;
+}
+
+bool readBool(const json& obj, const char* key, bool& out) {
+  const json* v = member(obj, key);
+  if (!v) return true;
+  if (!v->is_boolean()) return false;
+  out = v->get<bool>();
+  return true;
+}
+
+bool readInts(const json& obj, const char* key, std::vector<std::int64_t>& out) {
+  const json* v = member(obj, key);
+  if (!v) return true;
+  if (!v->is_array()) return false;
+  out.clear();
+  out.reserve(v->size());
+  for (const json& e : *v) {
+    std::int64_t x = 0;
+    if (!asInt(e, x)) return false;
+    out.push_back(x);
+  }
+  return true;
+}
+
+std::size_t codePoints(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;  // count lead bytes only
+  return n;
+}
+
+// The known level ids are the keys of the engine's names map, whatever the size.
+bool knownLevel(const std::string& id) { return levelNames().count(id) != 0; }
+
+[[nodiscard]] Error validPuzzle(const Puzzle& p) {
+  if (p.Size != 6 && p.Size != 9) return kBadBooklet;
+  const std::size_t cells = static_cast<std::size_t>(p.Size * p.Size);
+  if (p.Grid.size() != cells || p.Solution.size() != cells) return kBadBooklet;
+  if (!knownLevel(p.Level)) return kBadBooklet;
+  for (std::size_t k = 0; k < cells; k++) {
+    const std::int64_t g = p.Grid[k], s = p.Solution[k];
+    if (g < 0 || g > p.Size || s < 1 || s > p.Size) return kBadBooklet;
+    if (g != 0 && g != s) return kBadBooklet;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ojson toJson(const Puzzle& p) {
+  ojson j = ojson::object();
+  j["size"] = p.Size;
+  j["level"] = p.Level;
+  j["grid"] = p.Grid;
+  j["solution"] = p.Solution;
+  j["seed"] = p.Seed;
+  j["clues"] = p.Clues;
+  return j;
+}
+
+ojson toJson(const Booklet& b) {
+  ojson puzzles = ojson::array();
+  for (const Puzzle& p : b.Puzzles) puzzles.push_back(toJson(p));
+  ojson j = ojson::object();
+  j["title"] = b.Title;
+  j["perPage"] = b.PerPage;
+  j["solutions"] = b.Solutions;
+  j["puzzles"] = std::move(puzzles);
+  return j;
+}
+
+bool fromJson(const json& j, Puzzle& out) {
+  if (!j.is_object()) return false;
+  return readInt(j, "size", out.Size) && readText(j, "level", out.Level) &&
+         readInts(j, "grid", out.Grid) && readInts(j, "solution", out.Solution) &&
+         readInt(j, "seed", out.Seed) && readInt(j, "clues", out.Clues);
+}
+
+bool fromJson(const json& j, Booklet& out) {
+  if (!j.is_object()) return false;
+  if (!readText(j, "title", out.Title) || !readInt(j, "perPage", out.PerPage) ||
+      !readBool(j, "solutions", out.Solutions))
+    return false;
+  const json* list = member(j, "puzzles");
+  if (!list) return true;
+  if (!list->is_array()) return false;
+  out.Puzzles.clear();
+  out.Puzzles.reserve(list->size());
+  for (const json& e : *list) {
+    Puzzle p;
+    if (!e.is_null() && !fromJson(e, p)) return false;
+    out.Puzzles.push_back(std::move(p));
+  }
+  return true;
+}
+
+Error valid(const Booklet& b) {
+  if (codePoints(b.Title) > 80) return kBadBooklet;
+  if (b.Puzzles.empty() || b.Puzzles.size() > 60) return kBadBooklet;
+  if (b.PerPage != 1 && b.PerPage != 2 && b.PerPage != 4 && b.PerPage != 6) return kBadBooklet;
+  for (const Puzzle& p : b.Puzzles)
+    if (Error e = validPuzzle(p)) return e;
+  return std::nullopt;
+}
+
+Error parseBooklet(std::string_view text, Booklet& out) {
+  // The value has to end inside the text; whatever follows it is not read.
+  auto end = jsonValueEnd(text);
+  if (!end) return kBadBooklet;
+  json j = json::parse(text.substr(0, *end), nullptr, false);
+  Booklet b;
+  if (j.is_discarded() || !fromJson(j, b)) return kBadBooklet;
+  if (Error e = valid(b)) return e;
+  out = std::move(b);
+  return std::nullopt;
+}
+
+}  // namespace kv

@@ -1,0 +1,29 @@
+// ---------- Draft and keep-alive ----------
+
+let saveTimer = 0;
+
+function save() {
+  clearTimeout(saveTimer);
+  saveTimer = setTimeout(() => {
+    call("/api/draft", st).catch(() => {});
+  }, 400);
+}
+
+// The draft is ours, but settings.json can be edited by hand: take a field only
+// when it has the type the page works with, so a bad file cannot break the page.
+function restore(d) {
+  if (!d || typeof d !== "object") return;
+  if (typeof d.title === "string") st.title = d.title.slice(0, 80);
+  if (d.size === 6 || d.size === 9) st.size = d.size;
+  if (PERS.includes(d.per)) st.per = d.per;
+  if (typeof d.sols === "boolean") st.sols = d.sols;
+  if (Array.isArray(d.puzzles) && d.puzzles.every(okPuzzle)) st.puzzles = d.puzzles;
+  if (d.counts && typeof d.counts === "object" && !Array.isArray(d.counts)) st.counts = d.counts;
+}
+
+function okPuzzle(p) {
+  if (!p || typeof p !== "object") return false;
+  const n = SB.shape(p.size).n;
+  return Array.isArray(p.grid) && p.grid.length === n * n &&
+    Array.isArray(p.solution) && p.solution.length === n * n;
+}

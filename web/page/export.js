@@ -1,0 +1,24 @@
+// ---------- Export ----------
+
+async function printIt() {
+  try {
+    const r = await call("/api/print", booklet());
+    window.open(r.url, "print", "width=900,height=1000");
+  } catch (e) {
+    fail(e);
+  }
+}
+
+async function saveAs(kind) {
+  busy(kind === "pdf" ? "יוצרים PDF..." : "יוצרים קובץ Word...");
+  try {
+    const r = await call("/api/" + kind, booklet());
+    busy();
+    toast((kind === "pdf" ? "ה-PDF" : "קובץ ה-Word") + " נשמר: " + r.name, false, [
+      { text: "פתיחה", gold: true, action: () => call("/api/open", { path: r.path }).catch(() => {}) },
+      { text: "התיקייה", action: () => call("/api/open", {}).catch(() => {}) },
+    ]);
+  } catch (e) {
+    fail(e);
+  }
+}

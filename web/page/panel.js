@@ -1,0 +1,124 @@
+// ---------- Settings panel ----------
+
+function pageIcon(n) {
+  const svg = document.createElementNS(SVGNS, "svg");
+  svg.setAttribute("viewBox", "0 0 30 38");
+  svg.setAttribute("aria-hidden", "true");
+  const page = document.createElementNS(SVGNS, "rect");
+  for (const [k, v] of [["x", 1], ["y", 1], ["width", 28], ["height", 36], ["rx", 3],
+    ["fill", "#fff"], ["stroke", "currentColor"], ["stroke-width", 1.5]]) page.setAttribute(k, v);
+  svg.append(page);
+  const cols = n >= 4 ? 2 : 1;
+  const rows = Math.ceil(n / cols);
+  const cw = (30 - 8 - 2 * (cols - 1)) / cols;
+  const ch = (38 - 8 - 2 * (rows - 1)) / rows;
+  const side = Math.min(cw, ch);
+  for (let i = 0; i < n; i++) {
+    const x = 4 + (i % cols) * (cw + 2) + (cw - side) / 2;
+    const y = 4 + Math.floor(i / cols) * (ch + 2) + (ch - side) / 2;
+    const sq = document.createElementNS(SVGNS, "rect");
+    for (const [k, v] of [["x", x], ["y", y], ["width", side], ["height", side],
+      ["fill", "none"], ["stroke", "#0b1d49"], ["stroke-width", 1.2]]) sq.setAttribute(k, v);
+    svg.append(sq);
+  }
+  return svg;
+}
+
+function buildPer() {
+  const box = $("per");
+  for (const n of PERS) {
+    const lab = el("label");
+    const inp = el("input");
+    inp.type = "radio";
+    inp.name = "per";
+    inp.value = String(n);
+    const face = el("span");
+    face.append(pageIcon(n), el("span", "", n + " בדף"));
+    lab.append(inp, face);
+    box.append(lab);
+  }
+  box.addEventListener("change", (e) => {
+    st.per = Number(e.target.value);
+    drawSum();
+    drawCount();
+    save();
+    if (tab === "pages") preview();
+  });
+}
+
+function drawLevels() {
+  const box = $("levels");
+  box.replaceChildren();
+  for (const l of levels()) {
+    const row = el("div", "lvl");
+    row.style.setProperty("--c", l.color);
+    const txt = el("div", "lt");
+    txt.append(el("b", "", l.name), el("small", "", l.desc));
+    const out = el("output", "", String(count(l.id)));
+    out.id = "n-" + l.id;
+    out.setAttribute("aria-label", l.name);
+    const plus = button("", "+", () => step(l.id, 1));
+    plus.setAttribute("aria-label", "עוד " + l.name);
+    const minus = button("", "−", () => step(l.id, -1));
+    minus.setAttribute("aria-label", "פחות " + l.name);
+    const stepper = el("div", "step");
+    stepper.append(plus, out, minus);
+    row.append(el("span", "dot"), txt, stepper);
+    box.append(row);
+  }
+}
+
+function step(id, d) {
+  if (d > 0) {
+    if (total() >= LIMIT) {
+      toast("אפשר עד 60 בכל פעם", true);
+      return;
+    }
+    st.counts[id] = count(id) + 1;
+  } else {
+    st.counts[id] = Math.max(0, count(id) - 1);
+  }
+  $("n-" + id).textContent = String(count(id));
+  drawSum();
+  save();
+}
+
+function drawSum() {
+  const t = total();
+  if (t === 0) {
+    $("sum").textContent = "בחרו לפחות סודוקו אחד";
+    return;
+  }
+  const p = Math.ceil(t / st.per);
+  $("sum").textContent = t + " סודוקו · " + p + (p === 1 ? " דף" : " דפים") + (st.sols ? " + פתרונות" : "");
+}
+
+function syncControls() {
+  $("title").value = st.title;
+  for (const r of document.querySelectorAll('input[name="size"]')) r.checked = Number(r.value) === st.size;
+  for (const r of document.querySelectorAll('input[name="per"]')) r.checked = Number(r.value) === st.per;
+  $("sols").checked = st.sols;
+}
+
+function wirePanel() {
+  buildPer();
+  $("title").addEventListener("input", (e) => {
+    st.title = e.target.value;
+    save();
+  });
+  for (const r of document.querySelectorAll('input[name="size"]')) {
+    r.addEventListener("change", () => {
+      st.size = Number(r.value);
+      drawLevels();
+      drawSum();
+      save();
+    });
+  }
+  $("sols").addEventListener("change", (e) => {
+    st.sols = e.target.checked;
+    drawSum();
+    save();
+    if (tab === "pages") preview();
+  });
+  $("make").addEventListener("click", make);
+}

@@ -1,0 +1,55 @@
+// ---------- Page state ----------
+
+const st = {
+  title: "",
+  size: 9,
+  counts: { easy: 2, medium: 2, hard: 1, expert: 1 },
+  per: 4,
+  sols: true,
+  puzzles: [],
+  seed: 0,
+};
+let tab = "cards";
+
+const LV = [
+  { id: "easy", name: "קל", desc: "פותרים במבט ישיר", color: "#22c55e" },
+  { id: "medium", name: "בינוני", desc: "צריך לחפש איפה כל ספרה", color: "#3b82f6" },
+  { id: "hard", name: "קשה", desc: "דרכים מתקדמות", color: "#f97316" },
+  { id: "expert", name: "מומחה", desc: "מעט ספרות, אתגר אמיתי", color: "#dc2626" },
+];
+const LVC = {};
+for (const l of LV) LVC[l.id] = l;
+
+const $ = (id) => document.getElementById(id);
+const PERS = [1, 2, 4, 6];
+const LIMIT = 60;
+const SVGNS = "http://www.w3.org/2000/svg";
+
+function button(cls, text, onClick) {
+  const b = el("button", cls, text);
+  b.type = "button";
+  b.addEventListener("click", onClick);
+  return b;
+}
+
+// The levels the current size offers: 6×6 has no expert.
+function levels() {
+  return st.size === 6 ? LV.filter((l) => l.id !== "expert") : LV;
+}
+
+function count(id) {
+  const v = st.counts[id];
+  return typeof v === "number" && v > 0 ? Math.floor(v) : 0;
+}
+
+function total() {
+  return levels().reduce((t, l) => t + count(l.id), 0);
+}
+
+function newSeed() {
+  return Math.floor(Math.random() * 1e12);
+}
+
+function booklet() {
+  return { title: st.title, perPage: st.per, solutions: st.sols, puzzles: st.puzzles };
+}
