@@ -82,6 +82,17 @@ std::string boardBlock(const Puzzle& p, int number, int perPage, bool solution) 
   return para(60, run(label, 22, true, kInk)) + boardTable(p, side, solution) + para(160, "");
 }
 
+// The credit text with a right-to-left mark after the maker's quoted name, so
+// that the closing quote stays with the name in this right-to-left line and
+// the line reads as on the printed page, which isolates the name.
+std::string creditLine() {
+  std::string text(kCreditText);
+  std::size_t open = text.find('"');
+  std::size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+  if (close != std::string::npos) text.insert(close + 1, "\u200F");
+  return text;
+}
+
 std::string tag(std::string_view name, std::string_view attrs) {
   std::string s = "<";
   s += name;
@@ -137,8 +148,12 @@ std::string boardTable(const Puzzle& p, double sideMM, bool solution) {
   if (solution) digit = digit * 8 / 10;
   const std::string c = std::to_string(cell);
 
-  std::string s =
-      R"(<w:tbl><w:tblPr><w:jc w:val="center"/><w:tblLayout w:type="fixed"/><w:tblCellMar><w:top w:w="0" w:type="dxa"/><w:left w:w="0" w:type="dxa"/><w:bottom w:w="0" w:type="dxa"/><w:right w:w="0" w:type="dxa"/></w:tblCellMar></w:tblPr><w:tblGrid>)";
+  // Right to left like the print page: the first cell of a row in document
+  // order is column 0 at the right, and "left" in a cell's borders is its
+  // leading, right-hand edge. The width keeps the board square where a reader
+  // would otherwise stretch the table to the text width.
+  std::string s = R"(<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=")" + std::to_string(n * cell) +
+                  R"(" w:type="dxa"/><w:jc w:val="center"/><w:tblLayout w:type="fixed"/><w:tblCellMar><w:top w:w="0" w:type="dxa"/><w:left w:w="0" w:type="dxa"/><w:bottom w:w="0" w:type="dxa"/><w:right w:w="0" w:type="dxa"/></w:tblCellMar></w:tblPr><w:tblGrid>)";
   for (int j = 0; j < n; j++) s += R"(<w:gridCol w:w=")" + c + R"("/>)";
   s += "</w:tblGrid>";
   auto cellValue = [](const std::vector<std::int64_t>& v, std::size_t k) {
@@ -184,18 +199,17 @@ void pagesXML(const Booklet& b, int perPage, bool solution, std::string& out) {
   for (int s = 0; s < n; s += perPage) {
     if (s > 0 || solution) out += kPageBreak;
     out += para(120, run(heading, 36, true, kInk));
-    out +=
-        R"(<w:tbl><w:tblPr><w:jc w:val="center"/><w:tblLayout w:type="fixed"/><w:tblBorders><w:top w:val="nil"/><w:left w:val="nil"/><w:bottom w:val="nil"/><w:right w:val="nil"/><w:insideH w:val="nil"/><w:insideV w:val="nil"/></w:tblBorders></w:tblPr><w:tblGrid>)";
+    // A right-to-left grid: puzzle 1 at the top right, 2 to its left, the next
+    // row below, as on the printed sheet.
+    out += R"(<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=")" + std::to_string(cols * (kTextWidth / cols)) +
+           R"(" w:type="dxa"/><w:jc w:val="center"/><w:tblBorders><w:top w:val="nil"/><w:left w:val="nil"/><w:bottom w:val="nil"/><w:right w:val="nil"/><w:insideH w:val="nil"/><w:insideV w:val="nil"/></w:tblBorders><w:tblLayout w:type="fixed"/></w:tblPr><w:tblGrid>)";
     for (int k = 0; k < cols; k++) out += R"(<w:gridCol w:w=")" + w + R"("/>)";
     out += "</w:tblGrid>";
     const int e = std::min(s + perPage, n);
     for (int r = s; r < e; r += cols) {
       out += "<w:tr><w:trPr><w:cantSplit/></w:trPr>";
-      // The grid table itself runs left to right, so the first cell in document
-      // order is the left-hand one: it holds the row's highest number, and the
-      // numbers ascend from the right, as a Hebrew reader expects.
       for (int i = 0; i < cols; i++) {
-        int h = r + cols - i;
+        int h = r + i + 1;
         std::string content = h - 1 < e ? boardBlock(b.Puzzles[h - 1], h, perPage, solution) : "<w:p/>";
         out += R"(<w:tc><w:tcPr><w:tcW w:w=")" + w + R"(" w:type="dxa"/></w:tcPr>)" + content + "</w:tc>";
       }
@@ -244,11 +258,10 @@ std::string footerXML() {
   s += R"(" xmlns:wp=")";
   s += kDrawingNs;
   s += R"(">)";
-  s += R"(<w:p><w:pPr><w:bidi/><w:pBdr>)" + rule +
-       R"(</w:pBdr><w:spacing w:before="120" w:after="0"/><w:jc w:val="center"/></w:pPr>)";
+  s += R"(<w:p><w:pPr><w:pBdr>)" + rule + R"(</w:pBdr><w:bidi/><w:spacing w:before="120" w:after="0"/><w:jc w:val="center"/></w:pPr>)";
   s += emblem;
   s += run("  ", 18, false, kMuted);
-  s += run(kCreditText, 18, false, kMuted);
+  s += run(creditLine(), 18, false, kMuted);
   s += "</w:p></w:ftr>";
   return s;
 }

@@ -125,12 +125,15 @@ int count(const std::string& s, const std::string& what) {
   return n;
 }
 
-// The board tables of a document, in order.
+// The board tables of a document, in order: the tables without inner margins
+// (the page grids hold the boards, and a board holds no table).
 std::vector<std::string> boards(const std::string& doc) {
   std::vector<std::string> out;
-  const std::string start = "<w:tbl><w:tblPr><w:jc w:val=\"center\"/><w:tblLayout w:type=\"fixed\"/><w:tblCellMar>";
-  for (std::size_t at = doc.find(start); at != std::string::npos; at = doc.find(start, at + 1))
-    out.push_back(doc.substr(at, doc.find("</w:tbl>", at) + 8 - at));
+  for (std::size_t at = doc.find("<w:tbl>"); at != std::string::npos; at = doc.find("<w:tbl>", at + 1)) {
+    std::string props = doc.substr(at, doc.find("</w:tblPr>", at) - at);
+    if (props.find("<w:tblCellMar>") != std::string::npos)
+      out.push_back(doc.substr(at, doc.find("</w:tbl>", at) + 8 - at));
+  }
   return out;
 }
 
@@ -241,6 +244,9 @@ TEST(Docx, CellAndDigitSizesPerLayout) {
       std::string where = "perPage " + std::to_string(l.perPage) + " size " + std::to_string(l.size) +
                           (k ? " solutions" : " puzzles");
       EXPECT_EQ(count(bs[k], "<w:gridCol w:w=\"" + c + "\"/>"), l.size) << where;
+      // The table says how wide it is, so a reader keeps the board square.
+      EXPECT_NE(bs[k].find("<w:tblW w:w=\"" + std::to_string(l.size * cells[k]) + "\" w:type=\"dxa\"/>"),
+                std::string::npos) << where;
       EXPECT_EQ(count(bs[k], "<w:trHeight w:val=\"" + c + "\" w:hRule=\"exact\"/>"), l.size) << where;
       EXPECT_EQ(count(bs[k], "<w:tcW w:w=\"" + c + "\" w:type=\"dxa\"/>"), l.size * l.size) << where;
       std::string sz = "<w:sz w:val=\"" + std::to_string(digits[k]) + "\"/>";
@@ -251,38 +257,82 @@ TEST(Docx, CellAndDigitSizesPerLayout) {
   }
 }
 
-// For each cell in document order, which of its four borders are heavy.
-std::vector<std::string> heavySides(const std::string& board) {
-  std::vector<std::string> out;
+// A board table as Word lays it out: rows of cells from the left-hand one to
+// the right-hand one, each with its text and the sizes of its borders by the
+// side they fall on. In a table marked right to left (w:bidiVisual) the first
+// cell in document order is the right-hand one, and a cell's "left" border is
+// its leading, right-hand edge.
+struct Drawn {
+  std::string text;
+  int top = 0, bottom = 0, leftEdge = 0, rightEdge = 0;
+};
+
+std::vector<std::vector<Drawn>> layOut(const std::string& table) {
+  const bool rtl = table.substr(0, table.find("</w:tblPr>")).find("<w:bidiVisual/>") != std::string::npos;
   const std::regex side("<w:(top|left|bottom|right) w:val=\"single\" w:sz=\"(\\d+)\" w:space=\"0\" w:color=\"(\\w+)\"/>");
-  for (std::size_t at = board.find("<w:tcBorders>"); at != std::string::npos;
-       at = board.find("<w:tcBorders>", at + 1)) {
-    std::string borders = board.substr(at, board.find("</w:tcBorders>", at) - at);
-    std::string heavy;
-    for (std::sregex_iterator it(borders.begin(), borders.end(), side), e; it != e; ++it) {
-      std::string sz = (*it)[2], colour = (*it)[3];
-      EXPECT_TRUE((sz == "18" && colour == "0B1D49") || (sz == "4" && colour == "9AA3B8")) << sz << colour;
-      heavy += sz == "18" ? (*it)[1].str()[0] : '-';
+  const std::regex text("<w:t xml:space=\"preserve\">([^<]*)</w:t>");
+  std::vector<std::vector<Drawn>> rows;
+  for (std::size_t tr = table.find("<w:tr>"); tr != std::string::npos; tr = table.find("<w:tr>", tr + 1)) {
+    std::string row = table.substr(tr, table.find("</w:tr>", tr) - tr);
+    std::vector<Drawn> cells;
+    for (std::size_t tc = row.find("<w:tc>"); tc != std::string::npos; tc = row.find("<w:tc>", tc + 1)) {
+      std::string cell = row.substr(tc, row.find("</w:tc>", tc) - tc);
+      Drawn d;
+      std::smatch m;
+      if (std::regex_search(cell, m, text)) d.text = m[1];
+      for (std::sregex_iterator it(cell.begin(), cell.end(), side), e; it != e; ++it) {
+        std::string name = (*it)[1], sz = (*it)[2], colour = (*it)[3];
+        EXPECT_TRUE((sz == "18" && colour == "0B1D49") || (sz == "4" && colour == "9AA3B8")) << sz << colour;
+        int w = std::stoi(sz);
+        if (name == "top") d.top = w;
+        if (name == "bottom") d.bottom = w;
+        if (name == "left") (rtl ? d.rightEdge : d.leftEdge) = w;
+        if (name == "right") (rtl ? d.leftEdge : d.rightEdge) = w;
+      }
+      cells.push_back(d);
     }
-    out.push_back(heavy);
+    if (rtl) std::reverse(cells.begin(), cells.end());
+    rows.push_back(cells);
   }
-  return out;
+  return rows;
 }
 
-TEST(Docx, HeavyBordersFollowTheBoxes) {
+// Where two cells meet, the heavier of their borders is the line drawn.
+TEST(Docx, BoardsAsWordDrawsThemColumnZeroAtTheRight) {
   for (int n : {6, 9}) {
-    int br = n == 6 ? 2 : 3;
-    auto cells = heavySides(kv::docx::boardTable(puzzle(n), 80, false));
-    ASSERT_EQ(cells.size(), std::size_t(n * n));
-    for (int i = 0; i < n; i++)
-      for (int j = 0; j < n; j++) {
-        std::string want;
-        want += i % br == 0 ? 't' : '-';
-        want += j % 3 == 0 ? 'l' : '-';
-        want += i == n - 1 ? 'b' : '-';
-        want += j == n - 1 ? 'r' : '-';
-        EXPECT_EQ(cells[i * n + j], want) << n << "x" << n << " row " << i << " column " << j;
+    const int br = n == 6 ? 2 : 3;
+    kv::Puzzle p = puzzle(n);
+    p.Grid[0] = 0, p.Grid[1] = p.Solution[1];  // the top row is no longer the same read from either end
+    auto rows = layOut(kv::docx::boardTable(p, 80, false));
+    ASSERT_EQ(rows.size(), std::size_t(n));
+    std::string where = std::to_string(n) + "x" + std::to_string(n);
+    for (int i = 0; i < n; i++) {
+      ASSERT_EQ(rows[i].size(), std::size_t(n)) << where;
+      for (int x = 0; x < n; x++) {
+        const int j = n - 1 - x;  // column j is drawn x cells from the left
+        const std::int64_t d = p.Grid[i * n + j];
+        EXPECT_EQ(rows[i][x].text, d ? std::to_string(d) : "") << where << " row " << i << " column " << j;
       }
+      // Vertical lines from the left-hand edge to the right-hand one: heavy at
+      // both edges and where a box starts (a box starts at its right-hand side).
+      std::string lines, want;
+      for (int x = 0; x <= n; x++) {
+        int w = std::max(x > 0 ? rows[i][x - 1].rightEdge : 0, x < n ? rows[i][x].leftEdge : 0);
+        lines += w == 18 ? 'H' : 'l';
+        const int j = n - x;  // the line is the right-hand edge of column j
+        want += x == 0 || x == n || j % 3 == 0 ? 'H' : 'l';
+      }
+      EXPECT_EQ(lines, want) << where << " row " << i;
+    }
+    for (int x = 0; x < n; x++) {
+      std::string lines, want;
+      for (int i = 0; i <= n; i++) {
+        int w = std::max(i > 0 ? rows[i - 1][x].bottom : 0, i < n ? rows[i][x].top : 0);
+        lines += w == 18 ? 'H' : 'l';
+        want += i == n || i % br == 0 ? 'H' : 'l';
+      }
+      EXPECT_EQ(lines, want) << where << " column drawn " << x << " from the left";
+    }
   }
 }
 
@@ -317,31 +367,36 @@ TEST(Docx, SolutionBoardCellsInRowMajorOrder) {
 // ---- pages --------------------------------------------------------------------
 
 // The document read in order: "|" a page break, "H:text" a heading, a number
-// a board with its label, "_" an empty grid cell, "[w]" a grid column width.
+// a board with its label, "_" an empty grid cell, "[w]" a grid column width,
+// ">" a grid marked right to left, whose first cell is its right-hand one.
 std::string outline(const std::string& doc) {
   const std::regex token(
       "(<w:br w:type=\"page\"/>)|<w:t xml:space=\"preserve\">(פתרונות|חוברת)</w:t>|"
-      ">סודוקו (\\d+) · |</w:tcPr><w:p/></w:tc>|</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"(\\d+)\"/>");
+      ">סודוקו (\\d+) · |</w:tcPr><w:p/></w:tc>|<w:tbl><w:tblPr>(<w:bidiVisual/>)?<w:tblW w:w=\"9906\" w:type=\"dxa\"/>"
+      "<w:jc w:val=\"center\"/><w:tblBorders>.*?</w:tblBorders><w:tblLayout w:type=\"fixed\"/></w:tblPr>"
+      "<w:tblGrid><w:gridCol w:w=\"(\\d+)\"/>");
   std::string out;
   for (std::sregex_iterator it(doc.begin(), doc.end(), token), e; it != e; ++it) {
     const std::smatch& m = *it;
     std::string t = m[1].matched ? "|" : m[2].matched ? "H:" + m[2].str() : m[3].matched ? m[3].str()
-                  : m[4].matched ? "[" + m[4].str() + "]" : "_";
+                  : m[5].matched ? (m[4].matched ? ">[" : "[") + m[5].str() + "]" : "_";
     out += out.empty() ? t : " " + t;
   }
   return out;
 }
 
-TEST(Docx, GridOrderRightToLeftAcrossPages) {
+// Puzzle 1 at the top right, 2 to its left, 3 below 1, as on the printed sheet;
+// a last row that is not full leaves its left-hand cells empty.
+TEST(Docx, GridNumbersFromTheTopRightAcrossPages) {
   EXPECT_EQ(outline(kv::docx::documentXML(booklet(5, 4, false))),
-            "H:חוברת [4953] 2 1 4 3 | H:חוברת [4953] _ 5");
+            "H:חוברת >[4953] 1 2 3 4 | H:חוברת >[4953] 5 _");
   EXPECT_EQ(outline(kv::docx::documentXML(booklet(5, 4, true))),
-            "H:חוברת [4953] 2 1 4 3 | H:חוברת [4953] _ 5 | H:פתרונות [3302] 3 2 1 _ 5 4");
+            "H:חוברת >[4953] 1 2 3 4 | H:חוברת >[4953] 5 _ | H:פתרונות >[3302] 1 2 3 4 5 _");
   EXPECT_EQ(outline(kv::docx::documentXML(booklet(2, 1, true))),
-            "H:חוברת [9906] 1 | H:חוברת [9906] 2 | H:פתרונות [4953] 2 1");
+            "H:חוברת >[9906] 1 | H:חוברת >[9906] 2 | H:פתרונות >[4953] 1 2");
   EXPECT_EQ(outline(kv::docx::documentXML(booklet(7, 2, true))),
-            "H:חוברת [9906] 1 2 | H:חוברת [9906] 3 4 | H:חוברת [9906] 5 6 | H:חוברת [9906] 7 | "
-            "H:פתרונות [4953] 2 1 4 3 6 5 | H:פתרונות [4953] _ 7");
+            "H:חוברת >[9906] 1 2 | H:חוברת >[9906] 3 4 | H:חוברת >[9906] 5 6 | H:חוברת >[9906] 7 | "
+            "H:פתרונות >[4953] 1 2 3 4 5 6 | H:פתרונות >[4953] 7 _");
 }
 
 TEST(Docx, SectionAndLabels) {
@@ -372,8 +427,8 @@ TEST(Docx, Footer) {
                     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
                     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
                     "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
-                    "<w:p><w:pPr><w:bidi/><w:pBdr><w:top w:val=\"single\" w:sz=\"6\" w:space=\"6\" w:color=\"E5C66E\"/>"
-                    "</w:pBdr><w:spacing w:before=\"120\" w:after=\"0\"/><w:jc w:val=\"center\"/></w:pPr>"
+                    "<w:p><w:pPr><w:pBdr><w:top w:val=\"single\" w:sz=\"6\" w:space=\"6\" w:color=\"E5C66E\"/>"
+                    "</w:pBdr><w:bidi/><w:spacing w:before=\"120\" w:after=\"0\"/><w:jc w:val=\"center\"/></w:pPr>"
                     "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
                     "<wp:extent cx=\"260000\" cy=\"260000\"/><wp:docPr id=\"1\" name=\"Pelmorin\"/>"
                     "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
@@ -381,12 +436,14 @@ TEST(Docx, Footer) {
                     "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">", 0), 0u);
   EXPECT_NE(f.find("<a:blip r:embed=\"rIdEmblem\"/>"), std::string::npos);
   EXPECT_NE(f.find("<a:ext cx=\"260000\" cy=\"260000\"/>"), std::string::npos);
+  // A right-to-left mark after the quoted name keeps the closing quote with it.
   std::string credit = kv::kCreditText;
-  ASSERT_NE(credit.find('"'), std::string::npos);
+  ASSERT_NE(credit.find("\"Pelmorin\" · "), std::string::npos);
+  credit.insert(credit.find("\"Pelmorin\"") + 10, "\u200F");
   EXPECT_TRUE(f.ends_with("</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>" +
                           kv::docx::run("  ", 18, false, "6B7280") +
                           kv::docx::run(credit, 18, false, "6B7280") + "</w:p></w:ftr>"));
-  EXPECT_NE(f.find("Pelmorin&#34; · "), std::string::npos);
+  EXPECT_NE(f.find("Pelmorin&#34;\u200F · "), std::string::npos);
 }
 
 }  // namespace

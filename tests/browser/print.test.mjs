@@ -103,10 +103,12 @@ test('seven puzzles at two per page with solutions: four puzzle sheets, two solu
   const items = sheets.flatMap((s) => s.items);
   assert.deepEqual(items.map((i) => i.name), [1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 6, 7].map((n) => 'סודוקו ' + n));
   assert.deepEqual(items.slice(0, 4).map((i) => i.pill), ['קל', 'בינוני', 'קשה', 'מומחה']);
+  // Two boards of 118 mm with their labels leave no paper between the first
+  // board and the second label on the sheet: the boards give up a little.
   for (const i of items.slice(0, 7)) {
-    near(i.board, 118, 'puzzle board');
-    near(i.boardHeight, 118, 'puzzle board height');
-    near(i.digits, 7.604, 'puzzle digits', 0.01);
+    assert.ok(i.board >= 116 && i.board < 118, `puzzle board: ${i.board} mm`);
+    near(i.boardHeight, i.board, 'puzzle board height', 0.01);
+    near(i.digits, i.board / 9 * 0.58, 'puzzle digits', 0.01);
     near(i.labelFont, 5.364, 'label', 0.01);
     assert.equal(i.sol, 0);
     assert.match(i.seed, /^#\d+$/);

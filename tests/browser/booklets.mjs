@@ -1,0 +1,73 @@
+// Booklets for the tests that save, print and compare: valid puzzles built from
+// a pattern, and the matrix of layouts, sizes and awkward titles that every
+// output path must survive.
+
+// A complete grid (rows of a Latin square shifted by box) and every other cell
+// given, in a checkerboard, so that every row and column shows a given digit.
+export function puzzle(size, seed, level = 'easy') {
+  const br = size === 6 ? 2 : 3;
+  const solution = [], grid = [];
+  for (let r = 0; r < size; r++) {
+    for (let c = 0; c < size; c++) {
+      const d = ((r % br) * 3 + Math.floor(r / br) + c) % size + 1;
+      solution.push(d);
+      grid.push((r + c) % 2 ? 0 : d);
+    }
+  }
+  return { size, level, grid, solution, seed, clues: grid.filter(Boolean).length };
+}
+
+export function booklet(count, perPage, { title = 'חוברת הקיץ', solutions = true, size = 9, seed = 1200045 } = {}) {
+  const levels = ['easy', 'medium', 'hard', 'expert'];
+  const puzzles = [];
+  for (let i = 0; i < count; i++) puzzles.push(puzzle(size, seed + i, levels[i % 4]));
+  return { title, perPage, solutions, puzzles };
+}
+
+// The longest title the booklet rules allow: 80 characters, Hebrew words.
+export const LONG_TITLE = 'חוברת סודוקו גדולה לחופש הגדול של כיתה ד׳ בבית הספר היסודי על שם רחל המשוררת בגל';
+// Eighty characters of the widest Latin letter, without a place to break.
+export const WIDE_TITLE = 'W'.repeat(80);
+// Titles that have broken writers and layouts before: quotes, markup
+// characters, Latin and digits inside Hebrew, the longest titles, none at all.
+export const TITLES = {
+  quotes: 'חוברת "שבת" של \'דנה\'',
+  markup: 'A & B <ילדים> > 3',
+  mixed: 'כיתה ב׳ 2026 – Sudoku 9x9 לחופש',
+  long: LONG_TITLE,
+  wide: WIDE_TITLE,
+  empty: '',
+};
+if ([...LONG_TITLE].length !== 80) throw new Error(`the long title has ${[...LONG_TITLE].length} characters`);
+
+// How many sheets the print page makes for a booklet (puzzles, then solutions).
+export const SOLUTION_LAYOUT = { 1: 4, 2: 6, 4: 12, 6: 12 };
+export function sheetCount(b) {
+  const n = b.puzzles.length;
+  return Math.ceil(n / b.perPage) + (b.solutions ? Math.ceil(n / SOLUTION_LAYOUT[b.perPage]) : 0);
+}
+
+// Every layout with both sizes and the two longest titles (one that wraps at
+// its blanks, one that has none), each with solutions and a last sheet that is
+// not full; then the other awkward titles, a booklet without solutions and one
+// of mixed sizes.
+export function matrix() {
+  const out = [];
+  for (const perPage of [1, 2, 4, 6]) {
+    for (const size of [9, 6]) {
+      for (const title of ['long', 'wide']) {
+        out.push({ name: `${perPage} per page, ${size}x${size}, ${title} title`,
+                   booklet: booklet(perPage + 1, perPage, { size, title: TITLES[title] }) });
+      }
+    }
+  }
+  out.push({ name: '1 per page, quotes in the title, no solutions',
+             booklet: booklet(2, 1, { title: TITLES.quotes, solutions: false }) });
+  out.push({ name: '2 per page, markup in the title', booklet: booklet(3, 2, { title: TITLES.markup }) });
+  out.push({ name: '4 per page, Latin and digits in the title, no solutions',
+             booklet: booklet(5, 4, { title: TITLES.mixed, solutions: false }) });
+  const mixed = booklet(7, 6, { title: TITLES.empty });
+  mixed.puzzles.forEach((p, i) => { if (i % 2) Object.assign(p, puzzle(6, p.seed, p.level)); });
+  out.push({ name: '6 per page, mixed sizes, empty title', booklet: mixed });
+  return out;
+}
