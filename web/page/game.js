@@ -164,7 +164,7 @@ function check() {
 // says each step in a sentence. When no technique helps, or the server cannot
 // be reached, one cell is revealed.
 
-const HINT_IN = { row: "בשורה", column: "בעמודה", box: "בתיבה" };
+const HINT_IN = { row: "בשורה", column: "בעמודה" };
 const HINT_IN_ALL = { row: "בשורות", column: "בעמודות" };
 // A unit as a place: rows and columns by number from 1, a box by its marks.
 const hintWhere = (u) => (u.kind === "box" ? "בתיבה המסומנת" : HINT_IN[u.kind] + " " + (u.index + 1));
