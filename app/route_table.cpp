@@ -3,6 +3,7 @@
 
 #include "app/export_routes.h"
 #include "app/generate_routes.h"
+#include "app/hint_routes.h"
 #include "app/page_routes.h"
 #include "app/settings_routes.h"
 #include "output/templates.h"
@@ -22,6 +23,7 @@ std::vector<Route> routeTable(App& app) {
   api("/api/ping", pingApi());
   // The processors are counted once, here at start.
   api("/api/generate", generateApi(std::thread::hardware_concurrency()));
+  api("/api/hint", hintApi());
   api("/api/accept", acceptApi(app));
   api("/api/draft", draftApi(app));
   api("/api/print", printApi(app));

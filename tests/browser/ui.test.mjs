@@ -530,7 +530,9 @@ test("a whole game: check, notes, hint and the win", async () => {
     const sameDigit = p.grid.findIndex((v) => v === d);
     if (sameDigit >= 0) assert.ok(await hasClass(cell(page, sameDigit), "same"));
 
-    // A hint with a given cell selected fills the first wrong or empty cell.
+    // A hint with a given cell selected corrects the first wrong cell.
+    await select(page, a);
+    await page.keyboard.press(String(wrongDigit));
     const given = p.grid.findIndex((v) => v !== 0);
     await select(page, given);
     await page.getByRole("button", { name: "💡 רמז" }).click();

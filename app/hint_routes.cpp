@@ -1,0 +1,148 @@
+#include "app/hint_routes.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "engine/explain.h"
+#include "engine/generate.h"
+
+namespace kv {
+namespace {
+
+using nlohmann::json;
+
+// The one answer to every refused request.
+constexpr const char* kBadHint = "לא הצלחנו למצוא רמז";
+// Three grids of 81 small numbers fit many times over.
+constexpr std::size_t kHintLimit = 16384;
+
+struct HintRequest {
+  std::int64_t Size = 0;
+  Grid Givens, Current, Solution;
+};
+
+// An integer from lo to hi: 5.0, "5" and true are refused.
+bool readInRange(const json& v, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(hi)) return false;
+    out = static_cast<std::int64_t>(u);
+  } else if (v.is_number_integer()) {
+    out = v.get<std::int64_t>();
+  } else {
+    return false;
+  }
+  return out >= lo && out <= hi;
+}
+
+// Every key is needed: a list of exactly `cells` digits from lo to hi.
+bool readGrid(const json& obj, const char* key, std::int64_t lo, std::int64_t hi, std::size_t cells, Grid& out) {
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_array() || it->size() != cells) return false;
+  for (const json& e : *it) {
+    std::int64_t v = 0;
+    if (!readInRange(e, lo, hi, v)) return false;
+    out.push_back(v);
+  }
+  return true;
+}
+
+bool readHint(Request& req, HintRequest& out) {
+  const Body body = req.readBody(kHintLimit);
+  const auto end = jsonValueEnd(body.bytes);
+  if (!end) return false;
+  const json j = json::parse(std::string_view(body.bytes).substr(0, *end), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return false;
+  auto size = j.find("size");
+  if (size == j.end() || !readInRange(*size, 6, 9, out.Size) || (out.Size != 6 && out.Size != 9)) return false;
+  const auto cells = static_cast<std::size_t>(out.Size * out.Size);
+  return readGrid(j, "givens", 0, out.Size, cells, out.Givens) &&
+         readGrid(j, "current", 0, out.Size, cells, out.Current) &&
+         readGrid(j, "solution", 1, out.Size, cells, out.Solution);
+}
+
+// The solution has to be a whole grid by the rules that the givens agree with;
+// the engine would only find nothing to say about anything else.
+bool consistent(const HintRequest& r) {
+  for (std::size_t i = 0; i < r.Givens.size(); ++i)
+    if (r.Givens[i] && r.Givens[i] != r.Solution[i]) return false;
+  return countSolutions(shapeForSize(r.Size), r.Solution) == 1;
+}
+
+const char* techniqueName(Technique t) {
+  switch (t) {
+    case Technique::None: return "none";
+    case Technique::Wrong: return "wrong";
+    case Technique::NakedSingle: return "nakedSingle";
+    case Technique::HiddenSingle: return "hiddenSingle";
+    case Technique::Pointing: return "pointing";
+    case Technique::Claiming: return "claiming";
+    case Technique::NakedPair: return "nakedPair";
+    case Technique::HiddenPair: return "hiddenPair";
+    case Technique::XWing: return "xWing";
+    case Technique::NakedTriple: return "nakedTriple";
+  }
+  return "none";
+}
+
+const char* unitName(UnitKind k) {
+  switch (k) {
+    case UnitKind::Row: return "row";
+    case UnitKind::Column: return "column";
+    case UnitKind::Box: return "box";
+  }
+  return "row";
+}
+
+ojson toJson(const Step& st) {
+  ojson units = ojson::array();
+  for (const UnitRef& u : st.units) {
+    ojson one = ojson::object();
+    one["kind"] = unitName(u.kind);
+    one["index"] = u.index;
+    units.push_back(std::move(one));
+  }
+  ojson removals = ojson::array();
+  for (const Removal& r : st.removals) {
+    ojson one = ojson::object();
+    one["cell"] = r.cell;
+    one["digits"] = r.digits;
+    removals.push_back(std::move(one));
+  }
+  ojson j = ojson::object();
+  j["technique"] = techniqueName(st.technique);
+  j["cell"] = st.cell;
+  j["digit"] = st.digit;
+  j["digits"] = st.digits;
+  j["cells"] = st.cells;
+  j["units"] = std::move(units);
+  j["removals"] = std::move(removals);
+  return j;
+}
+
+ojson toJson(const Hint& h) {
+  ojson steps = ojson::array();
+  for (const Step& st : h.steps) steps.push_back(toJson(st));
+  ojson j = ojson::object();
+  j["technique"] = techniqueName(h.technique);
+  j["wrong"] = h.wrong;
+  j["steps"] = std::move(steps);
+  return j;
+}
+
+}  // namespace
+
+ApiHandler hintApi() {
+  initEngine();
+  return [](Request& req, Response& w) -> Error {
+    HintRequest r;
+    if (!readHint(req, r) || !consistent(r)) return kBadHint;
+    reply(w, jsonText(toJson(explain(shapeForSize(r.Size), r.Givens, r.Current, r.Solution))));
+    return std::nullopt;
+  };
+}
+
+}  // namespace kv
