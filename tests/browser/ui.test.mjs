@@ -767,7 +767,7 @@ async function saveAndWait(page, button, prefix) {
   assert.equal(res.status(), 200, await res.text());
   const r = await res.json();
   // The name is isolated, so that "(2).pdf" stays as it is in a Hebrew line.
-  await waitToast(page, prefix + " נשמר: \u2068" + r.name + "\u2069");
+  await waitToast(page, prefix + " נשמר: \u2066" + r.name + "\u2069");
   assert.ok(!(await visible(page, "#busy")));
   return r;
 }
@@ -781,7 +781,7 @@ test("Word and PDF saves show their notices, and the second gets (2)", async () 
 
     const w1 = await saveAndWait(page, "Word", "קובץ ה-Word");
     assert.equal(w1.name, "חוברת.docx");
-    assert.equal(await toastText(page), "קובץ ה-Word נשמר: \u2068חוברת.docx\u2069");
+    assert.equal(await toastText(page), "קובץ ה-Word נשמר: \u2066חוברת.docx\u2069");
     assert.deepEqual(await page.locator("#toastBtns button").allTextContents(), ["פתיחה", "התיקייה"]);
     assert.ok(existsSync(w1.path));
     assert.equal(basename(w1.path), w1.name);
@@ -835,7 +835,7 @@ test("a notice stays 6 seconds, 15 with buttons, an error until closed", async (
     assert.ok(!(await toastShown(page)));
 
     await page.getByRole("button", { name: "Word", exact: true }).click();
-    await waitToast(page, "קובץ ה-Word נשמר: \u2068a.docx\u2069");
+    await waitToast(page, "קובץ ה-Word נשמר: \u2066a.docx\u2069");
     await page.clock.fastForward(14000);
     assert.ok(await toastShown(page));
     await page.clock.fastForward(1100);

@@ -25,9 +25,11 @@ function unbroken(text) {
     .map((w) => (/\S-\S/.test(w) ? el("span", "nw", w) : document.createTextNode(w)));
 }
 
-// A file name keeps its own direction inside a Hebrew sentence.
+// A file name is shown as Windows writes it, left to right, whatever its
+// letters: "סודוקו! (3).pdf" keeps "(3).pdf" at its end, and the sentence around
+// it does not move.
 function isolate(s) {
-  return "\u2068" + s + "\u2069";
+  return "\u2066" + s + "\u2069";
 }
 
 function hideToast() {
