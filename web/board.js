@@ -12,8 +12,10 @@
     opt = opt || {};
     const s = shape(p.size), n = s.n, el = document.createElement("div");
     el.className = "sb sb--" + n + (opt.cls ? " " + opt.cls : "");
-    el.setAttribute("role", "grid");
-    el.setAttribute("aria-label", "סודוקו " + n + " על " + n);
+    // A board on paper or on a card is a picture to a screen reader; the game
+    // makes its own board a grid of rows and cells.
+    el.setAttribute("role", "img");
+    el.setAttribute("aria-label", opt.label || "סודוקו " + n + " על " + n);
     for (let i = 0; i < n * n; i++) {
       const r = Math.floor(i / n), c = i % n, d = document.createElement("div");
       let cls = "sc";
@@ -34,5 +36,9 @@
     return el;
   }
 
-  g.SB = { NAMES: NAMES, shape: shape, board: board };
+  // Solutions go denser than the puzzles they answer: boards per solution
+  // sheet for each layout of the puzzles. The page counts sheets with it.
+  const SOLUTION_LAYOUT = { 1: 4, 2: 6, 4: 12, 6: 12 };
+
+  g.SB = { NAMES: NAMES, shape: shape, board: board, SOLUTION_LAYOUT: SOLUTION_LAYOUT };
 })(typeof window !== "undefined" ? window : globalThis);

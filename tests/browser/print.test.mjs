@@ -338,12 +338,13 @@ test('SB draws boards with the box classes, digits and labels the pages style', 
     const cells = (b) => [...b.children];
     const idx = (b, cls) => cells(b).filter((c) => c.classList.contains(cls)).map((c) => +c.dataset.i);
     const b9 = SB.board(p9), b6 = SB.board(p6, { solution: true, cls: 'mini' });
+    const named = SB.board(p9, { label: 'סודוקו 3, קשה' }).getAttribute('aria-label');
     return {
       names: SB.NAMES,
       shapes: [SB.shape(6), SB.shape(9), SB.shape(7), SB.shape('6'), SB.shape()],
       detached: b9.parentNode === null,
       class9: b9.className, class6: b6.className, classEmpty: SB.board(p9, { cls: '' }).className,
-      role: b9.getAttribute('role'), label9: b9.getAttribute('aria-label'), label6: b6.getAttribute('aria-label'),
+      role: b9.getAttribute('role'), named, label9: b9.getAttribute('aria-label'), label6: b6.getAttribute('aria-label'),
       count9: b9.children.length, count6: b6.children.length,
       bl9: [...new Set(idx(b9, 'bl').map((i) => i % 9))], bt9: [...new Set(idx(b9, 'bt').map((i) => Math.floor(i / 9)))],
       bl6: [...new Set(idx(b6, 'bl').map((i) => i % 6))], bt6: [...new Set(idx(b6, 'bt').map((i) => Math.floor(i / 6)))],
@@ -363,9 +364,10 @@ test('SB draws boards with the box classes, digits and labels the pages style', 
   assert.equal(r.class9, 'sb sb--9');
   assert.equal(r.class6, 'sb sb--6 mini');
   assert.equal(r.classEmpty, 'sb sb--9');
-  assert.equal(r.role, 'grid');
+  assert.equal(r.role, 'img');
   assert.equal(r.label9, 'סודוקו 9 על 9');
   assert.equal(r.label6, 'סודוקו 6 על 6');
+  assert.equal(r.named, 'סודוקו 3, קשה');
   assert.equal(r.count9, 81);
   assert.equal(r.count6, 36);
   assert.deepEqual(r.bl9.sort(), [3, 6]);

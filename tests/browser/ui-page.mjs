@@ -1,6 +1,8 @@
 // Helpers for driving the main page the way a user does: open it, set the
 // panel, make puzzles, find the cells of the game board.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
 
 export const VIEW = { width: 1280, height: 860 };
 
@@ -78,6 +80,16 @@ export function boardDigits(page, board) {
   }));
 }
 
+// Fills every empty cell of the open game with its digit: a click on the cell
+// and the digit's key, sent straight to the page (quicker than pointer moves).
+export async function solve(page, p) {
+  for (let k = 0; k < p.grid.length; k++) {
+    if (p.grid[k]) continue;
+    await page.evaluate((i) => document.querySelector(`#gBoard .sc[data-i="${i}"]`).click(), k);
+    await page.keyboard.press(String(p.solution[k]));
+  }
+}
+
 export const cell = (page, i) => page.locator(`#gBoard .sc[data-i="${i}"]`);
 
 export async function selected(page) {
@@ -106,4 +118,14 @@ export function peers(n, a, b) {
   const ra = Math.floor(a / n), ca = a % n, rb = Math.floor(b / n), cb = b % n;
   return ra === rb || ca === cb ||
     (Math.floor(ra / br) === Math.floor(rb / br) && Math.floor(ca / bc) === Math.floor(cb / bc));
+}
+
+// axe-core's findings on the page as it stands (frames left out: the print page
+// is checked on its own). Returns the violations of the given impacts.
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+export async function axe(page, impacts = ["critical", "serious"]) {
+  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ content: axeSource });
+  const r = await page.evaluate(() => window.axe.run(document, { iframes: false, resultTypes: ["violations"] }));
+  return r.violations.filter((v) => impacts.includes(v.impact))
+    .map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.length, first: v.nodes[0].target.join(" ") }));
 }

@@ -1,6 +1,7 @@
 // Screenshots of the main page for a person to look at: the empty page, the
 // cards, the narrow window, the game, the win, the pages view and the about
-// dialog. Usage: node ui-shots.mjs [folder] (default: a new temp folder).
+// dialog; then the main page and the game at common laptop sizes.
+// Usage: node ui-shots.mjs [folder] (default: a new temp folder).
 import { mkdtempSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -83,6 +84,20 @@ try {
   await page.locator("#toastBtns button").first().waitFor();
   await page.waitForTimeout(400);
   await shot(page, "saved-notice");
+
+  // The sizes an app window leaves on common laptops, and a small one.
+  await page.locator("#toastX").click().catch(() => {});
+  await page.getByRole("tab", { name: "הלוחות" }).click();
+  for (const [w, h] of [[1366, 680], [1024, 680], [800, 600]]) {
+    await page.setViewportSize({ width: w, height: h });
+    await page.mouse.wheel(0, -5000);
+    await page.waitForTimeout(200);
+    await shot(page, `cards-${w}x${h}`);
+    await page.locator(".card").first().getByRole("button", { name: "▶ לשחק" }).click();
+    await page.waitForTimeout(300);
+    await shot(page, `game-${w}x${h}`);
+    await page.keyboard.press("Escape");
+  }
 
   await page.context().close();
   console.log(out);

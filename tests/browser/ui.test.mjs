@@ -101,7 +101,7 @@ test("the start values stand until the user changes something", async () => {
     for (const [id, n] of [["easy", 2], ["medium", 2], ["hard", 1], ["expert", 1]]) {
       assert.equal(await countOf(page, id), n, id);
     }
-    assert.equal(await sum(page), "6 סודוקו · 2 דפים + פתרונות");
+    assert.equal(await sum(page), "6 סודוקו · 3 דפים עם הפתרונות");
     // The empty state and nothing else: no tabs, no output buttons.
     await page.getByText('בוחרים, ולוחצים "יצירת סודוקו"').waitFor();
     assert.equal(await page.locator("#results .sb .sc").count(), 81);
@@ -158,7 +158,7 @@ test("a draft with missing or null fields keeps the start values", async () => {
       assert.ok(await page.locator('input[name="size"][value="9"]').isChecked(), what);
       assert.ok(await page.locator('input[name="per"][value="4"]').isChecked(), what);
       assert.ok(await page.locator("#sols").isChecked(), what);
-      assert.equal(await sum(page), "6 סודוקו · 2 דפים + פתרונות", what);
+      assert.equal(await sum(page), "6 סודוקו · 3 דפים עם הפתרונות", what);
       assert.equal(await page.locator(".card").count(), 0, what);
       assert.ok(!(await toastShown(page)), what);
       await closePage(page);
@@ -171,7 +171,7 @@ test("a draft without some counts reads them as 0", async () => {
     const page = await openPage(browser, app);
     assert.equal(await countOf(page, "easy"), 0);
     assert.equal(await countOf(page, "hard"), 4);
-    assert.equal(await sum(page), "4 סודוקו · 1 דף + פתרונות");
+    assert.equal(await sum(page), "4 סודוקו · 2 דפים עם הפתרונות");
     await page.getByRole("button", { name: "עוד קל", exact: true }).click();
     assert.equal(await countOf(page, "easy"), 1);
     await closePage(page);
@@ -184,11 +184,11 @@ test("6×6 hides expert and leaves it out of the total, but keeps its count", as
   await withApp({}, async (app) => {
     const page = await openPage(browser, app);
     await setCounts(page, { expert: 3 });
-    assert.equal(await sum(page), "8 סודוקו · 2 דפים + פתרונות");
+    assert.equal(await sum(page), "8 סודוקו · 3 דפים עם הפתרונות");
     await page.locator('label:has(input[name="size"][value="6"])').click();
     assert.equal(await page.locator("#levels .lvl").count(), 3);
     assert.equal(await page.getByRole("button", { name: "עוד מומחה" }).count(), 0);
-    assert.equal(await sum(page), "5 סודוקו · 2 דפים + פתרונות");
+    assert.equal(await sum(page), "5 סודוקו · 3 דפים עם הפתרונות");
 
     // The batch leaves expert out too.
     const gen = record(page, "/api/generate");
@@ -202,7 +202,7 @@ test("6×6 hides expert and leaves it out of the total, but keeps its count", as
     await page.locator('label:has(input[name="size"][value="9"])').click();
     assert.equal(await page.locator("#levels .lvl").count(), 4);
     assert.equal(await countOf(page, "expert"), 3);
-    assert.equal(await sum(page), "6 סודוקו · 2 דפים + פתרונות");
+    assert.equal(await sum(page), "6 סודוקו · 3 דפים עם הפתרונות");
     await closePage(page);
   });
 });
@@ -213,7 +213,7 @@ test("no more than 60 at a time, and no count below 0", async () => {
     const plus = page.getByRole("button", { name: "עוד מומחה", exact: true });
     await plus.click();
     assert.equal(await countOf(page, "expert"), 1);
-    assert.equal(await sum(page), "60 סודוקו · 15 דפים + פתרונות");
+    assert.equal(await sum(page), "60 סודוקו · 20 דפים עם הפתרונות");
     await plus.click();
     await waitToast(page, "אפשר עד 60 בכל פעם");
     assert.ok(await hasClass(page.locator("#toast"), "err"));
@@ -238,10 +238,10 @@ test("no more than 60 at a time, and no count below 0", async () => {
 
 test("the summary line counts puzzles and pages", async () => {
   const cases = [
-    { counts: { easy: 7, medium: 0, hard: 0, expert: 0 }, per: 2, sols: true, want: "7 סודוקו · 4 דפים + פתרונות" },
-    { counts: { easy: 1, medium: 0, hard: 0, expert: 0 }, per: 4, sols: false, want: "1 סודוקו · 1 דף" },
-    { counts: { easy: 2, medium: 2, hard: 1, expert: 1 }, per: 6, sols: false, want: "6 סודוקו · 1 דף" },
-    { counts: { easy: 0, medium: 3, hard: 0, expert: 0 }, per: 1, sols: true, want: "3 סודוקו · 3 דפים + פתרונות" },
+    { counts: { easy: 7, medium: 0, hard: 0, expert: 0 }, per: 2, sols: true, want: "7 סודוקו · 6 דפים עם הפתרונות" },
+    { counts: { easy: 1, medium: 0, hard: 0, expert: 0 }, per: 4, sols: false, want: "סודוקו אחד · דף אחד" },
+    { counts: { easy: 2, medium: 2, hard: 1, expert: 1 }, per: 6, sols: false, want: "6 סודוקו · דף אחד" },
+    { counts: { easy: 0, medium: 3, hard: 0, expert: 0 }, per: 1, sols: true, want: "3 סודוקו · 4 דפים עם הפתרונות" },
   ];
   await withApp({}, async (app) => {
     const page = await openPage(browser, app);
@@ -313,7 +313,7 @@ test("a batch draws one card per puzzle with its givens", async () => {
       assert.deepEqual(digits, puzzles[i].grid.map((v) => (v ? String(v) : "")));
       assert.equal(await c.locator(".sc.given").count(), puzzles[i].clues);
     }
-    assert.equal(await page.locator(".bar .cnt").textContent(), "4 לוחות · 1 דפים");
+    assert.equal(await page.locator(".bar .cnt").textContent(), "4 לוחות · 2 דפים עם הפתרונות");
     assert.equal(await page.locator('[role="tab"][aria-selected="true"]').textContent(), "הלוחות");
     const outs = await page.locator(".outs .btn").allTextContents();
     assert.deepEqual(outs.map((t) => t.trim()), ["הדפסה", "PDF", "Word"]);
@@ -403,7 +403,7 @@ test("the pages view shows the preview without printing and follows the layout",
     assert.equal(JSON.parse(prints[1]).perPage, 1);
     await frame.locator(".sheet").nth(3).waitFor();
     assert.equal(await frame.locator(".sheet").count(), 4);
-    assert.equal(await page.locator(".bar .cnt").textContent(), "3 לוחות · 3 דפים");
+    assert.equal(await page.locator(".bar .cnt").textContent(), "3 לוחות · 4 דפים עם הפתרונות");
 
     load = loaded();
     await page.locator("#sols").uncheck();
@@ -490,7 +490,7 @@ test("a whole game: check, notes, hint and the win", async () => {
     assert.equal((await cell(page, a).textContent()).trim(), String(wrongDigit));
     assert.ok(await hasClass(cell(page, a), "mine"));
     await page.getByRole("button", { name: "✓ בדיקה" }).click();
-    await waitToast(page, "יש 1 טעויות, הן מסומנות באדום");
+    await waitToast(page, "יש טעות אחת, היא מסומנת באדום");
     assert.ok(await hasClass(page.locator("#toast"), "err"));
     assert.ok(await hasClass(cell(page, a), "bad"));
     assert.equal(await page.locator("#gBoard .sc.bad").count(), 1);
@@ -552,7 +552,7 @@ test("a whole game: check, notes, hint and the win", async () => {
     assert.ok(await page.waitForFunction(confettiDrawn), "confetti");
     assert.equal(await page.locator("#win h3").textContent(), "פתרתם!");
     const clock = await page.locator("#gClock").textContent();
-    assert.equal(await page.locator("#winText").textContent(), "בזמן \u2066" + clock + "\u2069 · עם 1 רמזים");
+    assert.equal(await page.locator("#winText").textContent(), "בזמן \u2066" + clock + "\u2069 · עם רמז אחד");
     assert.equal(await page.evaluate(() => document.activeElement.id), "winClose");
     assert.equal(await page.locator("#gBoard .sc.won").count(), 81);
     assert.equal(await page.locator("#gLeft").textContent(), "נשארו 0");
@@ -630,14 +630,28 @@ test("arrows move the selection the way they point and wrap around", async () =>
   });
 });
 
-test("an arrow with nothing selected starts from the first cell", async () => {
+test("the game opens on its first empty cell, and a digit typed at once goes in", async () => {
   await withApp({}, async (app) => {
     const page = await openPage(browser, app);
-    await makeBatch(page, { easy: 1, medium: 0, hard: 0, expert: 0 });
+    const [p] = await makeBatch(page, { easy: 1, medium: 0, hard: 0, expert: 0 });
     await openGame(page, 0);
-    assert.equal(await page.locator("#gBoard .sc.sel").count(), 0);
-    await page.keyboard.press("ArrowDown");
-    assert.equal(await selected(page), 9);
+    const first = p.grid.indexOf(0);
+    assert.equal(await selected(page), first);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "gBoard");
+    await page.keyboard.press("5");
+    assert.equal((await cell(page, first).textContent()).trim(), "5");
+    // A grid of rows and cells that points at the selected one, which says what it holds.
+    const board = page.locator("#gBoard");
+    assert.equal(await board.getAttribute("role"), "grid");
+    assert.equal(await page.locator('#gBoard [role="row"]').count(), 9);
+    assert.equal(await page.locator('#gBoard [role="row"]').first().locator('[role="gridcell"]').count(), 9);
+    assert.equal(await board.getAttribute("aria-activedescendant"), "gc" + first);
+    assert.equal(await cell(page, first).getAttribute("aria-label"),
+      `שורה ${Math.floor(first / 9) + 1}, עמודה ${(first % 9) + 1}: 5`);
+    assert.equal(await page.locator("#gCell").textContent(), await cell(page, first).getAttribute("aria-label"));
+    // The keys are written beside the board and announced with it.
+    assert.equal(await board.getAttribute("aria-describedby"), "gKeys");
+    assert.match(await page.locator("#gKeys").textContent(), /N.*טיוטה.*Delete.*Esc/);
     await closePage(page);
   });
 });
@@ -711,13 +725,20 @@ test("erase, a note on a filled cell, and restart", async () => {
     await select(page, b);
     await page.keyboard.press(String(p.solution[b]));
     await page.getByRole("button", { name: "💡 רמז" }).click();
+    // Starting over asks first; "ביטול" keeps everything.
     await page.getByRole("button", { name: "↺ התחלה מחדש" }).click();
+    await waitToast(page, "להתחיל מההתחלה?");
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), "ביטול");
+    await page.getByRole("button", { name: "ביטול" }).click();
+    assert.equal((await cell(page, b).textContent()).trim(), String(p.solution[b]));
+    await page.getByRole("button", { name: "↺ התחלה מחדש" }).click();
+    await page.getByRole("button", { name: "↺ כן, מההתחלה" }).click();
     assert.equal(await page.locator("#gBoard .sc.mine").count(), 0);
-    assert.equal(await page.locator("#gBoard .sc.sel").count(), 0);
+    assert.equal(await selected(page), empties[0]);
     assert.equal(await page.locator("#gLeft").textContent(), "נשארו " + empties.length);
     assert.equal(await page.locator("#gNotes").getAttribute("aria-pressed"), "false");
 
-    // Closing with × forgets the game; the keys reach the page again.
+    // Closing with × gives the focus back to the card; the keys reach the page again.
     await page.getByRole("button", { name: "סגירה" }).first().click();
     await page.locator("#game").waitFor({ state: "hidden" });
     assert.equal(await page.evaluate(() => document.activeElement.textContent), "▶ לשחק");
@@ -747,7 +768,8 @@ async function saveAndWait(page, button, prefix) {
   const res = await reply;
   assert.equal(res.status(), 200, await res.text());
   const r = await res.json();
-  await waitToast(page, prefix + " נשמר: " + r.name);
+  // The name is isolated, so that "(2).pdf" stays as it is in a Hebrew line.
+  await waitToast(page, prefix + " נשמר: \u2066" + r.name + "\u2069");
   assert.ok(!(await visible(page, "#busy")));
   return r;
 }
@@ -761,7 +783,7 @@ test("Word and PDF saves show their notices, and the second gets (2)", async () 
 
     const w1 = await saveAndWait(page, "Word", "קובץ ה-Word");
     assert.equal(w1.name, "חוברת.docx");
-    assert.equal(await toastText(page), "קובץ ה-Word נשמר: חוברת.docx");
+    assert.equal(await toastText(page), "קובץ ה-Word נשמר: \u2066חוברת.docx\u2069");
     assert.deepEqual(await page.locator("#toastBtns button").allTextContents(), ["פתיחה", "התיקייה"]);
     assert.ok(existsSync(w1.path));
     assert.equal(basename(w1.path), w1.name);
@@ -789,7 +811,7 @@ test("Word and PDF saves show their notices, and the second gets (2)", async () 
   });
 });
 
-test("a notice stays 6 seconds, 15 with buttons, and a new one restarts the time", async () => {
+test("a notice stays 6 seconds, 15 with buttons, an error until closed", async () => {
   await withApp({ draft: { counts: {} } }, async (app) => {
     const page = await openPage(browser, app, {
       setup: async (pg) => {
@@ -801,18 +823,21 @@ test("a notice stays 6 seconds, 15 with buttons, and a new one restarts the time
     });
     await page.locator("#make").click();
     await waitToast(page, "בחרו כמה סודוקו ליצור");
-    await page.clock.fastForward(4000);
-    assert.ok(await toastShown(page));
-    await page.locator("#make").click(); // the same notice again: six more seconds
-    await page.clock.fastForward(4000);
-    assert.ok(await toastShown(page));
-    await page.clock.fastForward(2100);
+    await page.clock.fastForward(60000);
+    assert.ok(await toastShown(page), "an error waits for the user");
+    await page.getByRole("button", { name: "סגירת ההודעה" }).click();
     assert.ok(!(await toastShown(page)));
 
     await setCounts(page, { easy: 1 });
     await makeBatch(page, null);
+    await waitToast(page, "נוצר סודוקו חדש ✓");
+    await page.clock.fastForward(4000);
+    await page.getByRole("button", { name: "🔄 אחר" }).click(); // no notice of its own
+    await page.clock.fastForward(2100);
+    assert.ok(!(await toastShown(page)));
+
     await page.getByRole("button", { name: "Word", exact: true }).click();
-    await waitToast(page, "קובץ ה-Word נשמר: a.docx");
+    await waitToast(page, "קובץ ה-Word נשמר: \u2066a.docx\u2069");
     await page.clock.fastForward(14000);
     assert.ok(await toastShown(page));
     await page.clock.fastForward(1100);
@@ -873,8 +898,9 @@ test("export failures show the server's text or the fallback, and hide the overl
     assert.equal(await toastText(page), "שגיאה");
     assert.ok(!(await visible(page, "#busy")));
 
+    // No answer at all: the program is gone, and only opening it again helps.
     await page.getByRole("button", { name: "הדפסה", exact: true }).click();
-    await waitToast(page, "משהו השתבש");
+    await waitToast(page, "פתחו אותה שוב");
     assert.deepEqual(await boardDigits(page, page.locator(".card .sb")), before);
     await closePage(page);
   });
@@ -925,7 +951,7 @@ test("a failed state call shows its error and leaves the start values", async ()
     });
     assert.equal(await page.locator("body").getAttribute("data-state"), "failed");
     await waitToast(page, "forbidden");
-    assert.equal(await sum(page), "6 סודוקו · 2 דפים + פתרונות");
+    assert.equal(await sum(page), "6 סודוקו · 3 דפים עם הפתרונות");
     assert.ok(!(await visible(page, "#about")));
     await closePage(page);
   });

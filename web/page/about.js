@@ -15,11 +15,15 @@ function openAbout(first) {
   (first ? $("agree") : $("aboutX")).focus();
 }
 
+// After the first run the panel's first field takes the focus; otherwise it
+// goes back to whatever opened the dialog.
 function closeAbout() {
+  const first = firstRun;
   $("about").hidden = true;
   firstRun = false;
   lockPage();
-  if (aboutFrom && aboutFrom.isConnected) aboutFrom.focus();
+  if (!first && aboutFrom && aboutFrom.isConnected && aboutFrom !== document.body) aboutFrom.focus();
+  else $("title").focus();
 }
 
 function wireAbout() {

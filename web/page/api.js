@@ -2,8 +2,11 @@ const TOKEN = "__TOKEN__";
 
 // ---------- Talking to the server ----------
 
-// A network failure or a reply that is not JSON carries no message of ours, so
-// the user sees the generic Hebrew text instead of the browser's English one.
+// A reply that is not JSON carries no message of ours, so the user sees the
+// generic Hebrew text instead of the browser's English one. No answer at all
+// means the program has ended (its window was closed a while ago, or it was
+// stopped): only opening it again helps.
+const GONE = "התוכנה לא עונה, כנראה שהיא נסגרה. פתחו אותה שוב כדי להמשיך.";
 async function call(path, body) {
   let r;
   try {
@@ -13,7 +16,7 @@ async function call(path, body) {
       body: JSON.stringify(body === undefined ? {} : body),
     });
   } catch (e) {
-    throw new Error("");
+    throw new Error(GONE);
   }
   if (!r.ok) {
     let t = "";

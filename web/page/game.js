@@ -4,32 +4,82 @@ let G = null;
 let clockTimer = 0;
 let gameFrom = null;
 
-function openGame(i, p) {
-  p = p || st.puzzles[i];
+// Games left before they were solved, by puzzle index: reopening the same
+// puzzle goes on where the player stopped, clock included. A replaced puzzle
+// or a new batch ends them.
+let games = new Map();
+
+function touched(g) {
+  return g.hints > 0 || g.notes.some(Boolean) || g.cur.some((v, i) => v !== g.p.grid[i]);
+}
+
+function hasGame(i) {
+  const k = games.get(i);
+  return !!k && k.g.p === st.puzzles[i];
+}
+
+function forgetGame(i) {
+  games.delete(i);
+}
+
+function dropGames() {
+  games = new Map();
+}
+
+function takeGames() {
+  const m = games;
+  games = new Map();
+  return m;
+}
+
+function putGames(m) {
+  games = m;
+}
+
+function playedAny() {
+  for (const i of games.keys()) if (hasGame(i)) return true;
+  return false;
+}
+
+function openGame(i, fresh) {
+  const p = st.puzzles[i];
   const s = SB.shape(p.size);
   if (!G) gameFrom = document.activeElement;
-  G = {
-    i: i, p: p, n: s.n, br: s.br, bc: s.bc,
-    cur: p.grid.slice(),
-    notes: new Array(s.n * s.n).fill(0),
-    sel: -1, noteMode: false, start: Date.now(),
-    done: false, hints: 0, showBad: false,
-    hinted: new Array(s.n * s.n).fill(false), mark: null, asking: false,
-  };
+  stopConfetti();
+  const kept = !fresh && hasGame(i) ? games.get(i) : null;
+  if (kept) {
+    G = kept.g;
+    G.start = Date.now() - kept.elapsed;
+  } else {
+    G = {
+      i: i, p: p, n: s.n, br: s.br, bc: s.bc,
+      cur: p.grid.slice(),
+      notes: new Array(s.n * s.n).fill(0),
+      // The first empty cell is selected, so that a digit typed at once goes in.
+      sel: p.grid.indexOf(0), noteMode: false, start: Date.now(),
+      done: false, hints: 0, showBad: false,
+      hinted: new Array(s.n * s.n).fill(false), mark: null, asking: false,
+    };
+  }
+  games.delete(i);
   $("gTitle").textContent = "סודוקו " + (i + 1);
+  $("gBoard").setAttribute("aria-label", "לוח המשחק, סודוקו " + (i + 1));
   $("gLevel").textContent = levelLabel(p);
   const pad = $("gPad");
   pad.replaceChildren();
   for (let d = 1; d <= G.n; d++) {
     const b = button("", String(d), () => enter(d));
     b.dataset.d = String(d);
+    b.setAttribute("aria-keyshortcuts", String(d));
     pad.append(b);
   }
   $("win").hidden = true;
   $("game").hidden = false;
-  $("gNotes").setAttribute("aria-pressed", "false");
+  $("gNotes").setAttribute("aria-pressed", String(G.noteMode));
   $("gCell").textContent = "";
   showHint([]);
+  hideToast();
+  placeToast(true);
   lockPage();
   drawGame();
   clearInterval(clockTimer);
@@ -38,14 +88,35 @@ function openGame(i, p) {
   $("gBoard").focus();
 }
 
+// An unfinished game is kept for its puzzle, to be resumed.
 function closeGame() {
+  if (G && !G.done && touched(G)) games.set(G.i, { g: G, elapsed: Date.now() - G.start });
+  const i = G ? G.i : -1;
   $("game").hidden = true;
   $("win").hidden = true;
   clearInterval(clockTimer);
   G = null;
+  hideToast();
+  placeToast(false);
   lockPage();
+  const play = $("results").querySelector('[data-play="' + i + '"]');
+  if (play) play.textContent = hasGame(i) ? "▶ להמשיך" : "▶ לשחק";
   if (gameFrom && gameFrom.isConnected) gameFrom.focus();
   gameFrom = null;
+}
+
+// Starting over throws the player's work away: it asks first when there is any.
+function restart() {
+  if (!G) return;
+  if (G.done || !touched(G)) {
+    openGame(G.i, true);
+    return;
+  }
+  toast("להתחיל מההתחלה? כל מה שמילאתם יימחק.", false, [
+    { text: "↺ כן, מההתחלה", gold: true, action: () => { if (G) openGame(G.i, true); } },
+    { text: "ביטול", action: () => { hideToast(); $("gBoard").focus(); } },
+  ]);
+  $("toastBtns").lastChild.focus();
 }
 
 function two(v) {
@@ -62,10 +133,14 @@ function tick() {
   $("gClock").textContent = clockText();
 }
 
+// The board is a grid of rows and cells for screen readers: the board keeps
+// the focus and points at the selected cell, whose name says what it holds.
 function drawGame() {
   const n = G.n;
   const b = SB.board({ size: n, grid: G.p.grid, solution: G.p.solution });
-  const cells = b.children;
+  b.setAttribute("role", "none");
+  b.removeAttribute("aria-label");
+  const cells = [...b.children];
   const selD = G.sel >= 0 ? G.cur[G.sel] : 0;
   for (let i = 0; i < cells.length; i++) {
     const c = cells[i];
@@ -87,15 +162,27 @@ function drawGame() {
       c.classList.add("won");
       c.style.animationDelay = (Math.floor(i / n) + (i % n)) * 0.04 + "s";
     }
+    c.id = "gc" + i;
+    c.setAttribute("role", "gridcell");
+    c.setAttribute("aria-label", cellText(i));
+    c.setAttribute("aria-selected", String(i === G.sel));
+  }
+  for (let r = 0; r < n; r++) {
+    const row = el("div", "sr");
+    row.setAttribute("role", "row");
+    row.append(...cells.slice(r * n, r * n + n));
+    b.append(row);
   }
   $("gBoard").replaceChildren(b);
+  if (G.sel >= 0) $("gBoard").setAttribute("aria-activedescendant", "gc" + G.sel);
+  else $("gBoard").removeAttribute("aria-activedescendant");
   let empty = 0;
   const seen = new Array(n + 1).fill(0);
   for (const v of G.cur) {
     if (v) seen[v]++;
     else empty++;
   }
-  $("gLeft").textContent = "נשארו " + empty;
+  $("gLeft").textContent = SAY.left(empty);
   for (const k of $("gPad").children) k.classList.toggle("dim", seen[Number(k.dataset.d)] >= n);
 }
 
@@ -106,10 +193,9 @@ function notesGrid(mask) {
   return g;
 }
 
-// Spoken description of the selected cell, for people who cannot see the board.
-function sayCell() {
-  if (!G || G.sel < 0) return;
-  const n = G.n, i = G.sel, v = G.cur[i];
+// Spoken description of a cell, for people who cannot see the board.
+function cellText(i) {
+  const n = G.n, v = G.cur[i];
   let t = "שורה " + (Math.floor(i / n) + 1) + ", עמודה " + (i % n + 1) + ": " + (v ? v : "ריק");
   if (isGiven(G, i)) t += ", נתון";
   else if (!v && G.notes[i]) {
@@ -117,13 +203,19 @@ function sayCell() {
     for (let d = 1; d <= n; d++) if (G.notes[i] & (1 << d)) ds.push(d);
     t += ", טיוטה " + ds.join(" ");
   }
-  $("gCell").textContent = t;
+  return t;
+}
+
+// A change of the selected cell's content is spoken; moving is spoken by the
+// board itself, through the cell it points at.
+function sayCell() {
+  if (!G || G.sel < 0) return;
+  $("gCell").textContent = cellText(G.sel);
 }
 
 function select(i) {
   G.sel = i;
   drawGame();
-  sayCell();
 }
 
 function enter(d) {
@@ -153,7 +245,7 @@ function check() {
   drawGame();
   let bad = 0;
   for (let i = 0; i < G.cur.length; i++) if (wrong(G, i)) bad++;
-  if (bad) toast("יש " + bad + " טעויות, הן מסומנות באדום", true);
+  if (bad) toast(SAY.mistakes(bad), true);
   else toast("הכול נכון עד עכשיו! 👍");
 }
 
@@ -327,8 +419,7 @@ function winTest() {
   const g = G;
   setTimeout(() => {
     if (G !== g) return; // closed or restarted meanwhile
-    $("winText").textContent = "בזמן \u2066" + text + "\u2069" +
-      (g.hints ? " · עם " + g.hints + " רמזים" : " · בלי רמזים!");
+    $("winText").textContent = "בזמן \u2066" + text + "\u2069" + SAY.hints(g.hints);
     $("win").hidden = false;
     $("winClose").focus();
     confetti();
@@ -379,7 +470,7 @@ function wireGame() {
   $("gErase").addEventListener("click", erase);
   $("gCheck").addEventListener("click", check);
   $("gHint").addEventListener("click", hint);
-  $("gRestart").addEventListener("click", () => openGame(G.i, G.p));
+  $("gRestart").addEventListener("click", restart);
   document.addEventListener("keydown", (e) => {
     if (!$("busy").hidden) return;
     if (G) gameKey(e);
@@ -387,8 +478,18 @@ function wireGame() {
   });
 }
 
+// Each shower has its number; a new game ends the one still falling.
+let fxRun = 0;
+
+function stopConfetti() {
+  fxRun++;
+  const cv = $("fx");
+  cv.getContext("2d").clearRect(0, 0, cv.width, cv.height);
+}
+
 function confetti() {
   if (matchMedia("(prefers-reduced-motion: reduce)").matches) return;
+  const run = ++fxRun;
   const cv = $("fx");
   const w = (cv.width = innerWidth);
   const h = (cv.height = innerHeight);
@@ -403,6 +504,7 @@ function confetti() {
     });
   }
   function frame() {
+    if (run !== fxRun) return;
     cx.clearRect(0, 0, w, h);
     ps = ps.filter((p) => p.age < 200);
     for (const p of ps) {

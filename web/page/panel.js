@@ -80,6 +80,7 @@ function step(id, d) {
   }
   $("n-" + id).textContent = String(count(id));
   drawSum();
+  drawStale();
   save();
 }
 
@@ -89,8 +90,7 @@ function drawSum() {
     $("sum").textContent = "בחרו לפחות סודוקו אחד";
     return;
   }
-  const p = Math.ceil(t / st.per);
-  $("sum").textContent = t + " סודוקו · " + p + (p === 1 ? " דף" : " דפים") + (st.sols ? " + פתרונות" : "");
+  $("sum").textContent = counted(t, "sudoku") + " · " + sheetsFor(t);
 }
 
 function syncControls() {
@@ -111,12 +111,14 @@ function wirePanel() {
       st.size = Number(r.value);
       drawLevels();
       drawSum();
+      drawStale();
       save();
     });
   }
   $("sols").addEventListener("change", (e) => {
     st.sols = e.target.checked;
     drawSum();
+    drawCount();
     save();
     if (tab === "pages") preview();
   });

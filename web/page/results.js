@@ -30,13 +30,69 @@ function givens(p) {
   return typeof p.clues === "number" ? p.clues : p.grid.filter((v) => v !== 0).length;
 }
 
+// Cards whose puzzle "🔄 אחר" replaced since the batch was made: they carry a mark.
+let replaced = new Set();
 let countEl = null;
 
 function drawCount() {
-  if (countEl) {
-    const n = st.puzzles.length;
-    countEl.textContent = n + " לוחות · " + Math.ceil(n / st.per) + " דפים";
+  if (countEl) countEl.textContent = counted(st.puzzles.length, "board") + " · " + sheetsFor(st.puzzles.length);
+}
+
+// Whether the panel asks for other puzzles than the results hold (another size
+// or other counts): saving then still saves the puzzles shown, and says so.
+function stale() {
+  if (!st.puzzles.length) return false;
+  const want = {};
+  for (const l of levels()) if (count(l.id)) want[l.id] = count(l.id);
+  const have = {};
+  for (const p of st.puzzles) {
+    if (SB.shape(p.size).n !== st.size) return true;
+    have[p.level] = (have[p.level] || 0) + 1;
   }
+  const ids = new Set([...Object.keys(want), ...Object.keys(have)]);
+  for (const id of ids) if (want[id] !== have[id]) return true;
+  return false;
+}
+
+function drawStale() {
+  const s = $("stale");
+  if (s) s.hidden = !stale();
+}
+
+const TABS = [["cards", "הלוחות"], ["pages", "תצוגת הדפים"]];
+
+// The view tabs: one tab stop, arrows and Home/End move between them and
+// switch the view at once.
+function tabList() {
+  const tabs = el("div", "tabs");
+  tabs.setAttribute("role", "tablist");
+  tabs.setAttribute("aria-label", "תצוגה");
+  for (const [id, text] of TABS) {
+    const t = button("", text, () => showTab(id));
+    t.id = "tab-" + id;
+    t.setAttribute("role", "tab");
+    t.setAttribute("aria-selected", String(tab === id));
+    t.setAttribute("aria-controls", "view");
+    t.tabIndex = tab === id ? 0 : -1;
+    tabs.append(t);
+  }
+  tabs.addEventListener("keydown", (e) => {
+    const k = TABS.findIndex(([id]) => id === tab);
+    // Right to left: the next tab stands to the left.
+    const to = { ArrowLeft: k + 1, ArrowRight: k - 1, Home: 0, End: TABS.length - 1 }[e.key];
+    if (to === undefined) return;
+    e.preventDefault();
+    showTab(TABS[(to + TABS.length) % TABS.length][0]);
+  });
+  return tabs;
+}
+
+function showTab(id) {
+  if (tab !== id) {
+    tab = id;
+    drawResults();
+  }
+  $("tab-" + id).focus();
 }
 
 function drawResults() {
@@ -45,7 +101,7 @@ function drawResults() {
   countEl = null;
   if (!st.puzzles.length) {
     const empty = el("div", "empty");
-    empty.append(SB.board({ size: 9, grid: DEMO }),
+    empty.append(SB.board({ size: 9, grid: DEMO }, { label: "לוח סודוקו לדוגמה" }),
       el("h2", "", 'בוחרים, ולוחצים "יצירת סודוקו"'),
       el("p", "", "בכל לחיצה נוצרים לוחות חדשים לגמרי, ולכל אחד יש פתרון אחד בדיוק."));
     box.append(empty);
@@ -54,42 +110,38 @@ function drawResults() {
   const bar = el("div", "bar");
   countEl = el("span", "cnt");
   drawCount();
-  const tabs = el("div", "tabs");
-  tabs.setAttribute("role", "tablist");
-  for (const [id, text] of [["cards", "הלוחות"], ["pages", "תצוגת הדפים"]]) {
-    const t = button("", text, () => {
-      if (tab === id) return;
-      tab = id;
-      drawResults();
-      box.querySelector('[role="tab"][aria-selected="true"]').focus();
-    });
-    t.setAttribute("role", "tab");
-    t.setAttribute("aria-selected", String(tab === id));
-    tabs.append(t);
-  }
   const outs = el("div", "outs");
   outs.append(
     iconButton("btn gold", "print", "הדפסה", printIt),
     iconButton("btn", "pdf", "PDF", () => saveAs("pdf")),
     iconButton("btn", "word", "Word", () => saveAs("docx")));
+  const note = el("p", "stale", "ההגדרות בצד השתנו: ההדפסה והשמירה הן של הלוחות שכאן. ליצירה לפי ההגדרות: ✨ יצירת סודוקו");
+  note.id = "stale";
+  note.setAttribute("role", "status");
   const ttl = el("div", "ttl");
-  ttl.append(el("h2", "", "הסודוקו שלכם"), countEl);
-  bar.append(ttl, el("span", "grow"), tabs, outs);
+  const h = el("h2", "", "הסודוקו שלכם");
+  h.id = "resultsH";
+  h.tabIndex = -1;
+  ttl.append(h, countEl);
+  bar.append(ttl, el("span", "grow"), tabList(), outs, note);
   box.append(bar);
+  drawStale();
 
+  const view = el("div", tab === "pages" ? "view" : "view cards");
+  view.id = "view";
+  view.setAttribute("role", "tabpanel");
+  view.setAttribute("aria-labelledby", "tab-" + tab);
+  box.append(view);
   if (tab === "pages") {
-    const wrap = el("div", "frameWrap");
+    view.classList.add("frameWrap");
     const f = el("iframe");
     f.id = "frame";
     f.title = "תצוגת הדפים";
-    wrap.append(f);
-    box.append(wrap);
+    view.append(f);
     preview();
     return;
   }
-  const grid = el("div", "cards");
-  st.puzzles.forEach((p, i) => grid.append(card(p, i)));
-  box.append(grid);
+  st.puzzles.forEach((p, i) => view.append(card(p, i)));
 }
 
 function card(p, i) {
@@ -97,20 +149,25 @@ function card(p, i) {
   const c = el("article", "card");
   const lab = el("div", "lab");
   const pill = el("span", "pill", levelLabel(p));
-  pill.style.color = l.color;
+  pill.style.color = l.ink || l.color;
   pill.style.background = l.color + "22";
-  lab.append(el("span", "", "סודוקו " + (i + 1)), pill, el("span", "giv", givens(p) + " נתונות"));
+  lab.append(el("span", "", "סודוקו " + (i + 1)), pill);
+  if (replaced.has(i)) lab.append(el("span", "fresh", "הוחלף"));
+  lab.append(el("span", "giv", counted(givens(p), "given")));
+  if (replaced.has(i)) c.classList.add("fresh");
   const acts = el("div", "acts");
-  const play = button("btn gold", "▶ לשחק", () => openGame(i));
+  const play = button("btn gold", hasGame(i) ? "▶ להמשיך" : "▶ לשחק", () => openGame(i));
   play.dataset.play = String(i);
   const other = button("btn", "🔄 אחר", () => replace(i, other));
   other.title = "להחליף את הלוח הזה בלוח חדש באותה רמה";
   other.dataset.other = String(i);
   acts.append(play, other);
-  c.append(lab, SB.board(p), acts);
+  c.append(lab, SB.board(p, { label: "סודוקו " + (i + 1) + ", " + levelLabel(p) + ", " + counted(givens(p), "given") }), acts);
   return c;
 }
 
+// A new batch drops what the user put into the old one: the puzzles picked
+// with "🔄 אחר" and the games in progress. Then its notice offers the way back.
 async function make() {
   const items = [];
   for (const l of levels()) for (let k = 0; k < count(l.id); k++) items.push(l.id);
@@ -118,19 +175,36 @@ async function make() {
     toast("בחרו כמה סודוקו ליצור", true);
     return;
   }
-  st.seed = newSeed();
-  busy("יוצרים " + items.length + " סודוקו, ובודקים שלכל אחד יש פתרון אחד בדיוק...");
+  const seed = newSeed();
+  busy(SAY.making(items.length));
   try {
-    const r = await call("/api/generate", { size: st.size, items: items, seed: st.seed });
+    const r = await call("/api/generate", { size: st.size, items: items, seed: seed });
     if (!Array.isArray(r)) throw new Error("");
     busy();
+    const back = replaced.size || playedAny() ? { puzzles: st.puzzles, seed: st.seed, replaced: replaced, games: takeGames() } : null;
+    st.seed = seed;
     st.puzzles = r;
+    replaced = new Set();
+    dropGames();
     save();
     drawResults();
-    toast("נוצרו " + r.length + " סודוקו חדשים ✓");
+    $("resultsH").focus();
+    toast(SAY.made(r.length), false, back ? [{ text: "↶ להחזיר את הקודמים", action: () => undoBatch(back) }] : []);
   } catch (e) {
     fail(e);
   }
+}
+
+function undoBatch(back) {
+  hideToast();
+  if (G) closeGame();
+  st.puzzles = back.puzzles;
+  st.seed = back.seed;
+  replaced = back.replaced;
+  putGames(back.games);
+  save();
+  drawResults();
+  $("resultsH").focus();
 }
 
 // A reply that arrives after a new batch replaced the list belongs to the old
@@ -145,6 +219,8 @@ async function replace(i, btn) {
     if (st.puzzles !== list) return;
     if (!Array.isArray(r) || !r.length) throw new Error("");
     st.puzzles[i] = r[0];
+    replaced.add(i);
+    forgetGame(i);
     save();
     const hadFocus = document.activeElement === btn;
     drawResults();

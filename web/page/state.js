@@ -13,10 +13,11 @@ let tab = "cards";
 
 const LV = [
   { id: "easy", name: "קל", desc: "פותרים במבט ישיר", color: "#22c55e" },
-  { id: "medium", name: "בינוני", desc: "צריך לחפש איפה כל ספרה", color: "#3b82f6" },
+  { id: "medium", name: "בינוני", desc: "צריך לחפש איפה כל ספרה", color: "#3b82f6", ink: "#60a5fa" },
   { id: "hard", name: "קשה", desc: "דרכים מתקדמות", color: "#f97316" },
-  { id: "expert", name: "מומחה", desc: "מעט ספרות, אתגר אמיתי", color: "#dc2626" },
+  { id: "expert", name: "מומחה", desc: "מעט ספרות, אתגר אמיתי", color: "#dc2626", ink: "#f87171" },
 ];
+// A pill's text takes `ink` where the level's colour is too dark to read on the panel.
 const LVC = {};
 for (const l of LV) LVC[l.id] = l;
 
@@ -53,3 +54,37 @@ function newSeed() {
 function booklet() {
   return { title: st.title, perPage: st.per, solutions: st.sols, puzzles: st.puzzles };
 }
+
+// ---------- Counted words ----------
+// Hebrew says "one board", not "1 boards": each counted word has its phrase for
+// one and its plural, which follows the number.
+const WORDS = {
+  board: ["לוח אחד", "לוחות"],
+  page: ["דף אחד", "דפים"],
+  sudoku: ["סודוקו אחד", "סודוקו"],
+  mistake: ["טעות אחת", "טעויות"],
+  hint: ["רמז אחד", "רמזים"],
+  given: ["נתונה אחת", "נתונות"],
+};
+
+function counted(n, word) {
+  return n === 1 ? WORDS[word][0] : n + " " + WORDS[word][1];
+}
+
+// The sheets the saved file will have: the puzzles' pages, then the denser
+// solution pages when they are asked for.
+function sheetsFor(n) {
+  let p = Math.ceil(n / st.per);
+  if (st.sols) p += Math.ceil(n / SB.SOLUTION_LAYOUT[st.per]);
+  return counted(p, "page") + (st.sols ? " עם הפתרונות" : "");
+}
+
+// Texts with a count, in one place.
+const SAY = {
+  made: (n) => (n === 1 ? "נוצר סודוקו חדש ✓" : "נוצרו " + n + " סודוקו חדשים ✓"),
+  making: (n) => "יוצרים " + counted(n, "sudoku") + ", ובודקים " +
+    (n === 1 ? "שיש לו" : "שלכל אחד יש") + " פתרון אחד בדיוק...",
+  mistakes: (n) => "יש " + counted(n, "mistake") + ", " + (n === 1 ? "היא מסומנת" : "הן מסומנות") + " באדום",
+  left: (n) => (n === 1 ? "נשארה משבצת אחת" : "נשארו " + n),
+  hints: (n) => (n ? " · עם " + counted(n, "hint") : " · בלי רמזים!"),
+};
