@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,14 +117,19 @@ Figures summarise(std::vector<double> ms, int failed) {
   return f;
 }
 
+// The server ends a connection after 1000 requests, as browsers expect; a
+// fresh one is opened every 500 calls, and its first call is not counted.
 Figures keptAlive(int port, const std::string& request, int samples) {
-  Conn c(port);
   std::vector<double> ms;
   int failed = 0;
-  c.call(request);  // the connection's first call is not counted
+  std::unique_ptr<Conn> c;
   for (int i = 0; i < samples; ++i) {
+    if (i % 500 == 0) {
+      c = std::make_unique<Conn>(port);
+      c->call(request);
+    }
     auto t = Clock::now();
-    if (c.call(request) == 200) ms.push_back(msSince(t));
+    if (c->call(request) == 200) ms.push_back(msSince(t));
     else ++failed;
   }
   return summarise(ms, failed);
