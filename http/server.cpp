@@ -192,9 +192,10 @@ class Connection : public httplib::Stream {
     pos_ = 0;
     if (in_.empty() && fill(Clock::now() + kIdle) <= 0) return false;
     const auto deadline = Clock::now() + headerTimeout_;
-    std::size_t end;
+    std::size_t end, searched = 0;
     // The library ends a head at the first empty line after a line feed.
-    while ((end = in_.find("\n\r\n")) == std::string::npos) {
+    while ((end = in_.find("\n\r\n", searched)) == std::string::npos) {
+      searched = in_.size() < 2 ? 0 : in_.size() - 2;
       if (in_.size() > kMaxHead || fill(deadline) <= 0) return false;
     }
     rewriteHead(end + 3);
