@@ -266,10 +266,13 @@ TEST(HttpServer, ConnectionsBeyondTheCapAreRefusedAndServiceResumes) {
   Bare s({milliseconds(5000), 3});
   std::vector<std::unique_ptr<Raw>> held;
   for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<Raw>(s.port()));
-  // The fourth gets a short refusal and the connection ends.
+  // The fourth is not served: it gets a short refusal (which a reset may
+  // overtake) and the connection ends.
   std::this_thread::sleep_for(milliseconds(100));
   Raw extra(s.port());
+  extra.put(s.pingRequest());
   const std::string got = extra.all();
+  EXPECT_NE(statusOf(got), 200);
   if (!got.empty()) {
     EXPECT_EQ(statusOf(got), 503);
     EXPECT_EQ(bodyOf(got), "busy\n");
