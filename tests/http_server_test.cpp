@@ -264,11 +264,17 @@ TEST(HttpServer, ABurstOfConnectsIsAcceptedWithoutSynRetries) {
 
 TEST(HttpServer, ConnectionsBeyondTheCapAreRefusedAndServiceResumes) {
   Bare s({milliseconds(5000), 3});
+  // Three kept-alive connections, each shown to be served (a connection that
+  // has just ended may hold its thread for a moment: retry).
   std::vector<std::unique_ptr<Raw>> held;
-  for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<Raw>(s.port()));
+  for (int tries = 0; held.size() < 3 && tries < 100; ++tries) {
+    auto c = std::make_unique<Raw>(s.port());
+    if (c->put(s.pingRequest()) && statusOf(c->reply()) == 200) held.push_back(std::move(c));
+    else std::this_thread::sleep_for(milliseconds(20));
+  }
+  ASSERT_EQ(held.size(), 3u);
   // The fourth is not served: it gets a short refusal (which a reset may
   // overtake) and the connection ends.
-  std::this_thread::sleep_for(milliseconds(100));
   Raw extra(s.port());
   extra.put(s.pingRequest());
   const std::string got = extra.all();
