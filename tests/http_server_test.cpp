@@ -1,0 +1,406 @@
+// The HTTP server over raw loopback sockets: what reaches a route, what a
+// client gets back whatever it sends, and service under connection pressure.
+#include <gtest/gtest.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "app/settings_routes.h"
+#include "http/router.h"
+#include "http/server.h"
+#include "support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+#ifdef _WIN32
+using sock_t = SOCKET;
+constexpr sock_t kNoSocket = INVALID_SOCKET;
+void closeSock(sock_t s) { closesocket(s); }
+void endWriting(sock_t s) { shutdown(s, SD_SEND); }
+struct WinsockUp {
+  WinsockUp() {
+    WSADATA d;
+    WSAStartup(MAKEWORD(2, 2), &d);
+  }
+} winsockUp;
+#else
+using sock_t = int;
+constexpr sock_t kNoSocket = -1;
+void closeSock(sock_t s) { ::close(s); }
+void endWriting(sock_t s) { shutdown(s, SHUT_WR); }
+#endif
+
+// A raw client connection to 127.0.0.1.
+struct Raw {
+  sock_t s = kNoSocket;
+  explicit Raw(int port) {
+    s = ::socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<unsigned short>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      closeSock(s);
+      s = kNoSocket;
+    }
+  }
+  ~Raw() {
+    if (s != kNoSocket) closeSock(s);
+  }
+  Raw(const Raw&) = delete;
+  Raw& operator=(const Raw&) = delete;
+  bool ok() const { return s != kNoSocket; }
+  bool put(const std::string& bytes) {
+    return ::send(s, bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size());
+  }
+  // Everything until the server closes the connection (or 10 s pass).
+  std::string all() {
+    std::string got;
+    char buf[65536];
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until) {
+      const int n = ::recv(s, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  // One whole reply (head and Content-Length body), or "" when the
+  // connection ends first.
+  std::string reply() {
+    while (true) {
+      const std::size_t end = rest.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        std::size_t length = 0;
+        const std::size_t at = lowered(rest.substr(0, end)).find("\r\ncontent-length: ");
+        if (at != std::string::npos) length = std::stoul(rest.substr(at + 18));
+        if (rest.size() >= end + 4 + length) {
+          std::string r = rest.substr(0, end + 4 + length);
+          rest.erase(0, r.size());
+          return r;
+        }
+      }
+      char buf[65536];
+      const int n = ::recv(s, buf, sizeof buf, 0);
+      if (n <= 0) return "";
+      rest.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  std::string rest;
+  static std::string lowered(std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  }
+};
+
+int statusOf(const std::string& reply) { return reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0; }
+std::string bodyOf(const std::string& reply) {
+  const std::size_t end = reply.find("\r\n\r\n");
+  return end == std::string::npos ? "" : reply.substr(end + 4);
+}
+
+std::string head(const std::string& method, const std::string& target, int port, const std::string& extra = "") {
+  return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + extra + "\r\n";
+}
+
+// A server with the real router and the real ping route, plus two rows of its
+// own: "/throw" fails with an exception, "/echo" answers the body it read.
+struct Bare {
+  explicit Bare(kv::HttpLimits limits = {}) : http(limits) {
+    if (!http.bind(0)) std::abort();
+    kv::GuardKeys keys{"t0k", nullptr};
+    std::vector<kv::Route> rows;
+    rows.push_back({"/api/ping", nullptr, kv::pingApi()});
+    rows.push_back({"/throw", [](kv::Request&, kv::Response&) { throw std::runtime_error("secret detail"); }, nullptr});
+    rows.push_back({"/echo", [](kv::Request& r, kv::Response& w) {
+                      kv::Body b = r.readBody(16);
+                      w.body = b.bytes + (b.overLimit ? "+" : "");
+                    }, nullptr});
+    kv::Handler router = kv::makeRouter(http.port(), keys, std::move(rows));
+    serving = std::thread([this, router] { http.serve(router); });
+    // Serving has begun once a ping is answered.
+    while (statusOf(ping()) != 200) std::this_thread::sleep_for(milliseconds(5));
+  }
+  ~Bare() {
+    http.stop();
+    serving.join();
+  }
+  int port() { return http.port(); }
+  std::string pingRequest() { return head("POST", "/api/ping", port(), "X-Token: t0k\r\nContent-Length: 0\r\n"); }
+  std::string ping() {
+    Raw c(port());
+    return c.ok() && c.put(pingRequest()) ? c.reply() : "";
+  }
+  kv::HttpServer http;
+  std::thread serving;
+};
+
+#ifndef _WIN32
+// The load tests hold thousands of sockets, both ends in this process.
+bool enoughDescriptors(rlim_t want) {
+  rlimit r{};
+  if (getrlimit(RLIMIT_NOFILE, &r) != 0) return false;
+  if (r.rlim_cur >= want) return true;
+  if (r.rlim_max < want) return false;
+  r.rlim_cur = want;
+  return setrlimit(RLIMIT_NOFILE, &r) == 0;
+}
+#else
+bool enoughDescriptors(unsigned) { return true; }
+#endif
+
+}  // namespace
+
+TEST(HttpServer, KeptAliveAndPipelinedRequestsAreAllAnswered) {
+  Bare s;
+  Raw c(s.port());
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(c.put(s.pingRequest()));
+    std::string r = c.reply();
+    ASSERT_EQ(statusOf(r), 200) << i;
+    EXPECT_EQ(bodyOf(r), "true\n");
+  }
+  // Two requests in one write, the second with a body: both answered, in order.
+  ASSERT_TRUE(c.put(s.pingRequest() + head("POST", "/echo", s.port(), "Content-Length: 3\r\n") + "abc"));
+  EXPECT_EQ(bodyOf(c.reply()), "true\n");
+  EXPECT_EQ(bodyOf(c.reply()), "abc");
+}
+
+TEST(HttpServer, AHeadTrickledPastTheDeadlineIsCutOff) {
+  Bare s({milliseconds(400), 2048});
+  // Within the deadline, slowly: answered.
+  {
+    Raw c(s.port());
+    const std::string req = s.pingRequest();
+    for (std::size_t i = 0; i < req.size(); i += req.size() / 4 + 1) {
+      ASSERT_TRUE(c.put(req.substr(i, req.size() / 4 + 1)));
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    EXPECT_EQ(statusOf(c.reply()), 200);
+  }
+  // A byte every 50 ms never finishes within 400 ms: the server closes the
+  // connection without a reply, though each byte came well within the library's
+  // own read timeout.
+  Raw c(s.port());
+  const std::string req = s.pingRequest();
+  std::size_t sent = 0;
+  const auto start = Clock::now();
+  for (; sent < req.size() && Clock::now() - start < std::chrono::seconds(3); ++sent) {
+    if (!c.put(req.substr(sent, 1))) break;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  EXPECT_LT(sent, req.size()) << "the server still read the head after 3 s";
+  EXPECT_EQ(c.all(), "");
+}
+
+TEST(HttpServer, ManyOpenAndTricklingConnectionsLeavePingsAnswered) {
+  if (!enoughDescriptors(8192)) GTEST_SKIP() << "needs 8192 descriptors";
+  Bare s({milliseconds(1000), 2048});
+  // 1,100 connections that send nothing, and 500 that trickle a head.
+  std::vector<std::unique_ptr<Raw>> idle, trickle;
+  for (int i = 0; i < 1100; ++i) idle.push_back(std::make_unique<Raw>(s.port()));
+  for (int i = 0; i < 500; ++i) {
+    trickle.push_back(std::make_unique<Raw>(s.port()));
+    trickle.back()->put("P");
+  }
+  int open = 0;
+  for (auto& c : idle) open += c->ok();
+  for (auto& c : trickle) open += c->ok();
+  EXPECT_EQ(open, 1600);
+  // Pings on new connections while the trickle goes on past the head deadline.
+  int answered = 0, asked = 0;
+  const std::string more = "OST /api/ping HTTP/1.1\r\n";
+  for (std::size_t k = 0; k < more.size() && k < 15; ++k) {
+    for (auto& c : trickle) c->put(more.substr(k, 1));
+    for (int i = 0; i < 2; ++i, ++asked) answered += statusOf(s.ping()) == 200;
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  EXPECT_EQ(answered, asked);
+  // Past the deadline every trickling connection has been closed by the server.
+  int closed = 0;
+  for (auto& c : trickle) closed += c->all().empty();
+  EXPECT_EQ(closed, 500);
+  std::printf("[ load ] 1600 held connections: %d of %d pings answered\n", answered, asked);
+}
+
+TEST(HttpServer, ABurstOfConnectsIsAcceptedWithoutSynRetries) {
+  if (!enoughDescriptors(4096)) GTEST_SKIP() << "needs 4096 descriptors";
+  Bare s;
+  // A lost SYN is retried after a second; a queue of 5 loses them in a burst.
+  std::vector<std::unique_ptr<Raw>> conns;
+  milliseconds slowest{0};
+  for (int i = 0; i < 200; ++i) {
+    const auto t = Clock::now();
+    conns.push_back(std::make_unique<Raw>(s.port()));
+    slowest = std::max(slowest, std::chrono::duration_cast<milliseconds>(Clock::now() - t));
+    ASSERT_TRUE(conns.back()->ok());
+  }
+  EXPECT_LT(slowest.count(), 500) << "a connect waited for a SYN retry";
+  int answered = 0;
+  for (auto& c : conns) answered += c->put(s.pingRequest()) && statusOf(c->reply()) == 200;
+  EXPECT_EQ(answered, 200);
+}
+
+TEST(HttpServer, ConnectionsBeyondTheCapAreRefusedAndServiceResumes) {
+  Bare s({milliseconds(5000), 3});
+  // Three kept-alive connections, each shown to be served (a connection that
+  // has just ended may hold its thread for a moment: retry).
+  std::vector<std::unique_ptr<Raw>> held;
+  for (int tries = 0; held.size() < 3 && tries < 100; ++tries) {
+    auto c = std::make_unique<Raw>(s.port());
+    if (c->put(s.pingRequest()) && statusOf(c->reply()) == 200) held.push_back(std::move(c));
+    else std::this_thread::sleep_for(milliseconds(20));
+  }
+  ASSERT_EQ(held.size(), 3u);
+  // The fourth is not served: it gets a short refusal (which a reset may
+  // overtake) and the connection ends.
+  Raw extra(s.port());
+  extra.put(s.pingRequest());
+  const std::string got = extra.all();
+  EXPECT_NE(statusOf(got), 200);
+  if (!got.empty()) {
+    EXPECT_EQ(statusOf(got), 503);
+    EXPECT_EQ(bodyOf(got), "busy\n");
+  }
+  held.clear();
+  std::string r;
+  for (int i = 0; i < 100 && statusOf(r) != 200; ++i) {
+    std::this_thread::sleep_for(milliseconds(20));
+    r = s.ping();
+  }
+  EXPECT_EQ(statusOf(r), 200);
+}
+
+TEST(HttpServer, OddRequestsGetTheRoutesOwnAnswers) {
+  kvtest::Server s;
+  const int port = s.port();
+  const std::string tok = "X-Token: " + s.token() + "\r\nContent-Length: 0\r\n";
+  struct Case {
+    std::string request;
+    int status;
+    std::string body;  // "" = the main page
+  } cases[] = {
+      {head("TRACE", "/", port), 200, ""},
+      {head("CONNECT", "/", port), 200, ""},
+      {head("BREW", "/", port), 200, ""},
+      {head("TRACE", "/api/ping", port, tok), 405, "method\n"},
+      {head("BREW", "/api/state", port, tok), 405, "method\n"},
+      {head("CONNECT", "/api/ping", port), 403, "forbidden\n"},
+      {head("GET", "/%0d%0a", port), 404, "404 page not found\n"},
+      {head("GET", "/a%0ab", port), 404, "404 page not found\n"},
+      {head("GET", "/", port, "Range: bytes=0-9\r\n"), 200, ""},
+      {head("GET", "/", port, "Range: bytes=x\r\n"), 200, ""},
+      {head("POST", "/api/ping", port, tok + "Range: bytes=0-1\r\n"), 200, "true\n"},
+  };
+  Raw plain(port);
+  ASSERT_TRUE(plain.put(head("GET", "/", port)));
+  const std::string mainPage = bodyOf(plain.reply());
+  ASSERT_GT(mainPage.size(), 1000u);
+  for (auto& c : cases) {
+    Raw conn(port);
+    ASSERT_TRUE(conn.put(c.request));
+    const std::string r = conn.reply();
+    EXPECT_EQ(statusOf(r), c.status) << c.request;
+    EXPECT_EQ(bodyOf(r), c.body.empty() ? mainPage : c.body) << c.request;
+  }
+}
+
+TEST(HttpServer, AHandlersExceptionIsAPlain500) {
+  Bare s;
+  Raw c(s.port());
+  ASSERT_TRUE(c.put(head("GET", "/throw", s.port())));
+  const std::string r = c.reply();
+  EXPECT_EQ(statusOf(r), 500);
+  EXPECT_EQ(bodyOf(r), "internal error\n");
+  EXPECT_EQ(r.find("secret"), std::string::npos) << r;
+  EXPECT_EQ(Raw::lowered(r).find("exception"), std::string::npos) << r;
+  // The connection goes on serving.
+  ASSERT_TRUE(c.put(s.pingRequest()));
+  EXPECT_EQ(statusOf(c.reply()), 200);
+}
+
+TEST(HttpServer, AClientThatHalfClosesStillGetsItsReply) {
+  kvtest::Server s;
+  Raw c(s.port());
+  const std::string draft = R"({"title":"half"})";
+  ASSERT_TRUE(c.put(head("POST", "/api/draft", s.port(),
+                         "X-Token: " + s.token() + "\r\nContent-Length: " + std::to_string(draft.size()) + "\r\n") +
+                    draft));
+  endWriting(c.s);
+  const std::string r = c.all();
+  EXPECT_EQ(statusOf(r), 200) << r;
+  EXPECT_EQ(bodyOf(r), "true\n");
+  EXPECT_NE(s.post("/api/state").body.find(R"("draft":{"title":"half"})"), std::string::npos);
+}
+
+TEST(HttpServer, BodiesCutShortOrBadlyFramedChangeNothing) {
+  kvtest::Server s;
+  ASSERT_EQ(s.post("/api/draft", R"({"title":"kept"})").status, 200);
+  const std::string booklet =
+      R"({"title":"t","perPage":1,"solutions":false,"puzzles":[]})";  // any body: it never arrives whole
+  const std::string tok = "X-Token: " + s.token() + "\r\n";
+  struct Case {
+    std::string path, framing, body;
+    int status;
+  } cases[] = {
+      {"/api/draft", "Content-Length: 100\r\n", R"({"title":"cut"})", 400},
+      {"/api/draft", "Content-Length: -1\r\n", R"({"title":"neg"})", 400},
+      {"/api/draft", "Content-Length: 18446744073709551616\r\n", R"({"title":"big"})", 400},
+      {"/api/draft", "Content-Length: 0x10\r\n", R"({"title":"hex"})", 400},
+      {"/api/draft", "Content-Length: 15\r\nContent-Length: 16\r\n", R"({"title":"two"})", 400},
+      {"/api/draft", "Content-Length: 15\r\nTransfer-Encoding: chunked\r\n", R"({"title":"both"})", 400},
+      {"/api/draft", "Content-Length: 99999999999\r\n", R"({"title":"huge"})", 413},
+      {"/api/docx", "Content-Length: 1000\r\n", booklet, 400},
+  };
+  for (auto& c : cases) {
+    Raw conn(s.port());
+    ASSERT_TRUE(conn.put(head("POST", c.path, s.port(), tok + c.framing) + c.body));
+    endWriting(conn.s);
+    const std::string r = conn.all();
+    EXPECT_EQ(statusOf(r), c.status) << c.framing;
+    EXPECT_NE(Raw::lowered(r).find("connection: close"), std::string::npos) << r;
+  }
+  EXPECT_NE(s.post("/api/state").body.find(R"("draft":{"title":"kept"})"), std::string::npos);
+  std::error_code ec;
+  EXPECT_FALSE(std::filesystem::exists(s.app().cfg.outputDir, ec) &&
+               !std::filesystem::is_empty(s.app().cfg.outputDir, ec));
+  // A chunked body read whole reaches its route.
+  Raw conn(s.port());
+  ASSERT_TRUE(conn.put(head("POST", "/api/draft", s.port(), tok + "Transfer-Encoding: chunked\r\n") +
+                       "8\r\n{\"title\"\r\n7\r\n:\"chunk\r\n2\r\n\"}\r\n0\r\n\r\n"));
+  EXPECT_EQ(statusOf(conn.reply()), 200);
+  EXPECT_NE(s.post("/api/state").body.find(R"("draft":{"title":"chunk"})"), std::string::npos);
+}
+
+TEST(HttpServer, RoutesReadTheirBodyThroughTheirLimit) {
+  Bare s;
+  for (auto [body, want] : {std::pair<std::string, std::string>{"", ""},
+                            {"0123456789abcdef", "0123456789abcdef"},
+                            {"0123456789abcdefg", "0123456789abcdef+"},
+                            {std::string(3 << 20, 'x'), std::string(16, 'x') + "+"}}) {
+    Raw c(s.port());
+    ASSERT_TRUE(c.put(head("POST", "/echo", s.port(), "Content-Length: " + std::to_string(body.size()) + "\r\n") + body));
+    EXPECT_EQ(bodyOf(c.reply()), want) << body.size();
+  }
+}
