@@ -99,7 +99,7 @@ TEST(Fill, ReplacesEveryOccurrenceInOrderAndLeavesThePuzzle) {
   kv::App app;
   app.token = std::string(48, 'a');
   const std::string out = kv::fill(app.token, "__TOKEN__|__TITLE__|__VERSION__|__TOKEN__|__PUZZLE__|__OTHER__");
-  EXPECT_EQ(out, app.token + "|Kavrilon|1.0.0|" + app.token + "|__PUZZLE__|__OTHER__");
+  EXPECT_EQ(out, app.token + "|Kavrilon|" KAVRILON_VERSION "|" + app.token + "|__PUZZLE__|__OTHER__");
 }
 
 TEST(Fill, DataUrisAreTheAssetsInOneLineOfStandardBase64) {
