@@ -107,8 +107,7 @@ ordered_json attempts() {
 bool reachedAim(const kv::Puzzle& p) {
   const kv::LevelChoice pick = kv::lookupLevel(p.Size, p.Level);
   const kv::GradeResult r = kv::grade(pick.shape, p.Grid);
-  std::int64_t g = r.grade;
-  if (g <= 2) g = 3 * r.hidden >= p.Size * p.Size - p.Clues ? 2 : 1;
+  const std::int64_t g = kv::relabel(r.grade, r.hidden, p.Size * p.Size - p.Clues);
   return kv::score(pick.shape, *pick.row, g, p.Clues) >= 90;
 }
 

@@ -110,9 +110,7 @@ Attempt attemptN(Rng& rnd, const Level& row) {
   const GradeResult last = gradeCells<N>(cells, 5);
 
   out.puzzle.assign(cells, cells + C);
-  out.grade = last.grade;
-  // Singles only: a puzzle that needed many hidden singles counts as grade 2.
-  if (out.grade <= 2) out.grade = 3 * last.hidden >= C - givens ? 2 : 1;
+  out.grade = relabel(last.grade, last.hidden, C - givens);
   return out;
 }
 
@@ -121,6 +119,12 @@ std::int64_t givensOf(const Grid& g) {
 }
 
 }  // namespace
+
+std::int64_t relabel(std::int64_t grade, std::int64_t hidden, std::int64_t empties) {
+  // Singles only: a puzzle that needed many hidden singles counts as grade 2.
+  if (grade <= 2) return 3 * hidden >= empties ? 2 : 1;
+  return grade;
+}
 
 Attempt attempt(Shape s, Rng& rnd, const Level& row) {
   return s.N == 6 ? attemptN<6>(rnd, row) : attemptN<9>(rnd, row);
