@@ -8,12 +8,28 @@ namespace kv {
 
 // Function-local statics: built on first use (initEngine makes that first use
 // happen before serving) and only read afterwards.
+const std::map<std::string, std::string>& levelNames() {
+  static const std::map<std::string, std::string> names{
+      {"easy", "קל"}, {"medium", "בינוני"}, {"hard", "קשה"}, {"expert", "מומחה"}};
+  return names;
+}
+
+namespace {
+
+// A table row; its name comes from levelNames, the one list of them.
+std::pair<const std::string, Level> row(const std::string& id, std::int64_t minClues,
+                                        std::int64_t maxGrade, std::int64_t needGrade) {
+  return {id, {id, levelNames().at(id), minClues, maxGrade, needGrade}};
+}
+
+}  // namespace
+
 const std::map<std::string, Level>& levels9() {
   static const std::map<std::string, Level> table{
-      {"easy", {"easy", "קל", 36, 2, 1}},
-      {"medium", {"medium", "בינוני", 29, 2, 2}},
-      {"hard", {"hard", "קשה", 26, 3, 3}},
-      {"expert", {"expert", "מומחה", 21, 4, 4}},
+      row("easy", 36, 2, 1),
+      row("medium", 29, 2, 2),
+      row("hard", 26, 3, 3),
+      row("expert", 21, 4, 4),
   };
   return table;
 }
@@ -21,17 +37,11 @@ const std::map<std::string, Level>& levels9() {
 const std::map<std::string, Level>& levels6() {
   // No expert on the children's board, and its hard level aims at grade 2.
   static const std::map<std::string, Level> table{
-      {"easy", {"easy", "קל", 18, 2, 1}},
-      {"medium", {"medium", "בינוני", 13, 2, 2}},
-      {"hard", {"hard", "קשה", 10, 3, 2}},
+      row("easy", 18, 2, 1),
+      row("medium", 13, 2, 2),
+      row("hard", 10, 3, 2),
   };
   return table;
-}
-
-const std::map<std::string, std::string>& levelNames() {
-  static const std::map<std::string, std::string> names{
-      {"easy", "קל"}, {"medium", "בינוני"}, {"hard", "קשה"}, {"expert", "מומחה"}};
-  return names;
 }
 
 void initEngine() {

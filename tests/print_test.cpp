@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "app/page_routes.h"
+#include "base/json.h"
+#include "engine/generate.h"
 #include "output/templates.h"
 #include "model/booklet.h"
 #include "tests/support.h"
@@ -102,6 +104,16 @@ TEST(Fill, ReplacesEveryOccurrenceInOrderAndLeavesThePuzzle) {
   EXPECT_EQ(out, app.token + "|Kavrilon|" KAVRILON_VERSION "|" + app.token + "|__PUZZLE__|__OTHER__");
 }
 
+// The board script carries the engine's level names, as a script object.
+TEST(Fill, TheBoardScriptGetsTheEngineLevelNames) {
+  const std::string out = kv::fill("t", "__BOARDJS__");
+  EXPECT_EQ(out.find("__LEVELNAMES__"), std::string::npos);
+  const std::string want = "const NAMES = " + kv::jsonText(nlohmann::json(kv::levelNames())) + ";";
+  EXPECT_NE(out.find(want), std::string::npos) << want;
+  EXPECT_NE(want.find(R"("easy":"קל")"), std::string::npos);
+  EXPECT_NE(want.find(R"("expert":"מומחה")"), std::string::npos);
+}
+
 TEST(Fill, DataUrisAreTheAssetsInOneLineOfStandardBase64) {
   kv::App app;
   const std::string out = kv::fill(app.token, "\"__EMBLEM__\" \"__LOGO__\"");
@@ -122,7 +134,8 @@ TEST(Fill, PrintPageKeepsOnlyThePuzzleAfterTheBoardScript) {
   std::smatch m;
   const std::string rest = std::regex_replace(page, std::regex("__PUZZLE__"), "");
   EXPECT_FALSE(std::regex_search(rest, m, std::regex("__[A-Z]+__"))) << m.str();
-  const auto board = page.find(std::string(kv::assets::boardScript));
+  // The board script as filled: with the level names in place.
+  const auto board = page.find(kv::fill(app.token, "__BOARDJS__"));
   ASSERT_NE(board, std::string::npos);
   EXPECT_LT(board, page.find("__PUZZLE__"));
   EXPECT_EQ(page.find(app.token), std::string::npos);  // the print page never carries the token
