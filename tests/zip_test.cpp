@@ -80,7 +80,7 @@ TEST(Zip, TheSameEntriesGiveTheSameBytes) {
   const std::string a = zipOf(sample()), b = zipOf(sample());
   EXPECT_EQ(a, b);
   Entries other = sample();
-  other[1].second = "x";
+  other[1].second.assign(1, 'x');
   EXPECT_NE(zipOf(other), a);
   // No dates: the time and date fields of the first local header are zero.
   ASSERT_GT(a.size(), 14u);
