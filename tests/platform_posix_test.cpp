@@ -99,8 +99,11 @@ TEST(PosixProcess, ArgumentsArriveIntactAndTheExitIsAwaited) {
   kvtest::TempDir dir;
   const std::string out = dir.file("args");
   // The child sleeps before it writes: the file is whole only if the wait waited.
-  const std::vector<std::string> args = {"-c", "sleep 0.3; printf '%s|' \"$@\" > \"$0\"", out, "two words",
-                                         "", "quote\"s and 'single'", "$HOME", "*", "עברית", "back\\slash"};
+  const std::vector<std::string> args = {"-c",    "sleep 0.3; printf '%s|' \"$@\" > \"$0\"",
+                                         out,     "two words",
+                                         "",      "quote\"s and 'single'",
+                                         "$HOME", "*",
+                                         "עברית", "back\\slash"};
   pf::Child c;
   ASSERT_FALSE(pf::startProcess("/bin/sh", args, true, c));
   EXPECT_GT(c.handle, 0);

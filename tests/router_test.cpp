@@ -20,14 +20,18 @@ struct Probe {
 kv::Handler makeTable(Probe& probe, bool withRoot = true) {
   std::vector<kv::Route> routes;
   if (withRoot)
-    routes.push_back({"/", [&probe](kv::Request&, kv::Response& w) {
+    routes.push_back({"/",
+                      [&probe](kv::Request&, kv::Response& w) {
                         probe.ran.push_back("root");
                         w.body = "root";
-                      }, nullptr});
-  routes.push_back({"/print", [&probe](kv::Request&, kv::Response& w) {
+                      },
+                      nullptr});
+  routes.push_back({"/print",
+                    [&probe](kv::Request&, kv::Response& w) {
                       probe.ran.push_back("print");
                       w.body = "print";
-                    }, nullptr});
+                    },
+                    nullptr});
   routes.push_back({"/api/ok", nullptr, [&probe](kv::Request&, kv::Response& w) -> kv::Error {
                       probe.ran.push_back("ok");
                       kv::reply(w, "true");
@@ -62,8 +66,8 @@ TEST(Router, OnlyOurOwnHostNamesAreAnswered) {
     int status;
   };
   const Case cases[] = {
-      {"127.0.0.1:47000", 200}, {"localhost:47000", 200}, {"127.0.0.1", 403},       {"localhost", 403},
-      {"127.0.0.1:47001", 403}, {"evil.example:47000", 403}, {"LOCALHOST:47000", 403}, {"", 403},
+      {"127.0.0.1:47000", 200},      {"localhost:47000", 200},    {"127.0.0.1", 403},       {"localhost", 403},
+      {"127.0.0.1:47001", 403},      {"evil.example:47000", 403}, {"LOCALHOST:47000", 403}, {"", 403},
       {"127.0.0.1:47000.evil", 403},
   };
   for (const Case& c : cases) {
@@ -118,8 +122,8 @@ TEST(Router, PathsMatchExactlyAndTheRestGoesToTheRootRow) {
     const char *method, *path, *body;
   };
   const Case cases[] = {
-      {"GET", "/", "root"},         {"DELETE", "/print", "print"}, {"GET", "/print/", "root"},
-      {"GET", "/Print", "root"},    {"POST", "/api/ok/", "root"},  {"POST", "/api/OK", "root"},
+      {"GET", "/", "root"},           {"DELETE", "/print", "print"}, {"GET", "/print/", "root"},
+      {"GET", "/Print", "root"},      {"POST", "/api/ok/", "root"},  {"POST", "/api/OK", "root"},
       {"GET", "/index.html", "root"}, {"GET", "", "root"},
   };
   for (const Case& c : cases) {
