@@ -12,7 +12,8 @@ using kvtest::Server;
 
 TEST(Guard, TokenMethodAndHost) {
   Server s;
-  std::string tok = s.token(), up = tok;
+  const std::string& tok = s.token();
+  std::string up = tok;
   for (auto& c : up) c = static_cast<char>(toupper(c));
   struct Case {
     std::string method, token, host;
