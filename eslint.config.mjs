@@ -136,8 +136,9 @@ export default [
       ecmaVersion: 2022,
       sourceType: "script",
       // SB comes from the board script, which the server puts where
-      // __BOARDJS__ stands; the print page gets its booklet and credit the same way.
-      globals: { ...browser, SB: "readonly", __BOARDJS__: "readonly", __PUZZLE__: "readonly", __CREDITJSON__: "readonly" },
+      // __BOARDJS__ stands, with the level names at __LEVELNAMES__; the print
+      // page gets its booklet and credit the same way.
+      globals: { ...browser, SB: "readonly", __BOARDJS__: "readonly", __LEVELNAMES__: "readonly", __PUZZLE__: "readonly", __CREDITJSON__: "readonly" },
     },
     linterOptions: { reportUnusedDisableDirectives: "error" },
     rules,

@@ -17,7 +17,6 @@ constexpr const char* kFolderFailed = "לא הצלחנו ליצור את התי�
 constexpr const char* kSaveFailed = "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?";
 constexpr const char* kPdfFailed =
     "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".";
-constexpr int kMaxNames = 999;
 
 std::mutex& pdfRuns() {
   static std::mutex mu;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +43,7 @@ double cpuNow() {
 
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
-  const auto k = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  const auto k = static_cast<std::size_t>(std::lround(p * static_cast<double>(v.size() - 1)));
   return v[std::min(k, v.size() - 1)];
 }
 
@@ -107,8 +108,7 @@ ordered_json attempts() {
 bool reachedAim(const kv::Puzzle& p) {
   const kv::LevelChoice pick = kv::lookupLevel(p.Size, p.Level);
   const kv::GradeResult r = kv::grade(pick.shape, p.Grid);
-  std::int64_t g = r.grade;
-  if (g <= 2) g = 3 * r.hidden >= p.Size * p.Size - p.Clues ? 2 : 1;
+  const std::int64_t g = kv::relabel(r.grade, r.hidden, p.Size * p.Size - p.Clues);
   return kv::score(pick.shape, *pick.row, g, p.Clues) >= 90;
 }
 

@@ -8,12 +8,28 @@ namespace kv {
 
 // Function-local statics: built on first use (initEngine makes that first use
 // happen before serving) and only read afterwards.
+const std::map<std::string, std::string>& levelNames() {
+  static const std::map<std::string, std::string> names{
+      {"easy", "קל"}, {"medium", "בינוני"}, {"hard", "קשה"}, {"expert", "מומחה"}};
+  return names;
+}
+
+namespace {
+
+// A table row; its name comes from levelNames, the one list of them.
+std::pair<const std::string, Level> row(const std::string& id, std::int64_t minClues,
+                                        std::int64_t maxGrade, std::int64_t needGrade) {
+  return {id, {id, levelNames().at(id), minClues, maxGrade, needGrade}};
+}
+
+}  // namespace
+
 const std::map<std::string, Level>& levels9() {
   static const std::map<std::string, Level> table{
-      {"easy", {"easy", "קל", 36, 2, 1}},
-      {"medium", {"medium", "בינוני", 29, 2, 2}},
-      {"hard", {"hard", "קשה", 26, 3, 3}},
-      {"expert", {"expert", "מומחה", 21, 4, 4}},
+      row("easy", 36, 2, 1),
+      row("medium", 29, 2, 2),
+      row("hard", 26, 3, 3),
+      row("expert", 21, 4, 4),
   };
   return table;
 }
@@ -21,17 +37,11 @@ const std::map<std::string, Level>& levels9() {
 const std::map<std::string, Level>& levels6() {
   // No expert on the children's board, and its hard level aims at grade 2.
   static const std::map<std::string, Level> table{
-      {"easy", {"easy", "קל", 18, 2, 1}},
-      {"medium", {"medium", "בינוני", 13, 2, 2}},
-      {"hard", {"hard", "קשה", 10, 3, 2}},
+      row("easy", 18, 2, 1),
+      row("medium", 13, 2, 2),
+      row("hard", 10, 3, 2),
   };
   return table;
-}
-
-const std::map<std::string, std::string>& levelNames() {
-  static const std::map<std::string, std::string> names{
-      {"easy", "קל"}, {"medium", "בינוני"}, {"hard", "קשה"}, {"expert", "מומחה"}};
-  return names;
 }
 
 void initEngine() {
@@ -110,9 +120,7 @@ Attempt attemptN(Rng& rnd, const Level& row) {
   const GradeResult last = gradeCells<N>(cells, 5);
 
   out.puzzle.assign(cells, cells + C);
-  out.grade = last.grade;
-  // Singles only: a puzzle that needed many hidden singles counts as grade 2.
-  if (out.grade <= 2) out.grade = 3 * last.hidden >= C - givens ? 2 : 1;
+  out.grade = relabel(last.grade, last.hidden, C - givens);
   return out;
 }
 
@@ -121,6 +129,12 @@ std::int64_t givensOf(const Grid& g) {
 }
 
 }  // namespace
+
+std::int64_t relabel(std::int64_t grade, std::int64_t hidden, std::int64_t empties) {
+  // Singles only: a puzzle that needed many hidden singles counts as grade 2.
+  if (grade <= 2) return 3 * hidden >= empties ? 2 : 1;
+  return grade;
+}
 
 Attempt attempt(Shape s, Rng& rnd, const Level& row) {
   return s.N == 6 ? attemptN<6>(rnd, row) : attemptN<9>(rnd, row);

@@ -47,6 +47,11 @@ struct Attempt {
 };
 Attempt attempt(Shape s, Rng& rnd, const Level& row);
 
+// The grade a puzzle is given: the grader's, except that a singles-only puzzle
+// (grade 1 or 2) is grade 2 when hidden singles made at least a third of the
+// `empties` placements, and grade 1 otherwise.
+std::int64_t relabel(std::int64_t grade, std::int64_t hidden, std::int64_t empties);
+
 // An attempt's score before anything is compared; 90 or more ends the search.
 std::int64_t score(Shape s, const Level& row, std::int64_t grade, std::int64_t givens);
 

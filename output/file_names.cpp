@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* kDefaultStem = "סודוקו";
 constexpr std::size_t kMaxStem = 60;  // code points
-constexpr int kMaxCounter = 999;
 
 // One character of the title: its code point and where its bytes lie. A byte
 // that is not valid UTF-8 is a character of its own and is kept as it is.
@@ -94,7 +93,7 @@ std::optional<std::string> uniquePath(const std::string& folder, const std::stri
   for (int i = 2;; i++) {
     // Only a clear "no such entry" makes a name free; an error counts as taken.
     if (platform::pathState(candidate) == platform::PathState::Missing) return candidate;
-    if (i > kMaxCounter) return std::nullopt;
+    if (i > kMaxNames) return std::nullopt;
     candidate = platform::join(folder, stem + " (" + std::to_string(i) + ")" + ext);
   }
 }

@@ -11,8 +11,13 @@ namespace kv {
 // characters Windows refuses, at most 60 code points; "סודוקו" when nothing is left.
 std::string fileName(const std::string& title);
 
-// The first free path among folder/stem+ext, folder/stem (2)+ext, ... (999).
-// None when every one of them is taken: a taken name is never handed out.
+// How many names uniquePath can hand out for one stem; also how often a save
+// may try again when the name it was given is taken meanwhile.
+inline constexpr int kMaxNames = 999;
+
+// The first free path among folder/stem+ext, folder/stem (2)+ext, ...
+// (kMaxNames). None when every one of them is taken: a taken name is never
+// handed out.
 std::optional<std::string> uniquePath(const std::string& folder, const std::string& stem,
                                       const std::string& ext);
 

@@ -1,5 +1,6 @@
 #include "output/pdf.h"
 
+#include "output/file_names.h"
 #include "platform/platform.h"
 
 #include <condition_variable>
@@ -12,7 +13,6 @@ namespace kv {
 namespace {
 
 constexpr std::uint64_t kMinPdfBytes = 1000;  // anything smaller is no usable PDF
-constexpr int kMaxNames = 999;                // as many names as uniquePath has
 // After a kill, how long to wait for the process to be gone before its partial
 // file is removed; a killed process ends at once, this only bounds a stuck one.
 constexpr std::chrono::seconds kReapWait{10};

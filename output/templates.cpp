@@ -1,6 +1,7 @@
 #include "output/templates.h"
 
 #include "base/json.h"
+#include "engine/generate.h"
 #include "web/assets.h"
 
 namespace kv {
@@ -46,10 +47,12 @@ void replaceAll(std::string& s, std::string_view from, const std::string& to) {
 
 std::string fill(const std::string& token, std::string_view tpl) {
   std::string s(tpl);
-  // The order is fixed; none of the inserted texts holds a placeholder, and
-  // "__PUZZLE__" stays for the print page to fill per request.
+  // The order is fixed; of the inserted texts only the board script holds a
+  // placeholder, the level names, filled right after it. "__PUZZLE__" stays
+  // for the print page to fill per request.
   replaceAll(s, "__TOKEN__", token);
   replaceAll(s, "__BOARDJS__", std::string(assets::boardScript));
+  replaceAll(s, "__LEVELNAMES__", jsonText(nlohmann::json(levelNames())));
   replaceAll(s, "__EMBLEM__", "data:image/png;base64," + base64(assets::emblemPng));
   replaceAll(s, "__LOGO__", "data:image/webp;base64," + base64(assets::logoWebp));
   replaceAll(s, "__CREDITJSON__", jsonText(nlohmann::json(kCreditText)));

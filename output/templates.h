@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "kavrilon_version.h"
+
 namespace kv {
 
 inline constexpr const char* kProductTitle = "Kavrilon";
-inline constexpr const char* kVersion = "1.0.0";
+inline constexpr const char* kVersion = KAVRILON_VERSION;
 // The credit line printed on every sheet; the maker's web address is a setting.
 extern const std::string kCreditText;
 

@@ -92,6 +92,21 @@ TEST(Levels, ScoresRankAttemptsByGradeAndGivens) {
         << c.s.N << " " << c.row.ID << " grade " << c.grade << " givens " << c.givens;
 }
 
+// Singles-only puzzles split on the share of hidden singles: a third of the
+// empty cells or more is grade 2; the harder grades stay as they are.
+TEST(Levels, RelabelSplitsSinglesByTheHiddenShare) {
+  struct Case {
+    std::int64_t grade, hidden, empties, want;
+  };
+  const Case cases[] = {
+      {1, 0, 45, 1}, {1, 14, 45, 1}, {1, 15, 45, 2}, {2, 14, 45, 1}, {2, 15, 45, 2}, {2, 45, 45, 2},
+      {1, 0, 0, 2},  {3, 0, 45, 3},  {4, 45, 45, 4}, {5, 0, 45, 5},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(kv::relabel(c.grade, c.hidden, c.empties), c.want)
+        << "grade " << c.grade << " hidden " << c.hidden << " of " << c.empties;
+}
+
 // The fast digging (no solution count, a grader that gives up early) against
 // the plain one, attempt after attempt from one generator.
 TEST(Attempt, MatchesThePlainDiggingForEveryLevel) {

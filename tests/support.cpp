@@ -11,6 +11,12 @@
 
 namespace kvtest {
 
+std::size_t count(const std::string& s, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size())) n++;
+  return n;
+}
+
 TempDir::TempDir() {
 #ifdef _WIN32
   // No mkdtemp: try random names until one is new.

@@ -11,6 +11,9 @@
 
 namespace kvtest {
 
+// How often `what` occurs in `s`, not overlapping.
+std::size_t count(const std::string& s, const std::string& what);
+
 // A fresh folder under the system's temp folder, removed with the object.
 struct TempDir {
   TempDir();

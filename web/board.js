@@ -2,7 +2,8 @@
 // SB draws a sudoku board the same way on paper, in the preview and in the
 // game. Each page's style sheet gives the classes their look.
 (function (g) {
-  const NAMES = { easy: "קל", medium: "בינוני", hard: "קשה", expert: "מומחה" };
+  // Level id -> Hebrew name; the server puts the engine's table here.
+  const NAMES = __LEVELNAMES__;
 
   function shape(n) {
     return n === 6 ? { n: 6, br: 2, bc: 3 } : { n: 9, br: 3, bc: 3 };

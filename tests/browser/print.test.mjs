@@ -330,7 +330,10 @@ test('SB draws boards with the box classes, digits and labels the pages style', 
   const page = await browser.newPage();
   await page.goto(`${app.origin}/sb-host`);  // a page of ours without scripts
   const before = await page.evaluate(() => Object.getOwnPropertyNames(window));
-  await page.addScriptTag({ content: readFileSync(join(root, 'web', 'board.js'), 'utf8') });
+  // The server puts the engine's level names into the script; here the test does.
+  const names = { easy: 'קל', medium: 'בינוני', hard: 'קשה', expert: 'מומחה' };
+  const script = readFileSync(join(root, 'web', 'board.js'), 'utf8').replace('__LEVELNAMES__', JSON.stringify(names));
+  await page.addScriptTag({ content: script });
   const added = await page.evaluate((b) => Object.getOwnPropertyNames(window).filter((k) => !b.includes(k)), before);
   assert.deepEqual(added, ['SB'], 'the board script declares SB and nothing else');
 

@@ -11,11 +11,12 @@ const st = {
 };
 let tab = "cards";
 
+// The names come from the board script, which has them from the server.
 const LV = [
-  { id: "easy", name: "קל", desc: "פותרים במבט ישיר", color: "#22c55e" },
-  { id: "medium", name: "בינוני", desc: "צריך לחפש איפה כל ספרה", color: "#3b82f6", ink: "#60a5fa" },
-  { id: "hard", name: "קשה", desc: "דרכים מתקדמות", color: "#f97316" },
-  { id: "expert", name: "מומחה", desc: "מעט ספרות, אתגר אמיתי", color: "#dc2626", ink: "#f87171" },
+  { id: "easy", name: SB.NAMES.easy, desc: "פותרים במבט ישיר", color: "#22c55e" },
+  { id: "medium", name: SB.NAMES.medium, desc: "צריך לחפש איפה כל ספרה", color: "#3b82f6", ink: "#60a5fa" },
+  { id: "hard", name: SB.NAMES.hard, desc: "דרכים מתקדמות", color: "#f97316" },
+  { id: "expert", name: SB.NAMES.expert, desc: "מעט ספרות, אתגר אמיתי", color: "#dc2626", ink: "#f87171" },
 ];
 // A pill's text takes `ink` where the level's colour is too dark to read on the panel.
 const LVC = {};

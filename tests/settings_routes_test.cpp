@@ -1,4 +1,5 @@
-// The shell over real sockets: guard, routing, settings, the watchdog and "/api/open".
+// The settings routes over real sockets: "/api/state", "/api/draft",
+// "/api/accept" and the settings file behind them, and "/api/open".
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -6,7 +7,6 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -14,7 +14,6 @@
 #include "platform/platform.h"
 #include "support.h"
 
-using kvtest::request;
 using kvtest::Server;
 
 namespace {
@@ -24,62 +23,6 @@ void put(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 }  // namespace
-
-TEST(Guard, TokenMethodAndHost) {
-  Server s;
-  std::string tok = s.token(), up = tok;
-  for (auto& c : up) c = static_cast<char>(toupper(c));
-  struct Case {
-    std::string method, token, host;
-    int status;
-    std::string body;
-  } cases[] = {
-      {"POST", "", "", 403, "forbidden\n"},
-      {"GET", tok, "", 405, "method\n"},
-      {"GET", "", "", 403, "forbidden\n"},
-      {"POST", up, "", 403, "forbidden\n"},
-      {"POST", tok + "0", "", 403, "forbidden\n"},
-      {"POST", tok.substr(1), "", 403, "forbidden\n"},
-      {"POST", tok, "evil.example:" + std::to_string(s.port()), 403, "forbidden\n"},
-      {"POST", tok, "127.0.0.1", 403, "forbidden\n"},
-      {"POST", tok, "localhost:" + std::to_string(s.port()), 200, "true\n"},
-      {"POST", tok, "", 200, "true\n"},
-  };
-  for (auto& c : cases) {
-    std::vector<std::pair<std::string, std::string>> h;
-    if (!c.token.empty()) h.emplace_back("X-Token", c.token);
-    if (!c.host.empty()) h.emplace_back("Host", c.host);
-    auto r = request(s.port(), c.method, "/api/ping", "", h);
-    EXPECT_EQ(r.status, c.status) << c.method << " " << c.token << " " << c.host;
-    EXPECT_EQ(r.body, c.body);
-    if (c.status != 200) {
-      EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
-      EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff");
-    } else {
-      EXPECT_EQ(r.header("Content-Type"), "application/json");
-    }
-  }
-}
-
-TEST(Guard, UnknownPathsFallToTheMainRow) {
-  Server s;
-  for (const char* p : {"/index.html", "/api/other", "/api/state/"}) {
-    auto r = s.post(p);
-    EXPECT_EQ(r.status, 404) << p;
-    EXPECT_EQ(r.body, "404 page not found\n");
-  }
-}
-
-TEST(Guard, FailedHandlerStillCountsAsContact) {
-  Server s;
-  auto before = s.app().ping;
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  auto r = s.post("/api/draft", "");
-  EXPECT_EQ(r.status, 400);
-  EXPECT_GT(s.app().ping, before);
-  auto forbidden = request(s.port(), "POST", "/api/draft", "{}");
-  EXPECT_EQ(forbidden.status, 403);
-}
 
 TEST(Settings, StateDraftAndAcceptWriteTheExactFile) {
   Server s;
@@ -162,32 +105,6 @@ TEST(Settings, OverlappingSavesLeaveTheNewestDraft) {
   for (auto& t : ts) t.join();
   std::string held = s.app().settings.Draft;
   EXPECT_EQ(kv::loadSettings(s.app().cfg.settingsPath).Draft, held);
-}
-
-TEST(Watchdog, EndsAfterTheIdleLimitUnlessPinged) {
-  std::atomic<bool> idle{false};
-  kvtest::TempDir d;
-  kv::Config cfg;
-  cfg.port = 0;
-  cfg.settingsPath = d.file("s.json");
-  cfg.idleLimit = std::chrono::milliseconds(1500);
-  cfg.watchPeriod = std::chrono::milliseconds(50);
-  auto inst = kv::Instance::bind(cfg);
-  ASSERT_TRUE(inst);
-  inst->start([&] { idle = true; });
-  // Pages and the print page do not count as contact; pings do.
-  for (int i = 0; i < 25; ++i) {
-    request(inst->app().port, "GET", "/");
-    request(inst->app().port, "POST", "/api/ping", "", {{"X-Token", inst->app().token}});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_FALSE(idle);
-  for (int i = 0; i < 100 && !idle; ++i) {
-    request(inst->app().port, "GET", "/");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(idle);
-  inst->stop();
 }
 
 // The URL handler is xdg-open here; the Windows tests cover rundll32.

@@ -1,8 +1,7 @@
-// The JSON writing rules and the lexical path cleaning.
+// The JSON writing rules: escaping, key order, raw values.
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "base/paths.h"
 
 using namespace kv;
 
@@ -62,42 +61,4 @@ TEST(RawJson, CompactKeepsTokensAndIndentLaysOutByLevel) {
             "{\n    \"a\": [\n      1.50,\n      {\n        \"b\": \"x \\u003cy\\u003e\"\n      },\n"
             "      [],\n      {}\n    ],\n    \"c\": \"sp ace\"\n  }");
   EXPECT_EQ(rawIndent("7", 1), "7");
-}
-
-TEST(Paths, WindowsCleaning) {
-  struct Case {
-    const char *in, *out;
-  } cases[] = {
-      {"C:/Users/a/Documents/x.docx", "C:\\Users\\a\\Documents\\x.docx"},
-      {"C:\\Users\\\\a\\.\\b\\", "C:\\Users\\a\\b"},
-      {"C:\\a\\..\\..\\b", "C:\\b"},
-      {"C:\\", "C:\\"},
-      {"..\\a\\..\\..\\b", "..\\..\\b"},
-      {"a\\..", "."},
-      {"", "."},
-      {"\\\\server\\share\\dir\\..\\f.pdf", "\\\\server\\share\\f.pdf"},
-      {"//server/share/x", "\\\\server\\share\\x"},
-      {"c:\\Docs\\..", "c:\\"},
-  };
-  for (auto& c : cases) EXPECT_EQ(cleanWindowsPath(c.in), c.out) << c.in;
-  EXPECT_EQ(windowsParent("C:\\a\\b"), "C:\\a");
-  EXPECT_EQ(windowsParent("C:\\a"), "C:\\");
-  EXPECT_EQ(windowsParent("\\\\server\\share\\f.pdf"), "\\\\server\\share\\");
-  EXPECT_EQ(windowsParent("a"), ".");
-}
-
-TEST(Paths, PosixCleaning) {
-  struct Case {
-    const char *in, *out;
-  } cases[] = {
-      {"/home/u//Documents/./x/", "/home/u/Documents/x"},
-      {"/a/../../b", "/b"},
-      {"a/../../b", "../b"},
-      {"/", "/"},
-      {"", "."},
-  };
-  for (auto& c : cases) EXPECT_EQ(cleanPosixPath(c.in), c.out) << c.in;
-  EXPECT_EQ(posixParent("/a/b"), "/a");
-  EXPECT_EQ(posixParent("/a"), "/");
-  EXPECT_EQ(posixParent("a"), ".");
 }

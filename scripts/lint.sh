@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The C++ style and fault checks; any finding fails the run.
+#   clang-format: the layout of .clang-format, on every .cpp and .h of ours.
+#   clang-tidy:   the checks of .clang-tidy, on every source the build compiles
+#                 here (headers through the sources that include them).
+# clang-tidy reads the build's compile_commands.json and its generated headers,
+# so run it after a build: scripts/lint.sh [build folder, default build].
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+if [[ ! -f $build/compile_commands.json ]]; then
+  echo "no $build/compile_commands.json: build first" >&2
+  exit 1
+fi
+
+# Our files only: third_party/ is not tracked, and the build folders are not.
+mapfile -t files < <(git ls-files -- '*.cpp' '*.h' | grep -v '^third_party/')
+clang-format --dry-run --Werror "${files[@]}"
+
+# The sources of this platform's build (the Windows files are checked by the
+# Windows build's own warnings).
+root=$(pwd)
+sources=()
+for f in "${files[@]}"; do
+  [[ $f == *.cpp ]] && grep -qF "\"file\": \"$root/$f\"" "$build/compile_commands.json" && sources+=("$f")
+done
+# Two at a time, as CI has two cores; xargs fails when any run finds something.
+printf '%s\0' "${sources[@]}" |
+  xargs -0 -P2 -n1 clang-tidy -p "$build" --quiet 2> >(grep -v ' warnings\? generated\.$' >&2)
+echo "lint: ${#files[@]} files formatted, ${#sources[@]} sources checked, no findings"

@@ -1,0 +1,198 @@
+// The POSIX platform layer against the real system: the Documents folder from
+// user-dirs.dirs, process start, wait and kill, and the file calls that must
+// never replace or half-write a user's file.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/support.h"
+
+namespace {
+
+namespace pf = kv::platform;
+
+std::string slurp(const std::string& path) { return pf::readFile(path).value_or("<missing>"); }
+
+void put(const std::string& path, const std::string& text) { ASSERT_FALSE(pf::writeFileAtomic(path, text)); }
+
+int modeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> out;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::string n = e->d_name; n != "." && n != "..") out.push_back(n);
+    ::closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Sets an environment variable for the life of the object.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~EnvVar() { had_ ? (void)::setenv(name_, old_.c_str(), 1) : (void)::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(PosixDocuments, ReadsUserDirsInItsQuotingForms) {
+  kvtest::TempDir dir;
+  const std::string home = dir.file("home"), config = dir.file("config");
+  ASSERT_FALSE(pf::makeDirs(config));
+  EnvVar h("HOME", home), x("XDG_CONFIG_HOME", config);
+  struct Case {
+    std::string file, want;
+  };
+  const Case cases[] = {
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", home + "/Docs"},
+      {"XDG_DOCUMENTS_DIR=$HOME/Plain\n", home + "/Plain"},
+      {"XDG_DOCUMENTS_DIR=\"/srv/shared docs\"\n", "/srv/shared docs"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/מסמכים\"\n", home + "/מסמכים"},
+      {"# XDG_DOCUMENTS_DIR=\"/commented\"\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n"
+       "XDG_DOCUMENTS_DIR=\"$HOME/Second\"\n",
+       home + "/Second"},
+      // The XDG convention: a folder equal to home means "not set".
+      {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", home + "/Documents"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", home + "/Documents"},
+      {"XDG_DOCUMENTS_DIR=\"Relative\"\n", home + "/Documents"},
+      {"XDG_DOCUMENTS_DIR=\"\"\n", home + "/Documents"},
+      {"", home + "/Documents"},
+  };
+  for (const Case& c : cases) {
+    put(config + "/user-dirs.dirs", c.file);
+    EXPECT_EQ(pf::documentsDir(), c.want) << c.file;
+  }
+  pf::removeFile(config + "/user-dirs.dirs");
+  EXPECT_EQ(pf::documentsDir(), home + "/Documents");
+}
+
+TEST(PosixDocuments, ARelativeConfigHomeMeansTheDefaultOne) {
+  kvtest::TempDir dir;
+  const std::string home = dir.file("home");
+  ASSERT_FALSE(pf::makeDirs(home + "/.config"));
+  put(home + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/FromDefault\"\n");
+  EnvVar h("HOME", home), x("XDG_CONFIG_HOME", "relative/config");
+  EXPECT_EQ(pf::documentsDir(), home + "/FromDefault");
+  EXPECT_EQ(pf::settingsDir(), home + "/.config/Sudoku");
+}
+
+TEST(PosixProcess, ArgumentsArriveIntactAndTheExitIsAwaited) {
+  kvtest::TempDir dir;
+  const std::string out = dir.file("args");
+  // The child sleeps before it writes: the file is whole only if the wait waited.
+  const std::vector<std::string> args = {"-c",    "sleep 0.3; printf '%s|' \"$@\" > \"$0\"",
+                                         out,     "two words",
+                                         "",      "quote\"s and 'single'",
+                                         "$HOME", "*",
+                                         "עברית", "back\\slash"};
+  pf::Child c;
+  ASSERT_FALSE(pf::startProcess("/bin/sh", args, true, c));
+  EXPECT_GT(c.handle, 0);
+  pf::waitProcess(c);
+  EXPECT_EQ(c.handle, 0);
+  EXPECT_EQ(slurp(out), "two words||quote\"s and 'single'|$HOME|*|עברית|back\\slash|");
+}
+
+TEST(PosixProcess, AKilledHungProcessEndsAtOnce) {
+  pf::Child c;
+  ASSERT_FALSE(pf::startProcess("/bin/sh", {"-c", "sleep 60 & sleep 60; wait"}, true, c));
+  const auto start = std::chrono::steady_clock::now();
+  pf::killProcess(c);
+  pf::waitProcess(c);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  pf::killProcess(c);  // after the release: nothing left to kill, and no harm done
+}
+
+TEST(PosixProcess, AMissingProgramIsAnError) {
+  kvtest::TempDir dir;
+  pf::Child c;
+  EXPECT_TRUE(pf::startProcess(dir.file("no-such-program"), {}, true, c));
+  EXPECT_EQ(c.handle, 0);
+  EXPECT_TRUE(pf::startDetached(dir.file("no-such-program"), {}, true));
+}
+
+TEST(PosixFiles, MoveNoReplaceNeverReplaces) {
+  kvtest::TempDir dir;
+  const std::string a = dir.file("a"), b = dir.file("b"), c = dir.file("c");
+  put(a, "from");
+  put(b, "mine");
+  bool taken = false;
+  EXPECT_TRUE(pf::moveNoReplace(a, b, &taken));
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(slurp(a), "from");
+  EXPECT_EQ(slurp(b), "mine");
+
+  EXPECT_FALSE(pf::moveNoReplace(a, c, &taken));
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(slurp(c), "from");
+  EXPECT_EQ(pf::pathState(a), pf::PathState::Missing);
+
+  taken = true;
+  EXPECT_TRUE(pf::moveNoReplace(dir.file("gone"), dir.file("d"), &taken));
+  EXPECT_FALSE(taken);  // a missing source is a failure, not a taken name
+  EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{"b", "c"}));
+}
+
+TEST(PosixFiles, WriteNewFileRefusesATakenName) {
+  kvtest::TempDir dir;
+  const std::string f = dir.file("new.docx");
+  bool taken = true;
+  ASSERT_FALSE(pf::writeNewFile(f, "first", &taken));
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(slurp(f), "first");
+  EXPECT_EQ(modeOf(f) & 0777 & ~0022, 0644 & ~0022);  // 0644 less the umask's usual bits
+
+  EXPECT_TRUE(pf::writeNewFile(f, "second", &taken));
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(slurp(f), "first");
+
+  EXPECT_TRUE(pf::writeNewFile(dir.file("no/folder.docx"), "x", &taken));
+  EXPECT_FALSE(taken);
+}
+
+TEST(PosixFiles, WriteFileAtomicReplacesWholeAndLeavesNoTemporary) {
+  kvtest::TempDir dir;
+  const std::string f = dir.file("settings.json");
+  ASSERT_FALSE(pf::writeFileAtomic(f, std::string(100000, 'a')));
+  ASSERT_FALSE(pf::writeFileAtomic(f, "short"));
+  EXPECT_EQ(slurp(f), "short");
+  EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{"settings.json"});
+  EXPECT_TRUE(pf::writeFileAtomic(dir.file("no/settings.json"), "x"));
+  EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{"settings.json"});
+}
+
+TEST(PosixFiles, MakeDirsMakesParentsAndRefusesAFileInTheWay) {
+  kvtest::TempDir dir;
+  const std::string deep = dir.file("a/b c/ד");
+  ASSERT_FALSE(pf::makeDirs(deep));
+  ASSERT_FALSE(pf::makeDirs(deep));  // an existing folder is fine
+  ASSERT_FALSE(pf::makeDirs(deep + "/"));
+  EXPECT_EQ(modeOf(dir.file("a")) & 0700, 0700);
+  EXPECT_EQ(pf::pathState(deep), pf::PathState::Exists);
+  EXPECT_FALSE(pf::makeDirs(""));
+
+  put(dir.file("file"), "x");
+  EXPECT_TRUE(pf::makeDirs(dir.file("file")));
+  EXPECT_TRUE(pf::makeDirs(dir.file("file/sub")));
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The whole route table over real sockets: the guard in front of every API
+// row, and the main page as the row for unknown paths.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <thread>
+
+#include "support.h"
+
+using kvtest::request;
+using kvtest::Server;
+
+TEST(Guard, TokenMethodAndHost) {
+  Server s;
+  const std::string& tok = s.token();
+  std::string up = tok;
+  for (auto& c : up) c = static_cast<char>(toupper(c));
+  struct Case {
+    std::string method, token, host;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"POST", "", "", 403, "forbidden\n"},
+      {"GET", tok, "", 405, "method\n"},
+      {"GET", "", "", 403, "forbidden\n"},
+      {"POST", up, "", 403, "forbidden\n"},
+      {"POST", tok + "0", "", 403, "forbidden\n"},
+      {"POST", tok.substr(1), "", 403, "forbidden\n"},
+      {"POST", tok, "evil.example:" + std::to_string(s.port()), 403, "forbidden\n"},
+      {"POST", tok, "127.0.0.1", 403, "forbidden\n"},
+      {"POST", tok, "localhost:" + std::to_string(s.port()), 200, "true\n"},
+      {"POST", tok, "", 200, "true\n"},
+  };
+  for (auto& c : cases) {
+    std::vector<std::pair<std::string, std::string>> h;
+    if (!c.token.empty()) h.emplace_back("X-Token", c.token);
+    if (!c.host.empty()) h.emplace_back("Host", c.host);
+    auto r = request(s.port(), c.method, "/api/ping", "", h);
+    EXPECT_EQ(r.status, c.status) << c.method << " " << c.token << " " << c.host;
+    EXPECT_EQ(r.body, c.body);
+    if (c.status != 200) {
+      EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
+      EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff");
+    } else {
+      EXPECT_EQ(r.header("Content-Type"), "application/json");
+    }
+  }
+}
+
+TEST(Guard, UnknownPathsFallToTheMainRow) {
+  Server s;
+  for (const char* p : {"/index.html", "/api/other", "/api/state/"}) {
+    auto r = s.post(p);
+    EXPECT_EQ(r.status, 404) << p;
+    EXPECT_EQ(r.body, "404 page not found\n");
+  }
+}
+
+TEST(Guard, FailedHandlerStillCountsAsContact) {
+  Server s;
+  auto before = s.app().ping;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto r = s.post("/api/draft", "");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_GT(s.app().ping, before);
+  auto forbidden = request(s.port(), "POST", "/api/draft", "{}");
+  EXPECT_EQ(forbidden.status, 403);
+}

@@ -1,0 +1,138 @@
+// Filling the page templates: token, board script, pictures and fixed texts.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "app/app.h"
+#include "base/json.h"
+#include "engine/generate.h"
+#include "output/templates.h"
+#include "tests/support.h"
+#include "web/assets.h"
+
+namespace {
+
+using kvtest::count;
+using nlohmann::json;
+
+// Standard Base64 back to bytes; fails the test on any character outside the
+// alphabet, on line breaks and on a length that is not a multiple of four.
+std::string unbase64(const std::string& in) {
+  static const std::string alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  EXPECT_EQ(in.size() % 4, 0u);
+  std::string out;
+  unsigned acc = 0;
+  int bits = 0;
+  for (std::size_t i = 0; i < in.size(); i++) {
+    if (in[i] == '=') {
+      EXPECT_GE(i + 2, in.size()) << "padding only at the end";
+      break;
+    }
+    auto v = alphabet.find(in[i]);
+    if (v == std::string::npos) {
+      ADD_FAILURE() << "not Base64 at " << i;
+      return "";
+    }
+    acc = acc << 6 | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>(acc >> bits & 0xFF);
+    }
+  }
+  return out;
+}
+
+// The data URI that follows `prefix` in `page`, up to the closing quote.
+std::string dataUri(const std::string& page, const std::string& prefix) {
+  auto at = page.find(prefix);
+  if (at == std::string::npos) return "";
+  auto end = page.find('"', at);
+  return page.substr(at + prefix.size(), end - at - prefix.size());
+}
+
+TEST(Fill, ReplacesEveryOccurrenceInOrderAndLeavesThePuzzle) {
+  kv::App app;
+  app.token = std::string(48, 'a');
+  const std::string out = kv::fill(app.token, "__TOKEN__|__TITLE__|__VERSION__|__TOKEN__|__PUZZLE__|__OTHER__");
+  EXPECT_EQ(out, app.token + "|Kavrilon|" KAVRILON_VERSION "|" + app.token + "|__PUZZLE__|__OTHER__");
+}
+
+// The board script carries the engine's level names, as a script object.
+TEST(Fill, TheBoardScriptGetsTheEngineLevelNames) {
+  const std::string out = kv::fill("t", "__BOARDJS__");
+  EXPECT_EQ(out.find("__LEVELNAMES__"), std::string::npos);
+  const std::string want = "const NAMES = " + kv::jsonText(nlohmann::json(kv::levelNames())) + ";";
+  EXPECT_NE(out.find(want), std::string::npos) << want;
+  EXPECT_NE(want.find(R"("easy":"קל")"), std::string::npos);
+  EXPECT_NE(want.find(R"("expert":"מומחה")"), std::string::npos);
+}
+
+TEST(Fill, DataUrisAreTheAssetsInOneLineOfStandardBase64) {
+  kv::App app;
+  const std::string out = kv::fill(app.token, "\"__EMBLEM__\" \"__LOGO__\"");
+  const std::string png = dataUri(out, "data:image/png;base64,");
+  const std::string webp = dataUri(out, "data:image/webp;base64,");
+  EXPECT_EQ(png.find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(png.size(), (kv::assets::emblemPng.size() + 2) / 3 * 4);
+  EXPECT_EQ(webp.size(), (kv::assets::logoWebp.size() + 2) / 3 * 4);
+  EXPECT_EQ(unbase64(png), kv::assets::emblemPng);
+  EXPECT_EQ(unbase64(webp), kv::assets::logoWebp);
+}
+
+TEST(Fill, PrintPageKeepsOnlyThePuzzleAfterTheBoardScript) {
+  kv::App app;
+  app.token = std::string(48, 'f');
+  const std::string page = kv::fill(app.token, kv::assets::printTemplate);
+  EXPECT_EQ(count(page, "__PUZZLE__"), 1u);
+  std::smatch m;
+  const std::string rest = std::regex_replace(page, std::regex("__PUZZLE__"), "");
+  EXPECT_FALSE(std::regex_search(rest, m, std::regex("__[A-Z]+__"))) << m.str();
+  // The board script as filled: with the level names in place.
+  const auto board = page.find(kv::fill(app.token, "__BOARDJS__"));
+  ASSERT_NE(board, std::string::npos);
+  EXPECT_LT(board, page.find("__PUZZLE__"));
+  EXPECT_EQ(page.find(app.token), std::string::npos);  // the print page never carries the token
+  EXPECT_EQ(page.find("<script>") + 8, board);         // the board script opens the script
+}
+
+TEST(Fill, CreditConstantIsTheCreditTextAsJson) {
+  kv::App app;
+  const std::string page = kv::fill(app.token, kv::assets::printTemplate);
+  const std::string key = "const CREDIT = ";
+  auto at = page.find(key);
+  ASSERT_NE(at, std::string::npos);
+  at += key.size();
+  const std::string literal = page.substr(at, page.find(";\n", at) - at);
+  EXPECT_NE(literal.find("\\\"Pelmorin\\\""), std::string::npos);
+  EXPECT_NE(literal.find("·"), std::string::npos);  // stays UTF-8, not \u00b7
+  json decoded = json::parse(literal, nullptr, false);
+  ASSERT_TRUE(decoded.is_string());
+  EXPECT_EQ(decoded.get<std::string>(), kv::kCreditText);
+  EXPECT_EQ(kv::kCreditText, "הסודוקו נוצר בחינם בתוכנה של \"Pelmorin\" · https://pelmorin.example");
+}
+
+TEST(Fill, MainPageHoldsTheTokenOnceAndNoPlaceholder) {
+  kv::App app;
+  app.token = "0123456789abcdef0123456789abcdef0123456789abcdef";
+  const std::string page = kv::fill(app.token, kv::assets::mainTemplate);
+  EXPECT_EQ(count(page, app.token), 1u);
+  std::smatch m;
+  EXPECT_FALSE(std::regex_search(page, m, std::regex("__[A-Z]+__"))) << m.str();
+}
+
+TEST(Fill, TemplatesAreRightToLeftHebrewDocuments) {
+  for (auto tpl : {kv::assets::mainTemplate, kv::assets::printTemplate}) {
+    const std::string t(tpl);
+    EXPECT_NE(t.find("<html lang=\"he\" dir=\"rtl\" translate=\"no\">"), std::string::npos);
+    EXPECT_NE(t.rfind("\xEF\xBB\xBF", 0), 0u);  // no byte-order mark
+    EXPECT_EQ(t.find('\r'), std::string::npos);
+  }
+  const std::string print(kv::assets::printTemplate);
+  EXPECT_NE(print.find("<meta name=\"google\" content=\"notranslate\">"), std::string::npos);
+  EXPECT_NE(print.find("<title>סודוקו</title>"), std::string::npos);
+}
+
+}  // namespace
