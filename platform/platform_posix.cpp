@@ -296,7 +296,8 @@ Error moveNoReplace(const std::string& from, const std::string& to, bool* taken)
     ::unlink(from.c_str());
     return std::nullopt;
   }
-  if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) {
+  // ENOTSUP and EOPNOTSUPP are one value on Linux but two on other systems.
+  if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) {  // NOLINT(misc-redundant-expression)
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
   }
   if (taken) *taken = errno == EEXIST;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The C++ style and fault checks; any finding fails the run.
 #   clang-format: the layout of .clang-format, on every .cpp and .h of ours.
-#   clang-tidy:   the checks of .clang-tidy, on every source the build compiles
-#                 here (headers through the sources that include them).
+#   clang-tidy:   the checks of .clang-tidy, on the program's sources that the
+#                 build compiles here (headers through the sources that include them).
 # clang-tidy reads the build's compile_commands.json and its generated headers,
 # so run it after a build: scripts/lint.sh [build folder, default build].
 set -euo pipefail
@@ -17,12 +17,14 @@ fi
 mapfile -t files < <(git ls-files -- '*.cpp' '*.h' | grep -v '^third_party/')
 clang-format --dry-run --Werror "${files[@]}"
 
-# The sources of this platform's build (the Windows files are checked by the
-# Windows build's own warnings).
+# The program's sources of this platform's build (the Windows files are checked
+# by the Windows build's own warnings). The tests are left out: each pulls in
+# GoogleTest and costs clang-tidy several times a program source, and what
+# they test is already checked here.
 root=$(pwd)
 sources=()
 for f in "${files[@]}"; do
-  [[ $f == *.cpp ]] && grep -qF "\"file\": \"$root/$f\"" "$build/compile_commands.json" && sources+=("$f")
+  [[ $f == *.cpp && $f != tests/* && $f != fuzz/* ]] && grep -qF "\"file\": \"$root/$f\"" "$build/compile_commands.json" && sources+=("$f")
 done
 # Two at a time, as CI has two cores; xargs fails when any run finds something.
 printf '%s\0' "${sources[@]}" |
