@@ -225,6 +225,29 @@ TEST(Settings, TheLargestDraftMakesABoundedFile) {
   EXPECT_EQ(kv::loadSettings(s.app().cfg.settingsPath).Draft, body);
 }
 
+// A run killed mid-save leaves its temporary files; the next start removes
+// those, and only those, in its own two folders.
+TEST(Settings, StartRemovesOnlyItsOwnStaleTemporaryFiles) {
+  kvtest::TempDir d;
+  kv::Config cfg;
+  cfg.settingsPath = d.file("config/settings.json");
+  cfg.outputDir = d.file("out");
+  cfg.dataDir = d.file("data");
+  const std::vector<std::string> gone = {"config/settings.json.tmp123-456", "config/settings.json.tmp1-18446744073709551615",
+                                         "out/a.docx.part", "out/סודוקו (2).pdf.part"};
+  const std::vector<std::string> kept = {"config/settings.json.tmp",       "config/settings.json.tmpx-1",
+                                         "config/settings.json.tmp1-",     "config/other.json.tmp1-2",
+                                         "config/notes.txt",               "out/a.docx",
+                                         "out/notes.part",                 "out/a.docx.part.txt",
+                                         "data/a.docx.part"};
+  for (const auto& f : gone) put(d.file(f), "x");
+  for (const auto& f : kept) put(d.file(f), "x");
+  Server s(cfg);
+  ASSERT_EQ(s.post("/api/ping").status, 200);  // serving, so that the stop below is heard
+  for (const auto& f : gone) EXPECT_EQ(kv::platform::pathState(d.file(f)), kv::platform::PathState::Missing) << f;
+  for (const auto& f : kept) EXPECT_EQ(kv::platform::pathState(d.file(f)), kv::platform::PathState::Exists) << f;
+}
+
 TEST(Settings, AFailedSaveAnswersTheHebrewTextAndKeepsMemory) {
   kvtest::TempDir d;
   put(d.file("blocker"), "a file where the folder should be");
@@ -320,6 +343,10 @@ TEST_F(OpenTest, OpensTheFolderOrAnEntryDirectlyInIt) {
       {"{\"path\": " + kv::jsonText(nlohmann::json(folder + "/../x.docx")) + "}", ""},
       {"{\"path\": \"a.docx\"}", ""},
       {"{\"path\": \"/etc/passwd\"}", ""},
+      // The opener would stop at the NUL and open the folder's parent.
+      {"{\"path\": " + kv::jsonText(nlohmann::json(folder + "/..\0x")) + "}", ""},
+      {"{\"path\": " + kv::jsonText(nlohmann::json(folder + "/a\x01.docx")) + "}", ""},
+      {"{\"path\": " + kv::jsonText(nlohmann::json(folder + "/a\n.docx")) + "}", ""},
   };
   std::vector<std::string> expected;
   for (auto& c : cases) {
