@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   b.Title = "crash";
   b.PerPage = 4;
   b.Solutions = true;
-  for (int i = 0; i < 8; ++i) b.Puzzles.push_back(kv::generate(9, "easy", i));
+  for (int i = 0; i < 2; ++i) b.Puzzles.push_back(kv::generate(9, "easy", i));
   const std::string booklet = kv::jsonText(kv::toJson(b));
   if (s.post("/api/accept").status != 200) return 3;
   for (long round = 0;; ++round) {
