@@ -28,16 +28,29 @@ std::string lastElement(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// Creates the file under the first free name; a name taken between the look
-// and the write moves on to the next one, so no file is ever overwritten.
+std::mutex& wordSaves() {
+  static std::mutex mu;
+  return mu;
+}
+
+// The file is written whole under a temporary name beside its final one, then
+// moved to the first free name without replacing anything: a save cut short
+// (a kill, a full disk) never leaves a broken file under a name the user sees.
+// A name taken between the look and the move moves on to the next one. Word
+// saves take turns, so one ".part" name is never written by two at once.
 [[nodiscard]] Error saveWord(const std::string& folder, const std::string& stem, const std::string& bytes,
                std::string& path) {
+  std::lock_guard<std::mutex> turn(wordSaves());
   for (int tries = 0; tries < kMaxNames; tries++) {
     std::optional<std::string> p = uniquePath(folder, stem, ".docx");
     if (!p) break;
+    const std::string part = *p + kPartSuffix;
+    platform::removeFile(part);  // a leftover of a save that was cut short
+    if (platform::writeNewFile(part, bytes)) break;
     bool taken = false;
-    Error failed = platform::writeNewFile(*p, bytes, &taken);
-    if (!failed) {
+    Error moved = platform::moveNoReplace(part, *p, &taken);
+    platform::removeFile(part);
+    if (!moved) {
       path = *p;
       return std::nullopt;
     }
@@ -61,6 +74,15 @@ std::string lastElement(const std::string& path) {
 }
 
 }  // namespace
+
+void removeStaleParts(const std::string& folder) {
+  auto endsWith = [](const std::string& s, const std::string& tail) {
+    return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  for (const std::string& name : platform::listDir(folder))
+    if (endsWith(name, std::string(".docx") + kPartSuffix) || endsWith(name, std::string(".pdf") + kPartSuffix))
+      platform::removeFile(platform::join(folder, name));
+}
 
 ApiHandler exportApi(App& app, std::string kind) {
   return [&app, kind = std::move(kind)](Request& r, Response& w) -> Error {

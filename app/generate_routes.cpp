@@ -24,12 +24,6 @@ constexpr std::size_t kMaxItems = 60;
 // Item i is made from the batch seed plus i times this prime.
 constexpr std::uint64_t kSeedStep = 104729;
 
-struct BatchRequest {
-  std::int64_t Size = 0;
-  std::vector<std::string> Items;
-  std::int64_t Seed = 0;
-};
-
 // Integers only: 5.0, 1e2 and "5" are refused, as are values beyond 64 signed
 // bits. A missing key or null leaves the field as it is.
 bool readInt(const json& obj, const char* key, std::int64_t& out) {
@@ -51,21 +45,24 @@ bool readItems(const json& obj, std::vector<std::string>& out) {
   if (it == obj.end() || it->is_null()) return true;
   if (!it->is_array()) return false;
   for (const json& e : *it) {
-    if (!e.is_string()) return false;
-    out.push_back(e.get<std::string>());
+    // A null item is a missing one: the empty id, which the engine makes "easy".
+    if (!e.is_null() && !e.is_string()) return false;
+    out.push_back(e.is_null() ? std::string() : e.get<std::string>());
   }
   return true;
 }
 
-// Reads the first JSON value of the body, which has to end within the limit.
-bool readBatch(Request& req, BatchRequest& out) {
-  const Body body = req.readBody(kBatchLimit);
-  const auto end = jsonValueEnd(body.bytes);
+}  // namespace
+
+bool parseBatch(std::string_view text, BatchRequest& out) {
+  const auto end = jsonValueEnd(text);
   if (!end) return false;
-  const json j = json::parse(std::string_view(body.bytes).substr(0, *end), nullptr, false);
+  const json j = json::parse(text.substr(0, *end), nullptr, false);
   if (j.is_discarded() || !j.is_object()) return false;
   return readInt(j, "size", out.Size) && readItems(j, out.Items) && readInt(j, "seed", out.Seed);
 }
+
+namespace {
 
 // At most `parallel` puzzles at once, each into its own slot: the workers take
 // the items in request order, and the slots are read only after every worker
@@ -102,7 +99,7 @@ ApiHandler generateApi(unsigned parallel) {
   initEngine();
   return [parallel](Request& req, Response& w) -> Error {
     BatchRequest b;
-    if (!readBatch(req, b)) return kBadBatch;
+    if (!parseBatch(req.readBody(kBatchLimit).bytes, b)) return kBadBatch;
     if (b.Items.empty() || b.Items.size() > kMaxItems) return kBadBatch;
     if (b.Size != 6) b.Size = 9;
     ojson list = ojson::array();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/export_routes.h"
 #include "app/route_table.h"
 #include "app/settings_file.h"
 #include "engine/generate.h"
@@ -45,6 +46,10 @@ void Instance::start(std::function<void()> onIdle) {
   App& app = *app_;
   initEngine();  // the read-only tables every request shares, built before serving
   app.token = newToken();
+  // Only one instance runs (the port is ours), so any temporary file of ours
+  // that is still there was left by a run that was killed mid-save.
+  removeStaleTemps(app.cfg.settingsPath);
+  removeStaleParts(app.cfg.outputDir);
   app.settings = loadSettings(app.cfg.settingsPath);
   app.ping = std::chrono::steady_clock::now();
 

@@ -1,8 +1,11 @@
 #include "app/settings_routes.h"
 
+#include <algorithm>
+
 #include "app/settings_file.h"
 #include "base/json.h"
 #include "base/paths.h"
+#include "model/settings.h"
 #include "platform/platform.h"
 
 namespace kv {
@@ -10,6 +13,7 @@ namespace {
 
 constexpr std::size_t kDraftLimit = 256 * 1024;
 constexpr std::size_t kOpenLimit = 4096;
+constexpr const char* kForbidden = "forbidden";
 
 // Writes the newest settings. Saves are serialised and each one writes what is
 // current when its turn comes, so overlapping saves leave the newest state.
@@ -55,8 +59,13 @@ ApiHandler pingApi() {
 ApiHandler draftApi(App& app) {
   return [&app](Request& r, Response& w) -> Error {
     Body body = r.readBody(kDraftLimit);
-    auto end = jsonValueEnd(body.bytes);
-    if (!end) return body.overLimit ? "draft too large" : "draft is not JSON";
+    // Refused at the door: what could not be read back at the next start
+    // (bad UTF-8, a lone surrogate, 1e999999, nesting past the cap).
+    auto end = jsonValueEnd(body.bytes, kDraftDepth);
+    if (!end) {
+      if (body.overLimit) return "draft too large";
+      return jsonValueEnd(body.bytes) ? "draft nested too deep" : "draft is not JSON";
+    }
     std::size_t start = body.bytes.find_first_not_of(" \t\r\n");
     {
       std::lock_guard<std::mutex> lk(app.mu);
@@ -89,10 +98,16 @@ ApiHandler openApi(App& app) {
       auto j = nlohmann::json::parse(body.bytes.substr(0, *end), nullptr, false);
       if (j.is_object() && j.contains("path") && j["path"].is_string()) path = j["path"].get<std::string>();
     }
+    // A NUL ends the path early for the opener and the Windows command line, so
+    // "x/..\0y" would pass the lexical test and open the parent. No saved file
+    // has a control character in its name (file names drop them), so any such
+    // path is refused. DEL stays: a title may carry it into a file name.
+    if (std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+      return kForbidden;
     std::string folder = cleanPath(app.cfg.outputDir);
     std::string target = path.empty() ? folder : cleanPath(path);
     // Only the folder itself or an entry directly in it, compared byte for byte.
-    if (target != folder && parentPath(target) != folder) return "forbidden";
+    if (target != folder && parentPath(target) != folder) return kForbidden;
     // A folder that cannot be made is no reason to refuse: the system's handler
     // then says what is missing in its own words.
     (void)platform::makeDirs(folder);

@@ -1,5 +1,8 @@
 #include "base/json.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace kv {
@@ -33,35 +36,98 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// Scans one JSON token of a scalar at t[i]; returns the index after it, or npos.
+unsigned hexValue(std::string_view t, std::size_t i) {
+  unsigned v = 0;
+  for (std::size_t k = i; k < i + 4; ++k) {
+    char c = t[k];
+    v = v * 16 + static_cast<unsigned>(isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  return v;
+}
+
+// The length of the well-formed UTF-8 sequence whose lead byte (0x80 or more)
+// is t[i], or 0: overlong forms, encoded surrogates and code points beyond
+// U+10FFFF are refused, as every strict reader refuses them.
+std::size_t utf8Length(std::string_view t, std::size_t i) {
+  const auto c = static_cast<unsigned char>(t[i]);
+  std::size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c == 0xE0) n = 3, lo = 0xA0;
+  else if (c == 0xED) n = 3, hi = 0x9F;
+  else if (c >= 0xE1 && c <= 0xEF) n = 3;
+  else if (c == 0xF0) n = 4, lo = 0x90;
+  else if (c >= 0xF1 && c <= 0xF3) n = 4;
+  else if (c == 0xF4) n = 4, hi = 0x8F;
+  else return 0;
+  if (i + n > t.size()) return 0;
+  const auto c1 = static_cast<unsigned char>(t[i + 1]);
+  if (c1 < lo || c1 > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+// A \u escape at t[i] (the backslash): its four hex digits, and for a high
+// surrogate the low one that must follow. Returns the index after it, or npos.
+std::size_t scanUnicodeEscape(std::string_view t, std::size_t i) {
+  constexpr auto npos = std::string_view::npos;
+  auto hex4 = [&](std::size_t at) {
+    if (at + 4 > t.size()) return false;
+    for (std::size_t k = at; k < at + 4; ++k)
+      if (!isHex(t[k])) return false;
+    return true;
+  };
+  if (!hex4(i + 2)) return npos;
+  unsigned v = hexValue(t, i + 2);
+  if (v >= 0xDC00 && v <= 0xDFFF) return npos;  // a low surrogate alone
+  if (v < 0xD800 || v > 0xDBFF) return i + 6;
+  if (i + 8 > t.size() || t[i + 6] != '\\' || t[i + 7] != 'u' || !hex4(i + 8)) return npos;
+  unsigned low = hexValue(t, i + 8);
+  return low >= 0xDC00 && low <= 0xDFFF ? i + 12 : npos;
+}
+
+// Scans one JSON string at t[i] (the opening quote); returns the index after
+// it, or npos. Only strings that any strict reader takes back pass: valid
+// UTF-8, and surrogate escapes only in pairs.
 std::size_t scanString(std::string_view t, std::size_t i) {
+  constexpr auto npos = std::string_view::npos;
   ++i;  // opening quote
   while (i < t.size()) {
     unsigned char c = static_cast<unsigned char>(t[i]);
     if (c == '"') return i + 1;
-    if (c < 0x20) return std::string_view::npos;
-    if (c == '\\') {
-      if (++i >= t.size()) return std::string_view::npos;
-      char e = t[i];
+    if (c < 0x20) return npos;
+    if (c >= 0x80) {
+      std::size_t n = utf8Length(t, i);
+      if (n == 0) return npos;
+      i += n;
+    } else if (c == '\\') {
+      if (i + 1 >= t.size()) return npos;
+      char e = t[i + 1];
       if (e == 'u') {
-        for (int k = 1; k <= 4; ++k)
-          if (i + k >= t.size() || !isHex(t[i + k])) return std::string_view::npos;
-        i += 4;
+        i = scanUnicodeEscape(t, i);
+        if (i == npos) return npos;
       } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
-        return std::string_view::npos;
+        return npos;
+      } else {
+        i += 2;
       }
+    } else {
+      ++i;
     }
-    ++i;
   }
-  return std::string_view::npos;
+  return npos;
 }
 
+// A number at t[i]; returns the index after it, or npos. A number too large
+// for a double (1e999999) is refused: readers take it as infinity, or not at all.
 std::size_t scanNumber(std::string_view t, std::size_t i) {
   auto digits = [&](std::size_t j) {
     std::size_t k = j;
     while (k < t.size() && isDigit(t[k])) ++k;
     return k;
   };
+  const std::size_t start = i;
   if (i < t.size() && t[i] == '-') ++i;
   if (i >= t.size()) return std::string_view::npos;
   if (t[i] == '0') ++i;
@@ -79,6 +145,9 @@ std::size_t scanNumber(std::string_view t, std::size_t i) {
     if (k == i) return std::string_view::npos;
     i = k;
   }
+  // The program sets no locale, so strtod reads the "C" form, as JSON writes it.
+  const std::string token(t.substr(start, i - start));
+  if (std::isinf(std::strtod(token.c_str(), nullptr))) return std::string_view::npos;
   return i;
 }
 
@@ -110,7 +179,7 @@ std::string jsonText(const ojson& v) { return writeText(v); }
 
 // An explicit stack instead of recursion: a body of 256 KiB of "[" must not
 // exhaust the thread's stack.
-std::optional<std::size_t> jsonValueEnd(std::string_view t) {
+std::optional<std::size_t> jsonValueEnd(std::string_view t, std::size_t maxDepth) {
   constexpr auto npos = std::string_view::npos;
   std::vector<char> open;  // '{' or '['
   std::size_t i = skipSpace(t, 0);
@@ -119,6 +188,7 @@ std::optional<std::size_t> jsonValueEnd(std::string_view t) {
     if (i >= t.size()) return std::nullopt;
     char c = t[i];
     if (c == '{' || c == '[') {
+      if (open.size() >= maxDepth) return std::nullopt;
       open.push_back(c);
       i = skipSpace(t, i + 1);
       if (i < t.size() && t[i] == (c == '{' ? '}' : ']')) {
@@ -149,6 +219,27 @@ std::optional<std::size_t> jsonValueEnd(std::string_view t) {
       if (open.back() == '{' && (i = skipKey(t, i)) == npos) return std::nullopt;
       break;
     }
+  }
+}
+
+bool rawMembers(std::string_view t, const std::function<void(std::string_view, std::string_view)>& each) {
+  constexpr auto npos = std::string_view::npos;
+  std::size_t i = skipSpace(t, 0);
+  if (i >= t.size() || t[i] != '{') return false;
+  i = skipSpace(t, i + 1);
+  if (i < t.size() && t[i] == '}') return true;
+  for (;;) {
+    std::size_t keyEnd = i < t.size() && t[i] == '"' ? scanString(t, i) : npos;
+    if (keyEnd == npos) return false;
+    std::string_view key = t.substr(i + 1, keyEnd - i - 2);
+    if ((i = skipKey(t, i)) == npos) return false;
+    auto len = jsonValueEnd(t.substr(i), kAnyDepth);
+    if (!len) return false;
+    each(key, t.substr(i, *len));
+    i = skipSpace(t, i + *len);
+    if (i < t.size() && t[i] == '}') return true;
+    if (i >= t.size() || t[i] != ',') return false;
+    i = skipSpace(t, i + 1);
   }
 }
 

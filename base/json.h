@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +21,20 @@ using ojson = nlohmann::ordered_json;
 std::string jsonText(const nlohmann::json& v);
 std::string jsonText(const ojson& v);
 
+inline constexpr std::size_t kAnyDepth = SIZE_MAX;
+
 // Raw JSON held unparsed (the page's draft). `jsonValueEnd` finds where the
 // first JSON value of `text` ends (after leading white space), validating it;
-// none when the text holds no complete, well-formed value.
-std::optional<std::size_t> jsonValueEnd(std::string_view text);
+// none when the text holds no complete, well-formed value. Well-formed is
+// strict, so that whatever passes reads back the same anywhere: valid UTF-8,
+// surrogate escapes only in pairs, no number beyond a double's range, and
+// containers nested at most `maxDepth` deep. It never recurses.
+std::optional<std::size_t> jsonValueEnd(std::string_view text, std::size_t maxDepth = kAnyDepth);
+// Walks the members of the object at the start of `text` in order, handing
+// each key (as written between its quotes) and its raw value to `each`, and
+// stops at the first member that does not scan; true when the whole object
+// scanned. Values of any depth are skipped over without recursion.
+bool rawMembers(std::string_view text, const std::function<void(std::string_view key, std::string_view value)>& each);
 // Rewrites one well-formed raw value without insignificant white space, keeping
 // every token as written and escaping <, >, &, U+2028, U+2029 in strings.
 std::string rawCompact(std::string_view raw);

@@ -62,8 +62,8 @@ bool readInts(const json& obj, const char* key, std::vector<std::int64_t>& out) 
   out.clear();
   out.reserve(v->size());
   for (const json& e : *v) {
-    std::int64_t x = 0;
-    if (!asInt(e, x)) return false;
+    std::int64_t x = 0;  // a null element is a missing one: zero
+    if (!e.is_null() && !asInt(e, x)) return false;
     out.push_back(x);
   }
   return true;

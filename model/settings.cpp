@@ -6,14 +6,17 @@ namespace kv {
 
 Settings decodeSettings(std::string_view text) {
   Settings s;
-  // Ordered, so that the draft keeps its keys in the order the page wrote them.
-  auto j = ojson::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return s;
-  // Each key on its own: a wrong type skips that key and keeps the other.
-  if (auto a = j.find("accepted"); a != j.end() && a->is_boolean()) s.Accepted = a->get<bool>();
-  if (auto d = j.find("draft"); d != j.end() && !d->is_null()) s.Draft = jsonText(*d);
+  // Member by member with the raw scanner: a damaged or unreadable draft costs
+  // only itself, never the terms read before it, and nothing here recurses, so
+  // an old file with a very deep draft cannot exhaust the stack.
+  (void)rawMembers(text, [&s](std::string_view key, std::string_view value) {
+    if (key == "accepted" && (value == "true" || value == "false")) s.Accepted = value == "true";
+    if (key == "draft") s.Draft = value == "null" || !storableDraft(value) ? "" : rawCompact(value);
+  });
   return s;
 }
+
+bool storableDraft(std::string_view raw) { return jsonValueEnd(raw, kDraftDepth) == raw.size(); }
 
 std::string encodeSettings(const Settings& s) {
   std::string out = "{\n  \"accepted\": ";

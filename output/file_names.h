@@ -14,6 +14,8 @@ std::string fileName(const std::string& title);
 // How many names uniquePath can hand out for one stem; also how often a save
 // may try again when the name it was given is taken meanwhile.
 inline constexpr int kMaxNames = 999;
+// What a Word or PDF file is called while it is being written, after its final name.
+inline constexpr const char* kPartSuffix = ".part";
 
 // The first free path among folder/stem+ext, folder/stem (2)+ext, ...
 // (kMaxNames). None when every one of them is taken: a taken name is never

@@ -46,7 +46,7 @@ std::vector<std::string> pdfArgs(const PdfJob& job, const std::string& address,
 Error makePDF(const PdfJob& job, const std::string& address, std::string& path,
               const NextPath& next) {
   if (job.browser.empty()) return "no edge";
-  const std::string part = path + ".part";
+  const std::string part = path + kPartSuffix;
 
   platform::Child child;
   if (Error e = platform::startProcess(job.browser, pdfArgs(job, address, part), true, child))

@@ -68,6 +68,12 @@ std::optional<std::uint64_t> fileSize(const std::string& path);
 // Moves a file to a name that must not exist yet; never replaces one.
 [[nodiscard]] Error moveNoReplace(const std::string& from, const std::string& to, bool* taken = nullptr);
 void removeFile(const std::string& path);  // failure ignored
+// The names of the entries of a folder (no "." or ".."); empty when it cannot be read.
+std::vector<std::string> listDir(const std::string& dir);
+// The temporary name writeFileAtomic writes through for `path`, and whether a
+// folder entry is such a name for the file called `name`.
+std::string atomicTempPath(const std::string& path, unsigned long long process, unsigned long long n);
+bool isAtomicTempOf(const std::string& entry, const std::string& name);
 
 // ---- randomness -------------------------------------------------------------
 bool secureRandom(void* buf, std::size_t n);

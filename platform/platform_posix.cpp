@@ -1,6 +1,7 @@
 // Linux and other POSIX systems: what a Linux user expects in place of the
 // Windows places and programs. The browser engine is the first Chromium-family
 // browser on PATH, the URL handler is xdg-open, folders follow XDG.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -276,8 +277,8 @@ Error writeNewFile(const std::string& path, const std::string& bytes, bool* take
 }
 
 Error writeFileAtomic(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "-" +
-                    std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+  std::string tmp = atomicTempPath(path, static_cast<unsigned long long>(::getpid()),
+                                   std::hash<std::thread::id>{}(std::this_thread::get_id()));
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return sysError("create " + tmp);
   Error err = writeAll(fd, bytes);
@@ -305,6 +306,18 @@ Error moveNoReplace(const std::string& from, const std::string& to, bool* taken)
 }
 
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }
+
+std::vector<std::string> listDir(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return names;
+  while (const dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(std::move(n));
+  }
+  ::closedir(d);
+  return names;
+}
 
 bool secureRandom(void* buf, std::size_t n) {
   auto* p = static_cast<unsigned char*>(buf);

@@ -428,7 +428,7 @@ Error writeNewFile(const std::string& path, const std::string& bytes, bool* take
 
 Error writeFileAtomic(const std::string& path, const std::string& bytes) {
   static std::atomic<unsigned> counter{0};
-  std::string tmp = path + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+  std::string tmp = atomicTempPath(path, GetCurrentProcessId(), ++counter);
   DWORD code = 0;
   if (Error e = createAndWrite(tmp, bytes, true, &code)) return e;
   std::wstring from = wpath(tmp), to = wpath(path);
@@ -455,6 +455,19 @@ Error moveNoReplace(const std::string& from, const std::string& to, bool* taken)
 }
 
 void removeFile(const std::string& path) { DeleteFileW(wpath(path).c_str()); }
+
+std::vector<std::string> listDir(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(wpath(join(dir, "*")).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::string n = narrow(found.cFileName, wcsnlen(found.cFileName, MAX_PATH));
+    if (n != "." && n != "..") names.push_back(std::move(n));
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return names;
+}
 
 // ---- randomness -------------------------------------------------------------
 

@@ -12,7 +12,8 @@ if [[ "${1:-}" == "--test" ]]; then
   want+=(libgtest-dev googletest libbenchmark-dev chromium
          poppler-utils libreoffice-writer-nogui curl
          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
-         librsvg2-bin webp python3)
+         librsvg2-bin webp python3
+         clang libclang-rt-14-dev llvm)
 fi
 
 # Node.js may come from elsewhere than Debian (its own npm then conflicts with

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test: the C++
-# tests, the page scripts (ESLint, node), the pages in a real chromium, and the
+# tests, the page scripts (ESLint, node), the pages in a real chromium, the C++
+# tests again under sanitizers with short fuzz runs, and the
 # Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,4 +19,6 @@ if curl -s -o /dev/null --max-time 1 http://127.0.0.1:47825/; then
 fi
 (cd build && ctest --output-on-failure -j2)
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error && npm test)
+# The C++ tests again under AddressSanitizer and UBSan, and short fuzz runs.
+scripts/test-sanitizers.sh
 if [[ -x scripts/test-windows.sh ]]; then scripts/test-windows.sh; fi

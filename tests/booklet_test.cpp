@@ -128,7 +128,9 @@ const Case kCases[] = {
     {"grid as object", [](json& b) { b["puzzles"][0]["grid"] = json::object(); }, false},
     {"grid cell as text", [](json& b) { b["puzzles"][0]["grid"][0] = "5"; }, false},
     {"grid cell with a fraction", [](json& b) { b["puzzles"][0]["grid"][1] = 0.0; }, false},
-    {"grid cell null", [](json& b) { b["puzzles"][0]["grid"][1] = nullptr; }, false},
+    // A null member counts as missing, in a list too: the cell is left empty.
+    {"grid cell null", [](json& b) { b["puzzles"][0]["grid"][1] = nullptr; }, true},
+    {"solution cell null", [](json& b) { b["puzzles"][0]["solution"][1] = nullptr; }, false},
     {"level as number", [](json& b) { b["puzzles"][0]["level"] = 1; }, false},
 };
 

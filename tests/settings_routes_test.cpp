@@ -7,6 +7,8 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -72,7 +74,16 @@ TEST(Settings, LoadIsForgivingAndTheNextSaveRepairs) {
     std::string draft;
   } cases[] = {
       {"{\"accepted\": \"yes\", \"draft\": {\"b\": 1, \"a\": [true]}}", false, "{\"b\":1,\"a\":[true]}"},
-      {"{\"accepted\": true, \"draft\": {\"cut", false, ""},
+      // A damaged draft costs only itself: the terms read before it stay.
+      {"{\"accepted\": true, \"draft\": {\"cut", true, ""},
+      {"{\n  \"accepted\": true,\n  \"draft\": [\"a\\udc00b\"]\n}", true, ""},
+      {"{\"accepted\": true, \"draft\": [\"\xC0\xAF\"]}", true, ""},
+      {"{\"accepted\": true, \"draft\": {\"n\": 1e999999}}", true, ""},
+      {"{\"accepted\": true, \"draft\": " + std::string(33, '[') + std::string(33, ']') + "}", true, ""},
+      // Files of an older version could hold any depth; it is skipped, not recursed into.
+      {"{\"accepted\": true, \"draft\": " + std::string(200000, '[') + std::string(200000, ']') + "}", true, ""},
+      {"{\"accepted\": true, \"draft\": [1, 2.50, \"x\"], \"accepted\": 7}", true, "[1,2.50,\"x\"]"},
+      {"{\"accepted\": true, \"draft\": null}", true, ""},
       {"{\"accepted\": true, \"other\": 5}", true, ""},
       {"[true]", false, ""},
       {"", false, ""},
@@ -84,6 +95,101 @@ TEST(Settings, LoadIsForgivingAndTheNextSaveRepairs) {
     EXPECT_EQ(got.Draft, c.draft) << c.text;
   }
   EXPECT_FALSE(kv::loadSettings(d.file("missing.json")).Accepted);
+}
+
+// Drafts that could not be read back are refused at the door, so the terms and
+// the last good draft survive a restart whatever the page sends.
+TEST(Settings, UnreadableDraftsAreRefusedAndNothingIsLost) {
+  kvtest::TempDir d;
+  kv::Config cfg;
+  cfg.settingsPath = d.file("config/settings.json");
+  cfg.outputDir = d.file("out");
+  cfg.dataDir = d.file("data");
+  const std::string good = "{\"title\":\"\xF0\x9F\x98\x80 \\ud83d\\ude00\",\"n\":[1e308,-0.5,1e-999999]}";
+  struct Case {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"lone low surrogate", "{\"title\":\"a\\udc00b\"}"},
+      {"high surrogate at the end", "{\"title\":\"a\\ud83d\"}"},
+      {"high surrogate before a letter", "{\"title\":\"\\ud83dx\"}"},
+      {"high surrogate before a high one", "{\"title\":\"\\ud83d\\ud83d\"}"},
+      {"invalid byte", "{\"title\":\"a\xFF\"}"},
+      {"overlong slash", "{\"title\":\"\xC0\xAF\"}"},
+      {"encoded surrogate", "{\"title\":\"\xED\xA0\x80\"}"},
+      {"cut sequence", "{\"title\":\"\xE2\x82\"}"},
+      {"beyond U+10FFFF", "{\"title\":\"\xF4\x90\x80\x80\"}"},
+      {"invalid byte in a key", "{\"\xFE\":1}"},
+      {"number beyond a double", "{\"n\":1e999999}"},
+      {"negative number beyond a double", "[-1e309]"},
+      {"integer of 400 digits", "[" + std::string(400, '9') + "]"},
+      {"33 levels", std::string(33, '[') + std::string(33, ']')},
+      {"deep objects", [] {
+         std::string t;
+         for (int i = 0; i < 40; ++i) t += "{\"a\":";
+         return t + "1" + std::string(40, '}');
+       }()},
+      {"250 KiB of nesting", std::string(128000, '[') + std::string(128000, ']')},
+  };
+  {
+    Server s(cfg);
+    ASSERT_EQ(s.post("/api/accept").status, 200);
+    ASSERT_EQ(s.post("/api/draft", good).status, 200);
+    for (const Case& c : cases) {
+      auto r = s.post("/api/draft", c.body);
+      EXPECT_EQ(r.status, 400) << c.name;
+      EXPECT_EQ(r.body.substr(0, 6), "draft ") << c.name << ": " << r.body;
+    }
+  }
+  // The nesting cap itself is fine.
+  const std::string deepest = std::string(32, '[') + std::string(32, ']');
+  Server again(cfg);
+  auto st = again.post("/api/state");
+  EXPECT_NE(st.body.find("\"accepted\":true,\"draft\":" + good + ","), std::string::npos) << st.body;
+  EXPECT_EQ(again.post("/api/draft", deepest).status, 200);
+  EXPECT_EQ(kv::loadSettings(cfg.settingsPath).Draft, deepest);
+}
+
+// The indented file carries each line's depth in spaces, so the nesting cap is
+// what keeps it linear in the body: the worst draft within the limit, numbers
+// at the deepest level, writes a file of a bounded multiple of the body.
+TEST(Settings, TheLargestDraftMakesABoundedFile) {
+  Server s;
+  const std::size_t limit = 256 * 1024;
+  std::string body(31, '[');
+  body += "[0";
+  while (body.size() + 2 + 32 < limit) body += ",0";
+  body += std::string(32, ']');
+  ASSERT_EQ(s.post("/api/draft", body).status, 200);
+  auto size = kv::platform::fileSize(s.app().cfg.settingsPath);
+  ASSERT_TRUE(size);
+  std::printf("largest settings.json: %llu bytes from a %zu byte draft\n",
+              static_cast<unsigned long long>(*size), body.size());
+  EXPECT_LT(*size, 36 * limit);
+  EXPECT_EQ(kv::loadSettings(s.app().cfg.settingsPath).Draft, body);
+}
+
+// A run killed mid-save leaves its temporary files; the next start removes
+// those, and only those, in its own two folders.
+TEST(Settings, StartRemovesOnlyItsOwnStaleTemporaryFiles) {
+  kvtest::TempDir d;
+  kv::Config cfg;
+  cfg.settingsPath = d.file("config/settings.json");
+  cfg.outputDir = d.file("out");
+  cfg.dataDir = d.file("data");
+  const std::vector<std::string> gone = {"config/settings.json.tmp123-456", "config/settings.json.tmp1-18446744073709551615",
+                                         "out/a.docx.part", "out/סודוקו (2).pdf.part"};
+  const std::vector<std::string> kept = {"config/settings.json.tmp",       "config/settings.json.tmpx-1",
+                                         "config/settings.json.tmp1-",     "config/other.json.tmp1-2",
+                                         "config/notes.txt",               "out/a.docx",
+                                         "out/notes.part",                 "out/a.docx.part.txt",
+                                         "data/a.docx.part"};
+  for (const auto& f : gone) put(d.file(f), "x");
+  for (const auto& f : kept) put(d.file(f), "x");
+  Server s(cfg);
+  ASSERT_EQ(s.post("/api/ping").status, 200);  // serving, so that the stop below is heard
+  for (const auto& f : gone) EXPECT_EQ(kv::platform::pathState(d.file(f)), kv::platform::PathState::Missing) << f;
+  for (const auto& f : kept) EXPECT_EQ(kv::platform::pathState(d.file(f)), kv::platform::PathState::Exists) << f;
 }
 
 TEST(Settings, AFailedSaveAnswersTheHebrewTextAndKeepsMemory) {
@@ -155,6 +261,10 @@ TEST_F(OpenTest, OpensTheFolderOrAnEntryDirectlyInIt) {
       {"{\"path\": " + kv::jsonText(nlohmann::json(folder + "/../x.docx")) + "}", ""},
       {"{\"path\": \"a.docx\"}", ""},
       {"{\"path\": \"/etc/passwd\"}", ""},
+      // The opener would stop at the NUL and open the folder's parent.
+      {"{\"path\": " + kv::jsonText(nlohmann::json(folder + "/..\0x")) + "}", ""},
+      {"{\"path\": " + kv::jsonText(nlohmann::json(folder + "/a\x01.docx")) + "}", ""},
+      {"{\"path\": " + kv::jsonText(nlohmann::json(folder + "/a\n.docx")) + "}", ""},
   };
   std::vector<std::string> expected;
   for (auto& c : cases) {

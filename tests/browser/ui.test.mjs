@@ -147,6 +147,9 @@ test("a draft with missing or null fields keeps the start values", async () => {
     { draft: { title: null, size: null, counts: null, per: null, sols: null, puzzles: null }, title: "" },
     { draft: { title: "רק כותרת" }, title: "רק כותרת" },
     { draft: null, title: "" },
+    // The field holds 80 UTF-16 units: an emoji across the cut goes whole, never half.
+    { draft: { title: "א".repeat(79) + "😀x" }, title: "א".repeat(79) },
+    { draft: { title: "א".repeat(78) + "😀x" }, title: "א".repeat(78) + "😀" },
     // A hand-edited settings file: fields of the wrong kind are passed over.
     { draft: { title: 7, size: "6", per: 3, sols: "no", counts: [5], puzzles: [{ size: 9, grid: [1, 2] }] }, title: "" },
   ];

@@ -13,12 +13,19 @@ function save() {
 // when it has the type the page works with, so a bad file cannot break the page.
 function restore(d) {
   if (!d || typeof d !== "object") return;
-  if (typeof d.title === "string") st.title = d.title.slice(0, 80);
+  if (typeof d.title === "string") st.title = cutTitle(d.title);
   if (d.size === 6 || d.size === 9) st.size = d.size;
   if (PERS.includes(d.per)) st.per = d.per;
   if (typeof d.sols === "boolean") st.sols = d.sols;
   if (Array.isArray(d.puzzles) && d.puzzles.every(okPuzzle)) st.puzzles = d.puzzles;
   if (d.counts && typeof d.counts === "object" && !Array.isArray(d.counts)) st.counts = d.counts;
+}
+
+// The title field holds 80 UTF-16 units; a cut there must not split an emoji's
+// surrogate pair, whose lone half the server would refuse in the next draft.
+function cutTitle(t) {
+  const cut = t.slice(0, 80);
+  return /[\uD800-\uDBFF]$/.test(cut) ? cut.slice(0, -1) : cut;
 }
 
 function okPuzzle(p) {
