@@ -265,7 +265,7 @@ std::string rawIndent(std::string_view raw, int depth) {
   std::string c = rawCompact(raw), out;
   auto newline = [&](int d) {
     out += '\n';
-    out.append(static_cast<std::size_t>(2 * d), ' ');
+    out.append(static_cast<std::size_t>(d) * 2, ' ');
   };
   for (std::size_t i = 0; i < c.size(); ++i) {
     char ch = c[i];

@@ -198,7 +198,8 @@ ordered_json batches(int runs) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A benchmark that fails ends on the exception and its message; nothing to recover.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   int seeds = 1000, runs = 5;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--seeds")) seeds = std::max(1, std::atoi(argv[i + 1]));

@@ -149,7 +149,8 @@ Figures newConnections(int port, const std::string& request, int samples) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A benchmark that fails ends on the exception and its message; nothing to recover.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   int samples = 300;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--samples") == 0) samples = std::max(1, std::atoi(argv[++i]));

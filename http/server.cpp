@@ -429,6 +429,9 @@ struct HttpServer::Impl {
   explicit Impl(HttpLimits limits) : svr(limits) {}
   Listener svr;
   int port = 0;
+  // A stop that comes before serve() has begun to listen must still end it:
+  // the library's stop() does nothing until its loop runs.
+  std::atomic<bool> entered{false}, stopping{false}, finished{false};
 };
 
 HttpServer::HttpServer(HttpLimits limits) : impl_(std::make_unique<Impl>(limits)) {
@@ -440,7 +443,7 @@ HttpServer::HttpServer(HttpLimits limits) : impl_(std::make_unique<Impl>(limits)
   s.set_keep_alive_timeout(kIdle.count() / 1000);  // only named in the Keep-Alive header
   s.set_keep_alive_max_count(1000);
   // No exception text, and no header of the library's, ever reaches a client.
-  s.set_exception_handler([](const httplib::Request&, httplib::Response& out, std::exception_ptr) {
+  s.set_exception_handler([](const httplib::Request&, httplib::Response& out, const std::exception_ptr&) {
     internalError(out);
   });
 }
@@ -460,7 +463,7 @@ bool HttpServer::bind(int port) {
 
 int HttpServer::port() const { return impl_->port; }
 
-bool HttpServer::serve(Handler dispatch) {
+bool HttpServer::serve(const Handler& dispatch) {
   auto& s = impl_->svr;
   // Every request is answered here, whatever its method or path; the library's
   // own routing (by regular expression, per method) is never reached.
@@ -489,11 +492,19 @@ bool HttpServer::serve(Handler dispatch) {
     if (c.closeAfter) out.set_header("Connection", "close");
     return httplib::Server::HandlerResponse::Handled;
   });
-  return s.listen_after_bind();
+  impl_->entered = true;
+  bool served = !impl_->stopping && s.listen_after_bind();
+  impl_->finished = true;
+  return served;
 }
 
 void HttpServer::stop() {
-  if (impl_ && impl_->svr.is_running()) impl_->svr.stop();
+  if (!impl_) return;
+  impl_->stopping = true;
+  if (!impl_->entered) return;  // serve() will see `stopping` and not listen
+  // serve() is on its way into the library's loop, or already in it, or done.
+  while (!impl_->svr.is_running() && !impl_->finished) std::this_thread::yield();
+  impl_->svr.stop();
 }
 
 }  // namespace kv

@@ -27,7 +27,7 @@ class HttpServer {
   ~HttpServer();
   bool bind(int port);  // 127.0.0.1; port 0 = any free port
   int port() const;
-  bool serve(Handler dispatch);  // blocks until stop() or a socket failure
+  bool serve(const Handler& dispatch);  // blocks until stop() or a socket failure
   void stop();
 
  private:

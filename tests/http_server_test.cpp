@@ -404,3 +404,16 @@ TEST(HttpServer, RoutesReadTheirBodyThroughTheirLimit) {
     EXPECT_EQ(bodyOf(c.reply()), want) << body.size();
   }
 }
+
+// A program that ends at once (or a test's tear-down) may stop the server
+// before its serving thread has begun to listen; the stop must still end it.
+TEST(HttpServer, AStopBeforeServingBeginsEndsTheServer) {
+  for (int round = 0; round < 50; ++round) {
+    kv::HttpServer http;
+    ASSERT_TRUE(http.bind(0));
+    std::thread serving([&] { (void)http.serve([](kv::Request&, kv::Response&) {}); });
+    if (round % 2) std::this_thread::yield();
+    http.stop();
+    serving.join();  // hangs here when the stop is lost
+  }
+}
