@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "model/booklet.h"
 #include "app/settings_file.h"
+#include "model/booklet.h"
 
 namespace kv {
 

@@ -3,11 +3,11 @@
 #include <memory>
 #include <mutex>
 
+#include "base/json.h"
+#include "model/booklet.h"
 #include "output/docx.h"
 #include "output/file_names.h"
 #include "output/pdf.h"
-#include "base/json.h"
-#include "model/booklet.h"
 #include "platform/platform.h"
 
 namespace kv {
@@ -15,8 +15,7 @@ namespace {
 
 constexpr const char* kFolderFailed = "לא הצלחנו ליצור את התיקייה ";
 constexpr const char* kSaveFailed = "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?";
-constexpr const char* kPdfFailed =
-    "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".";
+constexpr const char* kPdfFailed = "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".";
 
 std::mutex& pdfRuns() {
   static std::mutex mu;
@@ -39,7 +38,7 @@ std::mutex& wordSaves() {
 // A name taken between the look and the move moves on to the next one. Word
 // saves take turns, so one ".part" name is never written by two at once.
 [[nodiscard]] Error saveWord(const std::string& folder, const std::string& stem, const std::string& bytes,
-               std::string& path) {
+                             std::string& path) {
   std::lock_guard<std::mutex> turn(wordSaves());
   for (int tries = 0; tries < kMaxNames; tries++) {
     std::optional<std::string> p = uniquePath(folder, stem, ".docx");
@@ -68,8 +67,7 @@ std::mutex& wordSaves() {
   std::string address = app.origin() + "/print?k=" + app.token;
   // Which of the engine's failures it was does not help the user; the print
   // button does the same job through the print dialog.
-  if (makePDF(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout}, address, path, next))
-    return kPdfFailed;
+  if (makePDF(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout}, address, path, next)) return kPdfFailed;
   return std::nullopt;
 }
 

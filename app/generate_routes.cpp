@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/json.h"
 #include "engine/generate.h"
 #include "model/booklet.h"
-#include "base/json.h"
 
 namespace kv {
 namespace {

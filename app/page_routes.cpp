@@ -49,8 +49,7 @@ Handler printPage(App& app, std::string filled) {
     // that looks like a placeholder is shown as typed.
     std::string html = filled;
     static constexpr std::string_view kSlot = "__PUZZLE__";
-    if (auto at = html.find(kSlot); at != std::string::npos)
-      html.replace(at, kSlot.size(), jsonText(toJson(*b)));
+    if (auto at = html.find(kSlot); at != std::string::npos) html.replace(at, kSlot.size(), jsonText(toJson(*b)));
     page(w, html);
   };
 }

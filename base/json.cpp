@@ -13,13 +13,17 @@ namespace {
 void appendEscaped(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
-    if (c == '<') out += "\\u003c";
-    else if (c == '>') out += "\\u003e";
-    else if (c == '&') out += "\\u0026";
+    if (c == '<')
+      out += "\\u003c";
+    else if (c == '>')
+      out += "\\u003e";
+    else if (c == '&')
+      out += "\\u0026";
     else if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
       out += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
       i += 2;
-    } else out += c;
+    } else
+      out += c;
   }
 }
 
@@ -52,14 +56,22 @@ std::size_t utf8Length(std::string_view t, std::size_t i) {
   const auto c = static_cast<unsigned char>(t[i]);
   std::size_t n = 0;
   unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c == 0xE0) n = 3, lo = 0xA0;
-  else if (c == 0xED) n = 3, hi = 0x9F;
-  else if (c >= 0xE1 && c <= 0xEF) n = 3;
-  else if (c == 0xF0) n = 4, lo = 0x90;
-  else if (c >= 0xF1 && c <= 0xF3) n = 4;
-  else if (c == 0xF4) n = 4, hi = 0x8F;
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF)
+    n = 2;
+  else if (c == 0xE0)
+    n = 3, lo = 0xA0;
+  else if (c == 0xED)
+    n = 3, hi = 0x9F;
+  else if (c >= 0xE1 && c <= 0xEF)
+    n = 3;
+  else if (c == 0xF0)
+    n = 4, lo = 0x90;
+  else if (c >= 0xF1 && c <= 0xF3)
+    n = 4;
+  else if (c == 0xF4)
+    n = 4, hi = 0x8F;
+  else
+    return 0;
   if (i + n > t.size()) return 0;
   const auto c1 = static_cast<unsigned char>(t[i + 1]);
   if (c1 < lo || c1 > hi) return 0;
@@ -130,9 +142,12 @@ std::size_t scanNumber(std::string_view t, std::size_t i) {
   const std::size_t start = i;
   if (i < t.size() && t[i] == '-') ++i;
   if (i >= t.size()) return std::string_view::npos;
-  if (t[i] == '0') ++i;
-  else if (isDigit(t[i])) i = digits(i);
-  else return std::string_view::npos;
+  if (t[i] == '0')
+    ++i;
+  else if (isDigit(t[i]))
+    i = digits(i);
+  else
+    return std::string_view::npos;
   if (i < t.size() && t[i] == '.') {
     std::size_t k = digits(i + 1);
     if (k == i + 1) return std::string_view::npos;

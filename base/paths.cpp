@@ -31,8 +31,10 @@ std::string cleanWith(const std::string& vol, const std::string& rest, char sep)
     i = j + 1;
     if (e.empty() || e == ".") continue;
     if (e == "..") {
-      if (!out.empty() && out.back() != "..") out.pop_back();
-      else if (!rooted) out.push_back("..");
+      if (!out.empty() && out.back() != "..")
+        out.pop_back();
+      else if (!rooted)
+        out.push_back("..");
       continue;
     }
     out.push_back(e);

@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/instance.h"
+#include "base/json.h"
 #include "engine/generate.h"
 #include "engine/grade.h"
-#include "base/json.h"
-#include "app/instance.h"
 
 namespace {
 
@@ -114,8 +114,8 @@ bool reachedAim(const kv::Puzzle& p) {
 
 ordered_json generation(int seeds) {
   ordered_json out = ordered_json::array();
-  std::printf("\n%-14s %12s %12s %8s %10s %10s %10s\n", "generate", "puzzles/s", "at median", "aim", "median",
-              "p95", "p99");
+  std::printf("\n%-14s %12s %12s %8s %10s %10s %10s\n", "generate", "puzzles/s", "at median", "aim", "median", "p95",
+              "p99");
   for (const Row& r : kRows) {
     std::vector<double> ms;
     int good = 0;
@@ -146,8 +146,8 @@ ordered_json generation(int seeds) {
 }
 
 ordered_json batches(int runs) {
-  const std::string dir = (std::filesystem::temp_directory_path() /
-                           ("kavrilon-bench-" + std::to_string(::getpid()))).string();
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("kavrilon-bench-" + std::to_string(::getpid()))).string();
   kv::Config cfg;
   cfg.port = 0;
   cfg.settingsPath = dir + "/settings.json";

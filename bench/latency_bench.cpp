@@ -129,8 +129,10 @@ Figures keptAlive(int port, const std::string& request, int samples) {
       c->call(request);
     }
     auto t = Clock::now();
-    if (c->call(request) == 200) ms.push_back(msSince(t));
-    else ++failed;
+    if (c->call(request) == 200)
+      ms.push_back(msSince(t));
+    else
+      ++failed;
   }
   return summarise(ms, failed);
 }
@@ -141,8 +143,10 @@ Figures newConnections(int port, const std::string& request, int samples) {
   for (int i = 0; i < samples; ++i) {
     auto t = Clock::now();
     Conn c(port);
-    if (c.call(request) == 200) ms.push_back(msSince(t));
-    else ++failed;
+    if (c.call(request) == 200)
+      ms.push_back(msSince(t));
+    else
+      ++failed;
   }
   return summarise(ms, failed);
 }
@@ -155,8 +159,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--samples") == 0) samples = std::max(1, std::atoi(argv[++i]));
 
-  const std::string dir = (std::filesystem::temp_directory_path() /
-                           ("kavrilon-latency-" + std::to_string(::getpid()))).string();
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("kavrilon-latency-" + std::to_string(::getpid()))).string();
   kv::Config cfg;
   cfg.port = 0;
   cfg.settingsPath = dir + "/settings.json";
@@ -176,8 +180,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   const std::string batchRequest = post(port, token, "/api/generate", batch.dump());
 
   ordered_json out = ordered_json::array();
-  std::printf("%-10s %-12s %-15s %9s %9s %7s   (%d samples each)\n", "load", "route", "connection", "p50 ms",
-              "p99 ms", "failed", samples);
+  std::printf("%-10s %-12s %-15s %9s %9s %7s   (%d samples each)\n", "load", "route", "connection", "p50 ms", "p99 ms",
+              "failed", samples);
   for (const char* load : {"idle", "2 batches"}) {
     // Two connections, each sending its next batch as soon as the last one is
     // answered, so that two batches run for the whole measurement.

@@ -10,20 +10,15 @@ namespace kv {
 
 int techniqueGrade(Technique t) {
   switch (t) {
-    case Technique::NakedSingle:
-      return 1;
-    case Technique::HiddenSingle:
-      return 2;
+    case Technique::NakedSingle: return 1;
+    case Technique::HiddenSingle: return 2;
     case Technique::Pointing:
     case Technique::Claiming:
     case Technique::NakedPair:
-    case Technique::HiddenPair:
-      return 3;
+    case Technique::HiddenPair: return 3;
     case Technique::XWing:
-    case Technique::NakedTriple:
-      return 4;
-    default:
-      return 0;
+    case Technique::NakedTriple: return 4;
+    default: return 0;
   }
 }
 
@@ -121,17 +116,11 @@ struct Board {
       for (int j : geo_.unit[unitOf(st.units[k])]) need[j] |= digits;
     };
     switch (st.technique) {
-      case Technique::NakedSingle:
-        need[st.cell] = G::kAll;
-        break;
+      case Technique::NakedSingle: need[st.cell] = G::kAll; break;
       case Technique::HiddenSingle:
       case Technique::Pointing:
-      case Technique::Claiming:
-        unitCells(0, bit);
-        break;
-      case Technique::XWing:
-        unitCells(0, bit), unitCells(1, bit);
-        break;
+      case Technique::Claiming: unitCells(0, bit); break;
+      case Technique::XWing: unitCells(0, bit), unitCells(1, bit); break;
       case Technique::HiddenPair: {
         std::uint16_t pair = 0;
         for (auto d : st.digits) pair |= static_cast<std::uint16_t>(1u << (d - 1));

@@ -17,8 +17,8 @@ const std::map<std::string, std::string>& levelNames() {
 namespace {
 
 // A table row; its name comes from levelNames, the one list of them.
-std::pair<const std::string, Level> row(const std::string& id, std::int64_t minClues,
-                                        std::int64_t maxGrade, std::int64_t needGrade) {
+std::pair<const std::string, Level> row(const std::string& id, std::int64_t minClues, std::int64_t maxGrade,
+                                        std::int64_t needGrade) {
   return {id, {id, levelNames().at(id), minClues, maxGrade, needGrade}};
 }
 

@@ -16,7 +16,7 @@ namespace kv {
 
 struct Level {
   std::string ID;
-  std::string Name;  // Hebrew display name
+  std::string Name;            // Hebrew display name
   std::int64_t MinClues = 0;   // fewest givens digging may leave
   std::int64_t MaxGrade = 0;   // highest grade allowed after any removal
   std::int64_t NeedGrade = 0;  // grade the level aims for

@@ -13,9 +13,9 @@ template <int N>
 struct Geo {
   static constexpr int BR = N == 9 ? 3 : 2;
   static constexpr int BC = 3;
-  static constexpr int C = N * N;  // cells
-  static constexpr int U = 3 * N;  // units
-  static constexpr int P = N == 9 ? 20 : 12;  // peers per cell
+  static constexpr int C = N * N;              // cells
+  static constexpr int U = 3 * N;              // units
+  static constexpr int P = N == 9 ? 20 : 12;   // peers per cell
   static constexpr int X = N == 9 ? 108 : 60;  // intersections
   static constexpr std::uint16_t kAll = (1u << N) - 1;
 

@@ -44,12 +44,12 @@ struct Grader {
   using G = Geo<N>;
   static constexpr const Geo<N>& geo_ = geo<N>;
 
-  std::uint16_t m[G::C];   // candidates; 0 for a filled cell
-  std::int8_t g[G::C];     // working grid
-  std::uint8_t open[G::C]; // empty cells, ascending (filled ones dropped lazily)
+  std::uint16_t m[G::C];     // candidates; 0 for a filled cell
+  std::int8_t g[G::C];       // working grid
+  std::uint8_t open[G::C];   // empty cells, ascending (filled ones dropped lazily)
   std::uint16_t done[G::U];  // digits placed in each unit
   int nOpen = 0;
-  int left = 0;            // empty cells
+  int left = 0;  // empty cells
   int level = 1;
   int hidden = 0;
 

@@ -14,7 +14,7 @@ struct Puzzle {
   std::vector<std::int64_t> Grid;      // N*N, row-major, 0 = empty
   std::vector<std::int64_t> Solution;  // N*N, 1..N
   std::int64_t Seed = 0;
-  std::int64_t Clues = 0;              // givens of Grid
+  std::int64_t Clues = 0;  // givens of Grid
 };
 
 }  // namespace kv

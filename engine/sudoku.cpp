@@ -63,8 +63,7 @@ const std::vector<Cross>& intersections(Shape s, const UnitList& units) {
             in[static_cast<std::size_t>(cell)] = true;
             ++shared;
           }
-      if (shared >= 2)
-        list.push_back(Cross{static_cast<std::int64_t>(j), static_cast<std::int64_t>(k), std::move(in)});
+      if (shared >= 2) list.push_back(Cross{static_cast<std::int64_t>(j), static_cast<std::int64_t>(k), std::move(in)});
     }
   return cache.emplace(s.N, std::move(list)).first->second;
 }
@@ -103,8 +102,7 @@ struct Solver {
   }
 
   std::uint16_t candidates(int i) const {
-    return static_cast<std::uint16_t>(~(rows[geo<N>.row[i]] | cols[geo<N>.col[i]] | boxes[geo<N>.box[i]]) &
-                                      G::kAll);
+    return static_cast<std::uint16_t>(~(rows[geo<N>.row[i]] | cols[geo<N>.col[i]] | boxes[geo<N>.box[i]]) & G::kAll);
   }
 
   void search() {
@@ -173,9 +171,7 @@ Grid fullN(Rng& rnd) {
 
 }  // namespace
 
-std::int64_t countSolutions(Shape s, const Grid& grid) {
-  return s.N == 6 ? countN<6>(grid) : countN<9>(grid);
-}
+std::int64_t countSolutions(Shape s, const Grid& grid) { return s.N == 6 ? countN<6>(grid) : countN<9>(grid); }
 
 Grid solve(Shape s, const Grid& grid) { return s.N == 6 ? solveN<6>(grid) : solveN<9>(grid); }
 

@@ -19,9 +19,8 @@ Handler guard(const GuardKeys& keys, ApiHandler h) {
 Handler makeRouter(int port, const GuardKeys& keys, std::vector<Route> routes) {
   std::map<std::string, Handler> table;
   for (auto& row : routes) table[row.path] = row.api ? guard(keys, std::move(row.api)) : std::move(row.plain);
-  Handler fallback = table.count("/") ? table["/"] : Handler([](Request&, Response& w) {
-    textError(w, "404 page not found", 404);
-  });
+  Handler fallback =
+      table.count("/") ? table["/"] : Handler([](Request&, Response& w) { textError(w, "404 page not found", 404); });
   const std::string ours = ":" + std::to_string(port);
   return [ours, table = std::move(table), fallback](Request& r, Response& w) {
     // A web site that rebinds its own name to 127.0.0.1 must not reach the page

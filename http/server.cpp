@@ -376,8 +376,10 @@ void send(const Response& w, httplib::Response& out) {
   out.status = w.status;
   std::string type;
   for (auto& [k, v] : w.headers) {
-    if (k == "Content-Type") type = v;  // handlers set it under this name
-    else out.set_header(k, v);
+    if (k == "Content-Type")
+      type = v;  // handlers set it under this name
+    else
+      out.set_header(k, v);
   }
   out.set_content(w.body, type.empty() ? "text/plain" : type);
 }
@@ -443,9 +445,8 @@ HttpServer::HttpServer(HttpLimits limits) : impl_(std::make_unique<Impl>(limits)
   s.set_keep_alive_timeout(kIdle.count() / 1000);  // only named in the Keep-Alive header
   s.set_keep_alive_max_count(1000);
   // No exception text, and no header of the library's, ever reaches a client.
-  s.set_exception_handler([](const httplib::Request&, httplib::Response& out, const std::exception_ptr&) {
-    internalError(out);
-  });
+  s.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& out, const std::exception_ptr&) { internalError(out); });
 }
 
 HttpServer::~HttpServer() { stop(); }

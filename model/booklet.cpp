@@ -117,9 +117,8 @@ ojson toJson(const Booklet& b) {
 
 bool fromJson(const json& j, Puzzle& out) {
   if (!j.is_object()) return false;
-  return readInt(j, "size", out.Size) && readText(j, "level", out.Level) &&
-         readInts(j, "grid", out.Grid) && readInts(j, "solution", out.Solution) &&
-         readInt(j, "seed", out.Seed) && readInt(j, "clues", out.Clues);
+  return readInt(j, "size", out.Size) && readText(j, "level", out.Level) && readInts(j, "grid", out.Grid) &&
+         readInts(j, "solution", out.Solution) && readInt(j, "seed", out.Seed) && readInt(j, "clues", out.Clues);
 }
 
 bool fromJson(const json& j, Booklet& out) {

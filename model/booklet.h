@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/puzzle.h"
 #include "base/error.h"
 #include "base/json.h"
+#include "engine/puzzle.h"
 
 namespace kv {
 
@@ -24,7 +24,7 @@ struct Booklet {
 inline constexpr const char* kBadBooklet = "הסודוקו לא תקין";
 inline constexpr std::size_t kBookletLimit = 1 << 20;
 
-ojson toJson(const Puzzle& p);   // every key, in field order
+ojson toJson(const Puzzle& p);  // every key, in field order
 ojson toJson(const Booklet& b);
 // Strict readers: unknown keys ignored, missing keys empty, wrong types refused.
 bool fromJson(const nlohmann::json& j, Puzzle& out);

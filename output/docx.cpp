@@ -15,11 +15,9 @@ namespace {
 
 constexpr std::string_view kDecl = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 constexpr std::string_view kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr std::string_view kDocRelType =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kDocRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr std::string_view kWordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-constexpr std::string_view kDrawingNs =
-    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+constexpr std::string_view kDrawingNs = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
 constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
 constexpr std::string_view kPictureNs = "http://schemas.openxmlformats.org/drawingml/2006/picture";
 
@@ -30,9 +28,9 @@ constexpr std::string_view kGold = "E5C66E";   // the rule above the footer
 
 constexpr int kTextWidth = 9906;  // A4 width 11906 less both side margins of 1000
 constexpr double kTwipsPerMM = 56.7;
-constexpr double kDigitPerMM = 2.4;  // half-points of digit per millimetre of cell
-constexpr double kSmallBoard = 0.92; // 6x6 boards are drawn a little smaller
-constexpr int kEmblemEMU = 260000;   // about 7.2 mm square
+constexpr double kDigitPerMM = 2.4;   // half-points of digit per millimetre of cell
+constexpr double kSmallBoard = 0.92;  // 6x6 boards are drawn a little smaller
+constexpr int kEmblemEMU = 260000;    // about 7.2 mm square
 
 constexpr std::string_view kPageBreak = R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p>)";
 
@@ -134,8 +132,7 @@ std::string run(std::string_view text, int halfPoints, bool bold, std::string_vi
   if (bold) s += "<w:b/><w:bCs/>";
   s += R"(<w:color w:val=")";
   s += colour;
-  s += R"("/><w:sz w:val=")" + sz + R"("/><w:szCs w:val=")" + sz +
-       R"("/><w:rtl/></w:rPr><w:t xml:space="preserve">)";
+  s += R"("/><w:sz w:val=")" + sz + R"("/><w:szCs w:val=")" + sz + R"("/><w:rtl/></w:rPr><w:t xml:space="preserve">)";
   s += escape(text);
   s += "</w:t></w:r>";
   return s;
@@ -152,13 +149,12 @@ std::string boardTable(const Puzzle& p, double sideMM, bool solution) {
   // order is column 0 at the right, and "left" in a cell's borders is its
   // leading, right-hand edge. The width keeps the board square where a reader
   // would otherwise stretch the table to the text width.
-  std::string s = R"(<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=")" + std::to_string(n * cell) +
-                  R"(" w:type="dxa"/><w:jc w:val="center"/><w:tblLayout w:type="fixed"/><w:tblCellMar><w:top w:w="0" w:type="dxa"/><w:left w:w="0" w:type="dxa"/><w:bottom w:w="0" w:type="dxa"/><w:right w:w="0" w:type="dxa"/></w:tblCellMar></w:tblPr><w:tblGrid>)";
+  std::string s =
+      R"(<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=")" + std::to_string(n * cell) +
+      R"(" w:type="dxa"/><w:jc w:val="center"/><w:tblLayout w:type="fixed"/><w:tblCellMar><w:top w:w="0" w:type="dxa"/><w:left w:w="0" w:type="dxa"/><w:bottom w:w="0" w:type="dxa"/><w:right w:w="0" w:type="dxa"/></w:tblCellMar></w:tblPr><w:tblGrid>)";
   for (int j = 0; j < n; j++) s += R"(<w:gridCol w:w=")" + c + R"("/>)";
   s += "</w:tblGrid>";
-  auto cellValue = [](const std::vector<std::int64_t>& v, std::size_t k) {
-    return k < v.size() ? v[k] : 0;
-  };
+  auto cellValue = [](const std::vector<std::int64_t>& v, std::size_t k) { return k < v.size() ? v[k] : 0; };
   for (int i = 0; i < n; i++) {
     s += R"(<w:tr><w:trPr><w:trHeight w:val=")" + c + R"(" w:hRule="exact"/><w:cantSplit/></w:trPr>)";
     for (int j = 0; j < n; j++) {
@@ -175,8 +171,8 @@ std::string boardTable(const Puzzle& p, double sideMM, bool solution) {
       auto edge = [](std::string_view side, bool heavy) {
         return heavy ? border(side, 18, kInk) : border(side, 4, kLight);
       };
-      std::string borders = edge("top", i % br == 0) + edge("left", j % bc == 0) +
-                            edge("bottom", i == n - 1) + edge("right", j == n - 1);
+      std::string borders =
+          edge("top", i % br == 0) + edge("left", j % bc == 0) + edge("bottom", i == n - 1) + edge("right", j == n - 1);
       std::string paragraph =
           R"(<w:p><w:pPr><w:spacing w:before="0" w:after="0" w:line="240" w:lineRule="auto"/><w:jc w:val="center"/></w:pPr>)";
       if (!text.empty()) paragraph += run(text, digit, bold, colour);
@@ -201,8 +197,9 @@ void pagesXML(const Booklet& b, int perPage, bool solution, std::string& out) {
     out += para(120, run(heading, 36, true, kInk));
     // A right-to-left grid: puzzle 1 at the top right, 2 to its left, the next
     // row below, as on the printed sheet.
-    out += R"(<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=")" + std::to_string(cols * (kTextWidth / cols)) +
-           R"(" w:type="dxa"/><w:jc w:val="center"/><w:tblBorders><w:top w:val="nil"/><w:left w:val="nil"/><w:bottom w:val="nil"/><w:right w:val="nil"/><w:insideH w:val="nil"/><w:insideV w:val="nil"/></w:tblBorders><w:tblLayout w:type="fixed"/></w:tblPr><w:tblGrid>)";
+    out +=
+        R"(<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=")" + std::to_string(cols * (kTextWidth / cols)) +
+        R"(" w:type="dxa"/><w:jc w:val="center"/><w:tblBorders><w:top w:val="nil"/><w:left w:val="nil"/><w:bottom w:val="nil"/><w:right w:val="nil"/><w:insideH w:val="nil"/><w:insideV w:val="nil"/></w:tblBorders><w:tblLayout w:type="fixed"/></w:tblPr><w:tblGrid>)";
     for (int k = 0; k < cols; k++) out += R"(<w:gridCol w:w=")" + w + R"("/>)";
     out += "</w:tblGrid>";
     const int e = std::min(s + perPage, n);
@@ -229,7 +226,8 @@ std::string documentXML(const Booklet& b) {
   const int perPage = int(b.PerPage);
   pagesXML(b, perPage, false, s);
   if (b.Solutions) pagesXML(b, solutionsPerPage(perPage), true, s);
-  s += R"(<w:sectPr><w:footerReference w:type="default" r:id="rIdFooter"/><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="600" w:right="1000" w:bottom="800" w:left="1000" w:header="400" w:footer="400" w:gutter="0"/><w:bidi/></w:sectPr>)";
+  s +=
+      R"(<w:sectPr><w:footerReference w:type="default" r:id="rIdFooter"/><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="600" w:right="1000" w:bottom="800" w:left="1000" w:header="400" w:footer="400" w:gutter="0"/><w:bidi/></w:sectPr>)";
   s += "</w:body></w:document>";
   return s;
 }
@@ -239,15 +237,14 @@ std::string footerXML() {
   std::string rule = border("top", 6, kGold);
   rule.replace(rule.find(R"(w:space="0")"), 11, R"(w:space="6")");
 
-  std::string emblem = R"(<w:r><w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx=")" +
-                       emu + R"(" cy=")" + emu + R"("/><wp:docPr id="1" name="Pelmorin"/>)";
+  std::string emblem = R"(<w:r><w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx=")" + emu +
+                       R"(" cy=")" + emu + R"("/><wp:docPr id="1" name="Pelmorin"/>)";
   emblem += tag("a:graphic", std::string(R"( xmlns:a=")") + std::string(kMainNs) + R"(")");
   emblem += tag("a:graphicData", std::string(R"( uri=")") + std::string(kPictureNs) + R"(")");
   emblem += tag("pic:pic", std::string(R"( xmlns:pic=")") + std::string(kPictureNs) + R"(")");
   emblem +=
       R"(<pic:nvPicPr><pic:cNvPr id="1" name="emblem.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rIdEmblem"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx=")" +
-      emu + R"(" cy=")" + emu +
-      R"("/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr>)";
+      emu + R"(" cy=")" + emu + R"("/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr>)";
   emblem += "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
 
   std::string s(kDecl);
@@ -258,7 +255,8 @@ std::string footerXML() {
   s += R"(" xmlns:wp=")";
   s += kDrawingNs;
   s += R"(">)";
-  s += R"(<w:p><w:pPr><w:pBdr>)" + rule + R"(</w:pBdr><w:bidi/><w:spacing w:before="120" w:after="0"/><w:jc w:val="center"/></w:pPr>)";
+  s += R"(<w:p><w:pPr><w:pBdr>)" + rule +
+       R"(</w:pBdr><w:bidi/><w:spacing w:before="120" w:after="0"/><w:jc w:val="center"/></w:pPr>)";
   s += emblem;
   s += run("  ", 18, false, kMuted);
   s += run(creditLine(), 18, false, kMuted);
@@ -310,12 +308,11 @@ Error buildDocx(const Booklet& b, std::string& out) {
   const std::string title = docx::escape(fileName(b.Title));
   const std::pair<const char*, std::string> parts[] = {
       {"[Content_Types].xml", contentTypes()},
-      {"_rels/.rels",
-       relationships({{"rId1", rel + "officeDocument", "word/document.xml"},
-                      {"rId2",
-                       "http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
-                       "core-properties",
-                       "docProps/core.xml"}})},
+      {"_rels/.rels", relationships({{"rId1", rel + "officeDocument", "word/document.xml"},
+                                     {"rId2",
+                                      "http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
+                                      "core-properties",
+                                      "docProps/core.xml"}})},
       {"docProps/core.xml", coreXML(title)},
       {"word/_rels/document.xml.rels", relationships({{"rIdFooter", rel + "footer", "footer1.xml"}})},
       {"word/_rels/footer1.xml.rels", relationships({{"rIdEmblem", rel + "image", "media/emblem.png"}})},

@@ -45,10 +45,20 @@ std::vector<Char> decode(const std::string& s) {
 // White space as Unicode defines it (the White_Space property).
 bool isSpace(char32_t c) {
   switch (c) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return true;
   }
   return c >= 0x2000 && c <= 0x200A;
 }
@@ -56,8 +66,15 @@ bool isSpace(char32_t c) {
 bool forbidden(char32_t c) {
   if (c < 0x20) return true;
   switch (c) {
-    case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
-      return true;
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '/':
+    case '\\':
+    case '|':
+    case '?':
+    case '*': return true;
   }
   return false;
 }
@@ -87,8 +104,7 @@ std::string fileName(const std::string& title) {
   return out;
 }
 
-std::optional<std::string> uniquePath(const std::string& folder, const std::string& stem,
-                                      const std::string& ext) {
+std::optional<std::string> uniquePath(const std::string& folder, const std::string& stem, const std::string& ext) {
   std::string candidate = platform::join(folder, stem + ext);
   for (int i = 2;; i++) {
     // Only a clear "no such entry" makes a name free; an error counts as taken.

@@ -20,7 +20,6 @@ inline constexpr const char* kPartSuffix = ".part";
 // The first free path among folder/stem+ext, folder/stem (2)+ext, ...
 // (kMaxNames). None when every one of them is taken: a taken name is never
 // handed out.
-std::optional<std::string> uniquePath(const std::string& folder, const std::string& stem,
-                                      const std::string& ext);
+std::optional<std::string> uniquePath(const std::string& folder, const std::string& stem, const std::string& ext);
 
 }  // namespace kv

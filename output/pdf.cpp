@@ -27,8 +27,7 @@ struct Ended {
 
 }  // namespace
 
-std::vector<std::string> pdfArgs(const PdfJob& job, const std::string& address,
-                                 const std::string& partPath) {
+std::vector<std::string> pdfArgs(const PdfJob& job, const std::string& address, const std::string& partPath) {
   std::vector<std::string> args = {
       "--headless=new",
       "--disable-gpu",
@@ -43,14 +42,12 @@ std::vector<std::string> pdfArgs(const PdfJob& job, const std::string& address,
   return args;
 }
 
-Error makePDF(const PdfJob& job, const std::string& address, std::string& path,
-              const NextPath& next) {
+Error makePDF(const PdfJob& job, const std::string& address, std::string& path, const NextPath& next) {
   if (job.browser.empty()) return "no edge";
   const std::string part = path + kPartSuffix;
 
   platform::Child child;
-  if (Error e = platform::startProcess(job.browser, pdfArgs(job, address, part), true, child))
-    return e;
+  if (Error e = platform::startProcess(job.browser, pdfArgs(job, address, part), true, child)) return e;
 
   auto ended = std::make_shared<Ended>();
   try {

@@ -21,8 +21,7 @@ struct PdfJob {
 
 // The engine's arguments: the eight it is always given, address last, with the
 // platform's own (browserExtraArgs) just before the address.
-std::vector<std::string> pdfArgs(const PdfJob& job, const std::string& address,
-                                 const std::string& partPath);
+std::vector<std::string> pdfArgs(const PdfJob& job, const std::string& address, const std::string& partPath);
 
 // Another free path for the PDF when its chosen one was taken meanwhile; none
 // when no name is left.
@@ -35,6 +34,6 @@ using NextPath = std::function<std::optional<std::string>()>;
 // "timeout", or the start's or the move's own error. A timed-out engine is
 // killed and its partial file removed.
 [[nodiscard]] Error makePDF(const PdfJob& job, const std::string& address, std::string& path,
-              const NextPath& next = nullptr);
+                            const NextPath& next = nullptr);
 
 }  // namespace kv

@@ -6,21 +6,18 @@
 
 namespace kv {
 
-const std::string kCreditText =
-    "הסודוקו נוצר בחינם בתוכנה של \"Pelmorin\" · https://pelmorin.example";
+const std::string kCreditText = "הסודוקו נוצר בחינם בתוכנה של \"Pelmorin\" · https://pelmorin.example";
 
 namespace {
 
 // Standard alphabet with "=" padding and no line breaks, as data URIs want it.
 std::string base64(std::string_view in) {
-  static const char digits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   out.reserve((in.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= in.size(); i += 3) {
-    unsigned v = static_cast<unsigned char>(in[i]) << 16 |
-                 static_cast<unsigned char>(in[i + 1]) << 8 |
+    unsigned v = static_cast<unsigned char>(in[i]) << 16 | static_cast<unsigned char>(in[i + 1]) << 8 |
                  static_cast<unsigned char>(in[i + 2]);
     out += digits[v >> 18 & 63];
     out += digits[v >> 12 & 63];

@@ -39,8 +39,7 @@ void put32(std::string& s, std::uint32_t v) {
 
 // Everything both headers share: version needed, flags, method, time, date,
 // CRC and the two sizes, name length.
-void common(std::string& s, std::uint32_t crc, std::uint32_t packed, std::uint32_t size,
-            std::size_t nameLen) {
+void common(std::string& s, std::uint32_t crc, std::uint32_t packed, std::uint32_t size, std::size_t nameLen) {
   put16(s, kVersion);
   put16(s, 0);  // flags: names are ASCII, sizes known up front
   put16(s, kDeflate);
@@ -59,14 +58,12 @@ Error ZipWriter::add(const std::string& name, std::string_view data) {
   if (closed_) return "zip: archive already closed";
   if (name.empty() || name.size() > 0xFFFF) return "zip: bad entry name";
   // No Zip64: every size and offset must fit in 32 bits.
-  if (data.size() >= kMax || out_.size() >= kMax || entries_.size() >= 0xFFFF)
-    return "zip: archive too large";
+  if (data.size() >= kMax || out_.size() >= kMax || entries_.size() >= 0xFFFF) return "zip: archive too large";
   std::string packed;
   if (Error e = deflateRaw(data, packed)) return e;
   if (out_.size() + packed.size() + name.size() + 30 >= kMax) return "zip: archive too large";
   Entry en{name,
-           std::uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()),
-                               uInt(data.size()))),
+           std::uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()))),
            std::uint32_t(packed.size()), std::uint32_t(data.size()), std::uint32_t(out_.size())};
   put32(out_, kLocalSig);
   common(out_, en.crc, en.packed, en.size, name.size());

@@ -14,15 +14,15 @@
 namespace kv::platform {
 
 // ---- places -----------------------------------------------------------------
-std::string getenv(const std::string& name);  // "" when unset
-std::string tempDir();                         // the system's temporary folder
+std::string getenv(const std::string& name);                   // "" when unset
+std::string tempDir();                                         // the system's temporary folder
 std::string join(const std::string& a, const std::string& b);  // with the platform separator
 // Windows: msedge.exe under ProgramFiles(x86), ProgramFiles, LocalAppData.
 // POSIX: the first Chromium-family browser on PATH. "" when none is found.
 std::string edgePath();
-std::string dataDir();      // the program's own data folder ("Sudoku"); not created
-std::string settingsDir();  // the folder that holds settings.json ("Sudoku"); not created
-std::string documentsDir(); // the user's Documents folder
+std::string dataDir();       // the program's own data folder ("Sudoku"); not created
+std::string settingsDir();   // the folder that holds settings.json ("Sudoku"); not created
+std::string documentsDir();  // the user's Documents folder
 
 // ---- processes --------------------------------------------------------------
 struct Child {
@@ -31,8 +31,7 @@ struct Child {
 };
 // Starts exe with args (each one argument, never reparsed by a shell). Standard
 // input is empty and output is discarded. `hidden` asks for no window.
-[[nodiscard]] Error startProcess(const std::string& exe, const std::vector<std::string>& args,
-                   bool hidden, Child& out);
+[[nodiscard]] Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool hidden, Child& out);
 // Starts and forgets: the program never waits for it (and leaves no zombie).
 [[nodiscard]] Error startDetached(const std::string& exe, const std::vector<std::string>& args, bool hidden);
 void waitProcess(Child& c);  // blocks until it ends; releases the handle

@@ -87,7 +87,8 @@ std::string findOnPath(const std::string& name) {
   ::close(fds[1]);
   int err = 0;
   ssize_t n;
-  do n = ::read(fds[0], &err, sizeof err); while (n < 0 && errno == EINTR);
+  do n = ::read(fds[0], &err, sizeof err);
+  while (n < 0 && errno == EINTR);
   ::close(fds[0]);
   if (n == sizeof err) {
     ::waitpid(pid, nullptr, 0);
@@ -116,8 +117,8 @@ std::string join(const std::string& a, const std::string& b) {
 }
 
 std::string edgePath() {
-  for (const char* name : {"microsoft-edge", "microsoft-edge-stable", "chromium", "chromium-browser",
-                           "google-chrome", "google-chrome-stable"}) {
+  for (const char* name : {"microsoft-edge", "microsoft-edge-stable", "chromium", "chromium-browser", "google-chrome",
+                           "google-chrome-stable"}) {
     std::string p = findOnPath(name);
     if (!p.empty()) return p;
   }
@@ -144,8 +145,7 @@ std::string documentsDir() {
   return join(home(), "Documents");
 }
 
-Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool /*hidden*/,
-                   Child& out) {
+Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool /*hidden*/, Child& out) {
   pid_t pid = 0;
   if (auto err = spawn(exe, args, pid)) return err;
   out.handle = pid;

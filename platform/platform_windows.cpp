@@ -1,8 +1,8 @@
 // The platform layer on Windows. Everything above it speaks UTF-8; every call
 // into Windows goes through the wide (UTF-16) API, converted right here, so a
 // Hebrew folder name or user name never meets the ANSI code page.
-#include "platform/platform.h"
 #include "platform/platform_windows.h"
+#include "platform/platform.h"
 
 #include <bcrypt.h>
 
@@ -99,8 +99,8 @@ std::string urlHandlerEntry(const std::string& target) {
   UINT acp = GetACP();
   if (w.empty() || acp == CP_UTF8) return "url.dll,FileProtocolHandler";
   BOOL lost = FALSE;
-  int n = WideCharToMultiByte(acp, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, &lost);
+  int n =
+      WideCharToMultiByte(acp, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, &lost);
   return n == 0 || lost ? "shell32.dll,ShellExec_RunDLL" : "url.dll,FileProtocolHandler";
 }
 
@@ -128,8 +128,7 @@ namespace {
 
 std::string errorText(const char* what, DWORD code) {
   wchar_t* buf = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                            nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
   std::string text = buf ? narrow(buf, n) : std::string();
   if (buf) LocalFree(buf);
@@ -274,8 +273,7 @@ std::string documentsDir() {
 
 // ---- processes --------------------------------------------------------------
 
-Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool hidden,
-                   Child& out) {
+Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool hidden, Child& out) {
   std::wstring cmd = win::commandLine(exe, args);
   if (cmd.size() >= 32767) return std::string("command line too long");
 
@@ -283,8 +281,8 @@ Error startProcess(const std::string& exe, const std::vector<std::string>& args,
   // a long-lived browser that inherited our listening socket would keep the
   // port bound after we end.
   SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           &sa, OPEN_EXISTING, 0, nullptr);
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING,
+                           0, nullptr);
   if (nul == INVALID_HANDLE_VALUE) return lastError("NUL");
 
   SIZE_T size = 0;
@@ -292,8 +290,8 @@ Error startProcess(const std::string& exe, const std::vector<std::string>& args,
   std::vector<char> attrBuf(size ? size : 1);
   auto attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attrBuf.data());
   bool haveList = size && InitializeProcThreadAttributeList(attrs, 1, 0, &size);
-  if (haveList && !UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &nul,
-                                             sizeof(nul), nullptr, nullptr)) {
+  if (haveList &&
+      !UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &nul, sizeof(nul), nullptr, nullptr)) {
     DeleteProcThreadAttributeList(attrs);
     haveList = false;
   }
@@ -314,8 +312,8 @@ Error startProcess(const std::string& exe, const std::vector<std::string>& args,
   std::wstring app = widen(exe);
   bool hasDir = app.find_first_of(L"\\/:") != std::wstring::npos;
   PROCESS_INFORMATION pi{};
-  BOOL ok = CreateProcessW(hasDir ? app.c_str() : nullptr, cmd.data(), nullptr, nullptr, TRUE, flags,
-                           nullptr, nullptr, &si.StartupInfo, &pi);
+  BOOL ok = CreateProcessW(hasDir ? app.c_str() : nullptr, cmd.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                           &si.StartupInfo, &pi);
   DWORD err = GetLastError();
   if (haveList) DeleteProcThreadAttributeList(attrs);
   CloseHandle(nul);
@@ -370,9 +368,8 @@ void openApp(const std::string& address) {
 // ---- files ------------------------------------------------------------------
 
 std::optional<std::string> readFile(const std::string& path) {
-  HANDLE h = CreateFileW(wpath(path).c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(wpath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string data;
   LARGE_INTEGER size{};

@@ -26,9 +26,11 @@ json puzzleJson(int n = 9, const std::string& level = "easy") {
   json sol = solutionOf(n), grid = sol;
   int clues = 0;
   for (std::size_t k = 0; k < grid.size(); k++)
-    if (k % 3 == 1) grid[k] = 0; else clues++;
-  return {{"size", n}, {"level", level}, {"grid", grid}, {"solution", sol},
-          {"seed", 1200045}, {"clues", clues}};
+    if (k % 3 == 1)
+      grid[k] = 0;
+    else
+      clues++;
+  return {{"size", n}, {"level", level}, {"grid", grid}, {"solution", sol}, {"seed", 1200045}, {"clues", clues}};
 }
 
 json bookletJson(int count = 2) {
@@ -76,8 +78,18 @@ const Case kCases[] = {
     {"no puzzles", [](json& b) { b["puzzles"] = json::array(); }, false},
     {"missing puzzles", [](json& b) { b.erase("puzzles"); }, false},
     {"one puzzle", [](json& b) { b["puzzles"] = json::array({puzzleJson()}); }, true},
-    {"60 puzzles", [](json& b) { b["puzzles"] = json::array(); for (int i = 0; i < 60; i++) b["puzzles"].push_back(puzzleJson()); }, true},
-    {"61 puzzles", [](json& b) { b["puzzles"] = json::array(); for (int i = 0; i < 61; i++) b["puzzles"].push_back(puzzleJson()); }, false},
+    {"60 puzzles",
+     [](json& b) {
+       b["puzzles"] = json::array();
+       for (int i = 0; i < 60; i++) b["puzzles"].push_back(puzzleJson());
+     },
+     true},
+    {"61 puzzles",
+     [](json& b) {
+       b["puzzles"] = json::array();
+       for (int i = 0; i < 61; i++) b["puzzles"].push_back(puzzleJson());
+     },
+     false},
     {"perPage 1", [](json& b) { b["perPage"] = 1; }, true},
     {"perPage 2", [](json& b) { b["perPage"] = 2; }, true},
     {"perPage 6", [](json& b) { b["perPage"] = 6; }, true},
@@ -91,7 +103,12 @@ const Case kCases[] = {
     {"solutions missing", [](json& b) { b.erase("solutions"); }, true},
     {"size 7", [](json& b) { b["puzzles"][0]["size"] = 7; }, false},
     {"size missing", [](json& b) { b["puzzles"][0].erase("size"); }, false},
-    {"6x6 with 81 cells", [](json& b) { b["puzzles"][1]["grid"] = puzzleJson(9)["grid"]; b["puzzles"][1]["solution"] = solutionOf(9); }, false},
+    {"6x6 with 81 cells",
+     [](json& b) {
+       b["puzzles"][1]["grid"] = puzzleJson(9)["grid"];
+       b["puzzles"][1]["solution"] = solutionOf(9);
+     },
+     false},
     {"9x9 labelled 6", [](json& b) { b["puzzles"][0]["size"] = 6; }, false},
     {"grid one cell short", [](json& b) { b["puzzles"][0]["grid"].erase(80); }, false},
     {"solution one cell short", [](json& b) { b["puzzles"][0]["solution"].erase(80); }, false},
@@ -102,15 +119,52 @@ const Case kCases[] = {
     {"empty level", [](json& b) { b["puzzles"][0]["level"] = ""; }, false},
     {"level missing", [](json& b) { b["puzzles"][0].erase("level"); }, false},
     {"empty cell whatever the solution", [](json& b) { b["puzzles"][0]["grid"][0] = 0; }, true},
-    {"given differs from solution", [](json& b) { auto& p = b["puzzles"][0]; p["grid"][0] = p["solution"][0].get<int>() % 9 + 1; }, false},
-    {"given of 7 on 6x6", [](json& b) { b["puzzles"][1]["grid"][0] = 7; b["puzzles"][1]["solution"][0] = 7; }, false},
+    {"given differs from solution",
+     [](json& b) {
+       auto& p = b["puzzles"][0];
+       p["grid"][0] = p["solution"][0].get<int>() % 9 + 1;
+     },
+     false},
+    {"given of 7 on 6x6",
+     [](json& b) {
+       b["puzzles"][1]["grid"][0] = 7;
+       b["puzzles"][1]["solution"][0] = 7;
+     },
+     false},
     {"negative given", [](json& b) { b["puzzles"][0]["grid"][1] = -1; }, false},
-    {"solution digit 0", [](json& b) { auto& p = b["puzzles"][0]; p["grid"][1] = 0; p["solution"][1] = 0; }, false},
-    {"solution digit 10", [](json& b) { auto& p = b["puzzles"][0]; p["grid"][1] = 0; p["solution"][1] = 10; }, false},
-    {"bad cell in the last puzzle", [](json& b) { b["puzzles"][1]["solution"][35] = 0; b["puzzles"][1]["grid"][35] = 0; }, false},
+    {"solution digit 0",
+     [](json& b) {
+       auto& p = b["puzzles"][0];
+       p["grid"][1] = 0;
+       p["solution"][1] = 0;
+     },
+     false},
+    {"solution digit 10",
+     [](json& b) {
+       auto& p = b["puzzles"][0];
+       p["grid"][1] = 0;
+       p["solution"][1] = 10;
+     },
+     false},
+    {"bad cell in the last puzzle",
+     [](json& b) {
+       b["puzzles"][1]["solution"][35] = 0;
+       b["puzzles"][1]["grid"][35] = 0;
+     },
+     false},
     {"clues disagree with the grid", [](json& b) { b["puzzles"][0]["clues"] = 3; }, true},
-    {"seed and clues missing", [](json& b) { b["puzzles"][0].erase("seed"); b["puzzles"][0].erase("clues"); }, true},
-    {"unknown keys", [](json& b) { b["theme"] = {{"dark", true}}; b["puzzles"][0]["note"] = "x"; }, true},
+    {"seed and clues missing",
+     [](json& b) {
+       b["puzzles"][0].erase("seed");
+       b["puzzles"][0].erase("clues");
+     },
+     true},
+    {"unknown keys",
+     [](json& b) {
+       b["theme"] = {{"dark", true}};
+       b["puzzles"][0]["note"] = "x";
+     },
+     true},
     // Types: a wrong JSON type fails the whole read.
     {"size as text", [](json& b) { b["puzzles"][0]["size"] = "9"; }, false},
     {"perPage as text", [](json& b) { b["perPage"] = "4"; }, false},
@@ -123,7 +177,11 @@ const Case kCases[] = {
     {"title as number", [](json& b) { b["title"] = 5; }, false},
     {"solutions as text", [](json& b) { b["solutions"] = "true"; }, false},
     {"solutions as number", [](json& b) { b["solutions"] = 1; }, false},
-    {"puzzles as object", [](json& b) { b["puzzles"] = {{"0", puzzleJson()}}; }, false},
+    {"puzzles as object",
+     [](json& b) {
+       b["puzzles"] = {{"0", puzzleJson()}};
+     },
+     false},
     {"puzzle as list", [](json& b) { b["puzzles"][0] = json::array({9}); }, false},
     {"grid as object", [](json& b) { b["puzzles"][0]["grid"] = json::object(); }, false},
     {"grid cell as text", [](json& b) { b["puzzles"][0]["grid"][0] = "5"; }, false},
@@ -193,8 +251,8 @@ TEST(BookletRead, FieldsArriveWhole) {
 
 TEST(BookletRead, BodiesThatAreNotOneBooklet) {
   const char* bodies[] = {
-      "", "   ", "not json", "{", "{\"title\":\"x\",", "[]", "null", "42", "\"booklet\"",
-      "{\"title\":\"x\"", "\xff\xfe{}",
+      "",   "   ",         "not json",         "{",          "{\"title\":\"x\",", "[]", "null",
+      "42", "\"booklet\"", "{\"title\":\"x\"", "\xff\xfe{}",
   };
   for (const char* body : bodies) {
     kv::Error e = readText(body);
@@ -252,8 +310,8 @@ TEST(BookletJson, KeysInFieldOrderAndHtmlSafeStrings) {
   sol += "]";
   EXPECT_EQ(kv::jsonText(kv::toJson(b)),
             "{\"title\":\"\\u003c/script\\u003e\\u0026\\u2028\",\"perPage\":1,\"solutions\":false,"
-            "\"puzzles\":[{\"size\":6,\"level\":\"expert\",\"grid\":" + grid + ",\"solution\":" + sol +
-                ",\"seed\":100000,\"clues\":1}]}");
+            "\"puzzles\":[{\"size\":6,\"level\":\"expert\",\"grid\":" +
+                grid + ",\"solution\":" + sol + ",\"seed\":100000,\"clues\":1}]}");
 }
 
 TEST(BookletJson, EmptyRecordsWriteEveryKey) {

@@ -141,9 +141,9 @@ std::vector<std::string> boards(const std::string& doc) {
 
 TEST(Docx, EightEntriesInOrderDeflatedWithoutDates) {
   auto es = package(booklet(3, 2, true));
-  const char* names[] = {"[Content_Types].xml",         "_rels/.rels",       "docProps/core.xml",
-                         "word/_rels/document.xml.rels", "word/_rels/footer1.xml.rels",
-                         "word/document.xml",           "word/footer1.xml",  "word/media/emblem.png"};
+  const char* names[] = {
+      "[Content_Types].xml",         "_rels/.rels",       "docProps/core.xml", "word/_rels/document.xml.rels",
+      "word/_rels/footer1.xml.rels", "word/document.xml", "word/footer1.xml",  "word/media/emblem.png"};
   ASSERT_EQ(es.size(), 8u);
   for (std::size_t i = 0; i < 8; i++) {
     EXPECT_EQ(es[i].name, names[i]);
@@ -159,8 +159,14 @@ TEST(Docx, EightEntriesInOrderDeflatedWithoutDates) {
     EXPECT_EQ(es[i].data.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><", 0), 0u) << names[i];
     EXPECT_EQ(es[i].data.find('\n'), std::string::npos) << names[i];
   }
-  EXPECT_NE(es[3].data.find("Id=\"rIdFooter\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" Target=\"footer1.xml\""), std::string::npos);
-  EXPECT_NE(es[4].data.find("Id=\"rIdEmblem\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/emblem.png\""), std::string::npos);
+  EXPECT_NE(es[3].data.find(
+                "Id=\"rIdFooter\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
+                "Target=\"footer1.xml\""),
+            std::string::npos);
+  EXPECT_NE(es[4].data.find(
+                "Id=\"rIdEmblem\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+                "Target=\"media/emblem.png\""),
+            std::string::npos);
 }
 
 TEST(Docx, SameBookletSameBytes) {
@@ -186,17 +192,21 @@ TEST(Docx, TitleInHeadingAndCoreProperties) {
       {"A&B'C<D>\"E", "A&amp;B&#39;C&lt;D&gt;&#34;E", "A&amp;B&#39;CDE"},
       {sixty + "0123456789", sixty + "0123456789", sixty},
       // XML cannot carry these; they would make Word refuse the file.
-      {"a\x01" "b\xEF\xBF\xBF", "ab", "ab"},
+      {"a\x01"
+       "b\xEF\xBF\xBF",
+       "ab", "ab"},
   };
   for (const TitleCase& c : cases) {
     auto es = package(booklet(1, 1, false, 9, c.title));
     EXPECT_NE(part(es, "word/document.xml").find("<w:t xml:space=\"preserve\">" + c.heading + "</w:t>"),
-              std::string::npos) << c.title;
+              std::string::npos)
+        << c.title;
     EXPECT_EQ(part(es, "docProps/core.xml"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
               "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>" + c.core +
-              "</dc:title><dc:creator>Kavrilon של Pelmorin</dc:creator></cp:coreProperties>") << c.title;
+              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>" +
+                  c.core + "</dc:title><dc:creator>Kavrilon של Pelmorin</dc:creator></cp:coreProperties>")
+        << c.title;
   }
 }
 
@@ -230,9 +240,8 @@ struct Layout {
 
 TEST(Docx, CellAndDigitSizesPerLayout) {
   const Layout layouts[] = {
-      {1, 9, 1008, 42, 504, 16}, {1, 6, 1391, 58, 695, 23}, {2, 9, 680, 28, 441, 14},
-      {2, 6, 938, 39, 608, 20},  {4, 9, 504, 21, 315, 10},  {4, 6, 695, 29, 434, 14},
-      {6, 9, 441, 18, 315, 10},  {6, 6, 608, 25, 434, 14},
+      {1, 9, 1008, 42, 504, 16}, {1, 6, 1391, 58, 695, 23}, {2, 9, 680, 28, 441, 14}, {2, 6, 938, 39, 608, 20},
+      {4, 9, 504, 21, 315, 10},  {4, 6, 695, 29, 434, 14},  {6, 9, 441, 18, 315, 10}, {6, 6, 608, 25, 434, 14},
   };
   for (const Layout& l : layouts) {
     std::string doc = kv::docx::documentXML(booklet(1, l.perPage, true, l.size));
@@ -241,12 +250,13 @@ TEST(Docx, CellAndDigitSizesPerLayout) {
     const int cells[] = {l.cell, l.solCell}, digits[] = {l.digit, l.solDigit};
     for (int k = 0; k < 2; k++) {
       std::string c = std::to_string(cells[k]);
-      std::string where = "perPage " + std::to_string(l.perPage) + " size " + std::to_string(l.size) +
-                          (k ? " solutions" : " puzzles");
+      std::string where =
+          "perPage " + std::to_string(l.perPage) + " size " + std::to_string(l.size) + (k ? " solutions" : " puzzles");
       EXPECT_EQ(count(bs[k], "<w:gridCol w:w=\"" + c + "\"/>"), l.size) << where;
       // The table says how wide it is, so a reader keeps the board square.
       EXPECT_NE(bs[k].find("<w:tblW w:w=\"" + std::to_string(l.size * cells[k]) + "\" w:type=\"dxa\"/>"),
-                std::string::npos) << where;
+                std::string::npos)
+          << where;
       EXPECT_EQ(count(bs[k], "<w:trHeight w:val=\"" + c + "\" w:hRule=\"exact\"/>"), l.size) << where;
       EXPECT_EQ(count(bs[k], "<w:tcW w:w=\"" + c + "\" w:type=\"dxa\"/>"), l.size * l.size) << where;
       std::string sz = "<w:sz w:val=\"" + std::to_string(digits[k]) + "\"/>";
@@ -269,7 +279,8 @@ struct Drawn {
 
 std::vector<std::vector<Drawn>> layOut(const std::string& table) {
   const bool rtl = table.substr(0, table.find("</w:tblPr>")).find("<w:bidiVisual/>") != std::string::npos;
-  const std::regex side("<w:(top|left|bottom|right) w:val=\"single\" w:sz=\"(\\d+)\" w:space=\"0\" w:color=\"(\\w+)\"/>");
+  const std::regex side(
+      "<w:(top|left|bottom|right) w:val=\"single\" w:sz=\"(\\d+)\" w:space=\"0\" w:color=\"(\\w+)\"/>");
   const std::regex text("<w:t xml:space=\"preserve\">([^<]*)</w:t>");
   std::vector<std::vector<Drawn>> rows;
   for (std::size_t tr = table.find("<w:tr>"); tr != std::string::npos; tr = table.find("<w:tr>", tr + 1)) {
@@ -378,8 +389,11 @@ std::string outline(const std::string& doc) {
   std::string out;
   for (std::sregex_iterator it(doc.begin(), doc.end(), token), e; it != e; ++it) {
     const std::smatch& m = *it;
-    std::string t = m[1].matched ? "|" : m[2].matched ? "H:" + m[2].str() : m[3].matched ? m[3].str()
-                  : m[5].matched ? (m[4].matched ? ">[" : "[") + m[5].str() + "]" : "_";
+    std::string t = m[1].matched   ? "|"
+                    : m[2].matched ? "H:" + m[2].str()
+                    : m[3].matched ? m[3].str()
+                    : m[5].matched ? (m[4].matched ? ">[" : "[") + m[5].str() + "]"
+                                   : "_";
     out += out.empty() ? t : " " + t;
   }
   return out;
@@ -388,8 +402,7 @@ std::string outline(const std::string& doc) {
 // Puzzle 1 at the top right, 2 to its left, 3 below 1, as on the printed sheet;
 // a last row that is not full leaves its left-hand cells empty.
 TEST(Docx, GridNumbersFromTheTopRightAcrossPages) {
-  EXPECT_EQ(outline(kv::docx::documentXML(booklet(5, 4, false))),
-            "H:חוברת >[4953] 1 2 3 4 | H:חוברת >[4953] 5 _");
+  EXPECT_EQ(outline(kv::docx::documentXML(booklet(5, 4, false))), "H:חוברת >[4953] 1 2 3 4 | H:חוברת >[4953] 5 _");
   EXPECT_EQ(outline(kv::docx::documentXML(booklet(5, 4, true))),
             "H:חוברת >[4953] 1 2 3 4 | H:חוברת >[4953] 5 _ | H:פתרונות >[3302] 1 2 3 4 5 _");
   EXPECT_EQ(outline(kv::docx::documentXML(booklet(2, 1, true))),
@@ -405,19 +418,24 @@ TEST(Docx, SectionAndLabels) {
   b.Puzzles[2].Level = "hard";
   b.Puzzles[3].Level = "expert";
   std::string doc = kv::docx::documentXML(b);
-  for (const char* label : {">סודוקו 1 · קל</w:t>", ">סודוקו 2 · בינוני</w:t>", ">סודוקו 3 · קשה</w:t>",
-                            ">סודוקו 4 · מומחה</w:t>"})
+  for (const char* label :
+       {">סודוקו 1 · קל</w:t>", ">סודוקו 2 · בינוני</w:t>", ">סודוקו 3 · קשה</w:t>", ">סודוקו 4 · מומחה</w:t>"})
     EXPECT_EQ(count(doc, label), 1) << label;
   EXPECT_EQ(doc.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
                       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>", 0), 0u);
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>",
+                      0),
+            0u);
   EXPECT_TRUE(doc.ends_with(
       "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdFooter\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
       "<w:pgMar w:top=\"600\" w:right=\"1000\" w:bottom=\"800\" w:left=\"1000\" w:header=\"400\" w:footer=\"400\" "
       "w:gutter=\"0\"/><w:bidi/></w:sectPr></w:body></w:document>"));
   // Label, board, spacer: one of each per board, with their spacing after.
   EXPECT_EQ(count(doc, "w:after=\"60\""), 4);
-  EXPECT_EQ(count(doc, "<w:spacing w:before=\"0\" w:after=\"160\" w:line=\"240\" w:lineRule=\"auto\"/><w:jc w:val=\"center\"/></w:pPr></w:p>"), 4);
+  EXPECT_EQ(count(doc,
+                  "<w:spacing w:before=\"0\" w:after=\"160\" w:line=\"240\" w:lineRule=\"auto\"/><w:jc "
+                  "w:val=\"center\"/></w:pPr></w:p>"),
+            4);
   EXPECT_EQ(count(doc, "w:after=\"120\""), 1);
 }
 
@@ -433,7 +451,9 @@ TEST(Docx, Footer) {
                     "<wp:extent cx=\"260000\" cy=\"260000\"/><wp:docPr id=\"1\" name=\"Pelmorin\"/>"
                     "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
                     "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-                    "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">", 0), 0u);
+                    "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">",
+                    0),
+            0u);
   EXPECT_NE(f.find("<a:blip r:embed=\"rIdEmblem\"/>"), std::string::npos);
   EXPECT_NE(f.find("<a:ext cx=\"260000\" cy=\"260000\"/>"), std::string::npos);
   // A right-to-left mark after the quoted name keeps the closing quote with it.
@@ -441,8 +461,8 @@ TEST(Docx, Footer) {
   ASSERT_NE(credit.find("\"Pelmorin\" · "), std::string::npos);
   credit.insert(credit.find("\"Pelmorin\"") + 10, "\u200F");
   EXPECT_TRUE(f.ends_with("</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>" +
-                          kv::docx::run("  ", 18, false, "6B7280") +
-                          kv::docx::run(credit, 18, false, "6B7280") + "</w:p></w:ftr>"));
+                          kv::docx::run("  ", 18, false, "6B7280") + kv::docx::run(credit, 18, false, "6B7280") +
+                          "</w:p></w:ftr>"));
   EXPECT_NE(f.find("Pelmorin&#34;\u200F · "), std::string::npos);
 }
 

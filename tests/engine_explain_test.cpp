@@ -166,8 +166,7 @@ std::vector<std::int64_t> placesOf(const ref::Masks& m, const std::vector<std::i
       rule(across, bit, corners);
       break;
     }
-    default:
-      return fail("not a step");
+    default: return fail("not a step");
   }
   if (st.removals.empty()) return fail("removes nothing");
   for (const Removal& r : st.removals)

@@ -25,8 +25,8 @@ TEST(Levels, TablesHoldTheLevels) {
     std::int64_t minClues, maxGrade, needGrade;
   };
   const Row rows[] = {
-      {9, "easy", "קל", 36, 2, 1},   {9, "medium", "בינוני", 29, 2, 2}, {9, "hard", "קשה", 26, 3, 3},
-      {9, "expert", "מומחה", 21, 4, 4}, {6, "easy", "קל", 18, 2, 1},      {6, "medium", "בינוני", 13, 2, 2},
+      {9, "easy", "קל", 36, 2, 1},      {9, "medium", "בינוני", 29, 2, 2}, {9, "hard", "קשה", 26, 3, 3},
+      {9, "expert", "מומחה", 21, 4, 4}, {6, "easy", "קל", 18, 2, 1},       {6, "medium", "בינוני", 13, 2, 2},
       {6, "hard", "קשה", 10, 3, 2},
   };
   for (const Row& r : rows) {
@@ -54,11 +54,10 @@ TEST(Levels, LookupFallsBackToEasyAndExpertToHardOnSixBySix) {
     const char* id;
   };
   const Case cases[] = {
-      {9, "medium", 9, "medium"}, {9, "expert", 9, "expert"}, {6, "hard", 6, "hard"},
-      {6, "expert", 6, "hard"},   {0, "hard", 9, "hard"},     {7, "medium", 9, "medium"},
-      {16, "expert", 9, "expert"}, {9, "", 9, "easy"},        {6, "", 6, "easy"},
-      {9, "Hard", 9, "easy"},     {6, "Expert", 6, "easy"},   {6, "EXPERT", 6, "easy"},
-      {9, "medium ", 9, "easy"},  {9, "קשה", 9, "easy"},     {-6, "hard", 9, "hard"},
+      {9, "medium", 9, "medium"}, {9, "expert", 9, "expert"}, {6, "hard", 6, "hard"},      {6, "expert", 6, "hard"},
+      {0, "hard", 9, "hard"},     {7, "medium", 9, "medium"}, {16, "expert", 9, "expert"}, {9, "", 9, "easy"},
+      {6, "", 6, "easy"},         {9, "Hard", 9, "easy"},     {6, "Expert", 6, "easy"},    {6, "EXPERT", 6, "easy"},
+      {9, "medium ", 9, "easy"},  {9, "קשה", 9, "easy"},      {-6, "hard", 9, "hard"},
   };
   for (const Case& c : cases) {
     const kv::LevelChoice pick = kv::lookupLevel(c.size, c.level);
@@ -76,15 +75,15 @@ TEST(Levels, ScoresRankAttemptsByGradeAndGivens) {
     std::int64_t grade, givens, want;
   };
   const Case cases[] = {
-      {kShape9, l9.at("easy"), 1, 36, 97},    {kShape9, l9.at("easy"), 2, 40, 96},
-      {kShape9, l9.at("medium"), 2, 29, 98},  {kShape9, l9.at("medium"), 1, 30, 48},
-      {kShape9, l9.at("hard"), 3, 26, 98},    {kShape9, l9.at("hard"), 2, 27, 50},
-      {kShape9, l9.at("hard"), 1, 31, 48},    {kShape9, l9.at("expert"), 4, 21, 98},
-      {kShape9, l9.at("expert"), 3, 24, 90},  {kShape9, l9.at("expert"), 3, 21, 90},
-      {kShape9, l9.at("expert"), 3, 25, 51},  {kShape9, l9.at("expert"), 2, 30, 49},
-      {kShape9, l9.at("expert"), 1, 30, 48},  {kShape9, l9.at("hard"), 4, 26, -2},
-      {kShape6, l6.at("easy"), 2, 18, 99},    {kShape6, l6.at("medium"), 1, 14, 99},
-      {kShape6, l6.at("hard"), 3, 10, 99},    {kShape6, l6.at("hard"), 1, 12, 99},
+      {kShape9, l9.at("easy"), 1, 36, 97},   {kShape9, l9.at("easy"), 2, 40, 96},
+      {kShape9, l9.at("medium"), 2, 29, 98}, {kShape9, l9.at("medium"), 1, 30, 48},
+      {kShape9, l9.at("hard"), 3, 26, 98},   {kShape9, l9.at("hard"), 2, 27, 50},
+      {kShape9, l9.at("hard"), 1, 31, 48},   {kShape9, l9.at("expert"), 4, 21, 98},
+      {kShape9, l9.at("expert"), 3, 24, 90}, {kShape9, l9.at("expert"), 3, 21, 90},
+      {kShape9, l9.at("expert"), 3, 25, 51}, {kShape9, l9.at("expert"), 2, 30, 49},
+      {kShape9, l9.at("expert"), 1, 30, 48}, {kShape9, l9.at("hard"), 4, 26, -2},
+      {kShape6, l6.at("easy"), 2, 18, 99},   {kShape6, l6.at("medium"), 1, 14, 99},
+      {kShape6, l6.at("hard"), 3, 10, 99},   {kShape6, l6.at("hard"), 1, 12, 99},
       {kShape6, l6.at("medium"), 3, 14, -1},
   };
   for (const Case& c : cases)
@@ -99,8 +98,8 @@ TEST(Levels, RelabelSplitsSinglesByTheHiddenShare) {
     std::int64_t grade, hidden, empties, want;
   };
   const Case cases[] = {
-      {1, 0, 45, 1}, {1, 14, 45, 1}, {1, 15, 45, 2}, {2, 14, 45, 1}, {2, 15, 45, 2}, {2, 45, 45, 2},
-      {1, 0, 0, 2},  {3, 0, 45, 3},  {4, 45, 45, 4}, {5, 0, 45, 5},
+      {1, 0, 45, 1},  {1, 14, 45, 1}, {1, 15, 45, 2}, {2, 14, 45, 1}, {2, 15, 45, 2},
+      {2, 45, 45, 2}, {1, 0, 0, 2},   {3, 0, 45, 3},  {4, 45, 45, 4}, {5, 0, 45, 5},
   };
   for (const Case& c : cases)
     EXPECT_EQ(kv::relabel(c.grade, c.hidden, c.empties), c.want)
@@ -232,8 +231,7 @@ TEST(Generate, SameSeedSamePuzzle) {
 
 // The search as written: attempts scored in order, the first strictly better one
 // kept, stopped at the first score of 90 or more.
-kv::Puzzle plainGenerate(std::int64_t size, const std::string& level, std::int64_t seed, int maxAttempts,
-                         int* used) {
+kv::Puzzle plainGenerate(std::int64_t size, const std::string& level, std::int64_t seed, int maxAttempts, int* used) {
   const kv::LevelChoice pick = kv::lookupLevel(size, level);
   kv::Rng rnd(static_cast<std::uint64_t>(seed));
   kv::Attempt best;

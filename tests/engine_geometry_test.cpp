@@ -73,8 +73,8 @@ struct CrossCounts {
 };
 
 TEST(Geometry, IntersectionListsHaveTheRightRecords) {
-  for (const CrossCounts& want : {CrossCounts{kShape9, 108, 27, 27, 27, 27, 3, 3},
-                                  CrossCounts{kShape6, 60, 12, 18, 12, 18, 3, 2}}) {
+  for (const CrossCounts& want :
+       {CrossCounts{kShape9, 108, 27, 27, 27, 27, 3, 3}, CrossCounts{kShape6, 60, 12, 18, 12, 18, 3, 2}}) {
     const auto units = want.s.units();
     const auto& list = kv::intersections(want.s, units);
     ASSERT_EQ(list.size(), want.total);

@@ -87,7 +87,8 @@ Grid sample(kv::Shape s, kv::Rng& rnd, int k) {
     for (std::uint64_t extra = rnd.below(3); extra > 0; --extra) a.puzzle[rnd.below(a.puzzle.size())] = 0;
     return a.puzzle;
   }
-  return ref::randomDug(s, rnd, cells / 4 + static_cast<std::int64_t>(rnd.below(static_cast<std::uint64_t>(cells / 2))));
+  return ref::randomDug(s, rnd,
+                        cells / 4 + static_cast<std::int64_t>(rnd.below(static_cast<std::uint64_t>(cells / 2))));
 }
 
 // The hardest grades are rare among random states: dig single cells while the
@@ -234,8 +235,9 @@ TEST(Grade, DiggingDecisionMatchesTheFullGrade) {
                 if (cells[static_cast<std::size_t>(i)])
                   unitDigits[u] |= static_cast<std::uint16_t>(1u << (cells[static_cast<std::size_t>(i)] - 1));
             const std::uint16_t* given = dig % 2 ? unitDigits.data() : nullptr;
-            const bool fast = s.N == 6 ? kv::stillWithin<6>(cells.data(), given, kv::Dug<6>(sol.data()), maxGrade, c, p)
-                                       : kv::stillWithin<9>(cells.data(), given, kv::Dug<9>(sol.data()), maxGrade, c, p);
+            const bool fast = s.N == 6
+                                  ? kv::stillWithin<6>(cells.data(), given, kv::Dug<6>(sol.data()), maxGrade, c, p)
+                                  : kv::stillWithin<9>(cells.data(), given, kv::Dug<9>(sol.data()), maxGrade, c, p);
             ASSERT_EQ(fast, within) << "N=" << s.N << " limit " << maxGrade << " dig " << dig << " cell " << c;
             if (within) {
               ++kept;

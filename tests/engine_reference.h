@@ -222,9 +222,9 @@ inline bool triples(const kv::UnitList& units, Masks& m, const Grid& g) {
     for (std::size_t a = 0; a < list.size(); ++a)
       for (std::size_t b = a + 1; b < list.size(); ++b)
         for (std::size_t c = b + 1; c < list.size(); ++c) {
-          const auto all = static_cast<std::uint16_t>(m[static_cast<std::size_t>(list[a])] |
-                                                      m[static_cast<std::size_t>(list[b])] |
-                                                      m[static_cast<std::size_t>(list[c])]);
+          const auto all =
+              static_cast<std::uint16_t>(m[static_cast<std::size_t>(list[a])] | m[static_cast<std::size_t>(list[b])] |
+                                         m[static_cast<std::size_t>(list[c])]);
           if (bits(all) != 3) continue;
           for (auto cell : u) {
             if (cell == list[a] || cell == list[b] || cell == list[c]) continue;

@@ -57,7 +57,7 @@ TEST(Solver, CountsSolutionsOfTheDocumentedCases) {
   Grid boxTwice = Grid(36, 0);
   boxTwice[0] = boxTwice[8] = 6;  // box 0 of 6x6 holds cells 0-2 and 6-8
   // Cell 0 sees 1-8 in its row and 9 in its column: no candidate left.
-  Grid saturated = ref::parse("0 1 2 3 4 5 6 7 8; 9 0 0 0 0 0 0 0 0") ;
+  Grid saturated = ref::parse("0 1 2 3 4 5 6 7 8; 9 0 0 0 0 0 0 0 0");
   saturated.resize(81, 0);
   Grid oneEmpty = kFirst9;
   oneEmpty[40] = 0;
@@ -121,7 +121,8 @@ TEST(Solver, CountAndFirstSolutionMatchThePlainSearch) {
       const std::int64_t cells = s.N * s.N;
       Grid g = ref::randomDug(s, rnd, static_cast<std::int64_t>(rnd.below(static_cast<std::uint64_t>(cells + 1))));
       // Now and then a clash or a wrong digit, to reach the dead ends.
-      if (k % 5 == 0) g[rnd.below(g.size())] = static_cast<std::int64_t>(rnd.below(static_cast<std::uint64_t>(s.N)) + 1);
+      if (k % 5 == 0)
+        g[rnd.below(g.size())] = static_cast<std::int64_t>(rnd.below(static_cast<std::uint64_t>(s.N)) + 1);
       const Grid before = g;
       const auto n = kv::countSolutions(s, g);
       ASSERT_EQ(n, ref::countSolutions(s, g)) << "case " << k;

@@ -155,9 +155,10 @@ TEST(Export, PdfAndWordOfOneTitleCountSeparately) {
   kvtest::TempDir d;
   kv::Config cfg;
   cfg.browser = d.file("engine.sh");
-  std::ofstream(cfg.browser) << "#!/bin/sh\n"
-                                "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; done\n"
-                                "head -c 1500 /dev/zero > \"$out\"\n";
+  std::ofstream(cfg.browser)
+      << "#!/bin/sh\n"
+         "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; done\n"
+         "head -c 1500 /dev/zero > \"$out\"\n";
   ::chmod(cfg.browser.c_str(), 0755);
   kvtest::Server s(cfg);
   EXPECT_EQ(saved(s.post("/api/docx", booklet("ספר"))).name, "ספר.docx");
@@ -175,10 +176,11 @@ TEST(Export, ConcurrentPdfSavesEachPrintTheirOwnBooklet) {
   kvtest::TempDir d;
   kv::Config cfg;
   cfg.browser = d.file("engine.sh");
-  std::ofstream(cfg.browser) << "#!/bin/sh\n"
-                                "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; addr=$a; done\n"
-                                "sleep 1\n"
-                                "exec curl -s -o \"$out\" \"$addr\"\n";
+  std::ofstream(cfg.browser)
+      << "#!/bin/sh\n"
+         "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; addr=$a; done\n"
+         "sleep 1\n"
+         "exec curl -s -o \"$out\" \"$addr\"\n";
   ::chmod(cfg.browser.c_str(), 0755);
   kvtest::Server s(cfg);
   kvtest::HttpResult first, second;

@@ -46,7 +46,10 @@ TEST(FileName, Table) {
 TEST(FileName, InvalidUtf8IsKeptByteForByte) {
   // Such a title cannot come through JSON, but the stem must never split or
   // invent bytes.
-  EXPECT_EQ(kv::fileName("a\xff" "b"), "a\xff" "b");
+  EXPECT_EQ(kv::fileName("a\xff"
+                         "b"),
+            "a\xff"
+            "b");
   EXPECT_EQ(kv::fileName(repeat("\xff", 65)), repeat("\xff", 60));
 }
 
@@ -58,9 +61,7 @@ class UniquePath : public ::testing::Test {
   void touch(const std::string& name) { std::ofstream(std::filesystem::u8path(path(name))) << "x"; }
 };
 
-TEST_F(UniquePath, PlainNameWhenFree) {
-  EXPECT_EQ(kv::uniquePath(dir.path, "ספר", ".docx"), path("ספר.docx"));
-}
+TEST_F(UniquePath, PlainNameWhenFree) { EXPECT_EQ(kv::uniquePath(dir.path, "ספר", ".docx"), path("ספר.docx")); }
 
 TEST_F(UniquePath, CounterStartsAtTwoAndGoesOn) {
   touch("ספר.docx");

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <thread>
 
-#include "engine/generate.h"
 #include "app/generate_routes.h"
+#include "engine/generate.h"
 #include "support.h"
 
 using kvtest::Server;

@@ -60,11 +60,10 @@ TEST(HintRoute, ASingleIsNamedWithItsProofInFieldOrder) {
   const Board b = board(6, kSingle);
   auto r = s.post("/api/hint", body(b, b.givens).dump());
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(r.body,
-            R"({"technique":"nakedSingle","wrong":[],"steps":[{"technique":"nakedSingle","cell":5,"digit":6,)"
-            R"("digits":[],"cells":[0,2,3,4,23],"units":[{"kind":"row","index":0},{"kind":"column","index":5},)"
-            R"({"kind":"box","index":1}],"removals":[]}]})"
-            "\n");
+  EXPECT_EQ(r.body, R"({"technique":"nakedSingle","wrong":[],"steps":[{"technique":"nakedSingle","cell":5,"digit":6,)"
+                    R"("digits":[],"cells":[0,2,3,4,23],"units":[{"kind":"row","index":0},{"kind":"column","index":5},)"
+                    R"({"kind":"box","index":1}],"removals":[]}]})"
+                    "\n");
 }
 
 // One board per technique (the same boards as the engine's own tests): the
@@ -78,8 +77,7 @@ TEST(HintRoute, EveryTechniqueHasItsName) {
   const Case cases[] = {
       {6, kSingle, {"nakedSingle"}},
       {6, "3 4 5 1 2 6; 1 6 2 4 3 5; 6 1 0 0 5 0; 0 2 0 0 0 1; 0 3 1 0 0 0; 0 5 0 0 1 3", {"hiddenSingle"}},
-      {6, "6 3 4 2 0 0; 0 0 0 0 0 0; 0 4 0 6 3 0; 3 0 6 0 2 0; 4 2 5 0 0 0; 1 6 3 5 4 2",
-       {"claiming", "hiddenSingle"}},
+      {6, "6 3 4 2 0 0; 0 0 0 0 0 0; 0 4 0 6 3 0; 3 0 6 0 2 0; 4 2 5 0 0 0; 1 6 3 5 4 2", {"claiming", "hiddenSingle"}},
       {9,
        "0 0 1 0 8 0 7 0 0; 7 2 0 5 3 4 0 6 1; 0 0 0 1 0 0 0 0 2; 1 0 3 9 0 0 0 2 4; 0 0 0 0 0 0 1 0 0;"
        "4 7 0 0 0 1 3 0 9; 6 1 0 0 0 0 2 0 0; 5 9 0 7 2 0 0 1 0; 2 3 7 0 1 0 5 0 0",
@@ -134,8 +132,8 @@ TEST(HintRoute, WrongEntriesComeFirstAndGivensAreNotEntries) {
   const kv::Grid entered = b.givens;
   b.givens[0] = b.givens[2] = 0;
   kv::Grid current = entered;
-  current[0] = 2;                       // the solution has 1 here
-  current[1] = b.solution[1];           // right
+  current[0] = 2;                      // the solution has 1 here
+  current[1] = b.solution[1];          // right
   current[6] = b.solution[6] % 6 + 1;  // wrong
   json j = hint(s, body(b, current));
   EXPECT_EQ(j, json::parse(R"({"technique":"wrong","wrong":[0,6],"steps":[]})"));

@@ -133,10 +133,12 @@ struct Bare {
     std::vector<kv::Route> rows;
     rows.push_back({"/api/ping", nullptr, kv::pingApi()});
     rows.push_back({"/throw", [](kv::Request&, kv::Response&) { throw std::runtime_error("secret detail"); }, nullptr});
-    rows.push_back({"/echo", [](kv::Request& r, kv::Response& w) {
+    rows.push_back({"/echo",
+                    [](kv::Request& r, kv::Response& w) {
                       kv::Body b = r.readBody(16);
                       w.body = b.bytes + (b.overLimit ? "+" : "");
-                    }, nullptr});
+                    },
+                    nullptr});
     kv::Handler router = kv::makeRouter(http.port(), keys, std::move(rows));
     serving = std::thread([this, router] { http.serve(router); });
     // Serving has begun once a ping is answered.
@@ -269,8 +271,10 @@ TEST(HttpServer, ConnectionsBeyondTheCapAreRefusedAndServiceResumes) {
   std::vector<std::unique_ptr<Raw>> held;
   for (int tries = 0; held.size() < 3 && tries < 100; ++tries) {
     auto c = std::make_unique<Raw>(s.port());
-    if (c->put(s.pingRequest()) && statusOf(c->reply()) == 200) held.push_back(std::move(c));
-    else std::this_thread::sleep_for(milliseconds(20));
+    if (c->put(s.pingRequest()) && statusOf(c->reply()) == 200)
+      held.push_back(std::move(c));
+    else
+      std::this_thread::sleep_for(milliseconds(20));
   }
   ASSERT_EQ(held.size(), 3u);
   // The fourth is not served: it gets a short refusal (which a reset may
@@ -400,7 +404,8 @@ TEST(HttpServer, RoutesReadTheirBodyThroughTheirLimit) {
                             {"0123456789abcdefg", "0123456789abcdef+"},
                             {std::string(3 << 20, 'x'), std::string(16, 'x') + "+"}}) {
     Raw c(s.port());
-    ASSERT_TRUE(c.put(head("POST", "/echo", s.port(), "Content-Length: " + std::to_string(body.size()) + "\r\n") + body));
+    ASSERT_TRUE(
+        c.put(head("POST", "/echo", s.port(), "Content-Length: " + std::to_string(body.size()) + "\r\n") + body));
     EXPECT_EQ(bodyOf(c.reply()), want) << body.size();
   }
 }

@@ -7,8 +7,8 @@
 
 #include "app/page_routes.h"
 #include "base/json.h"
-#include "output/templates.h"
 #include "model/booklet.h"
+#include "output/templates.h"
 #include "tests/support.h"
 #include "web/assets.h"
 
@@ -26,8 +26,8 @@ json puzzle(int n, std::int64_t seed) {
       sol.push_back(d);
       grid.push_back((r + c) % 2 ? 0 : d);
     }
-  return {{"size", n}, {"level", n == 6 ? "hard" : "medium"}, {"grid", grid},
-          {"solution", sol}, {"seed", seed}, {"clues", 0}};
+  return {{"size", n}, {"level", n == 6 ? "hard" : "medium"}, {"grid", grid}, {"solution", sol}, {"seed", seed},
+          {"clues", 0}};
 }
 
 json booklet(const std::string& title, int count = 3) {
@@ -98,9 +98,15 @@ TEST(PrintRoutes, PrintPageNeedsTheToken) {
   std::string oneOff = t;
   oneOff[20] = oneOff[20] == '0' ? '1' : '0';
   const std::string targets[] = {
-      "/print", "/print?k=", "/print?auto=1", "/print?k=" + t.substr(0, 47),
-      "/print?k=" + t + "0", "/print?k=" + oneOff, "/print?k=" + upper,
-      "/print?K=" + t, "/print?k=" + oneOff + "&k=" + t,
+      "/print",
+      "/print?k=",
+      "/print?auto=1",
+      "/print?k=" + t.substr(0, 47),
+      "/print?k=" + t + "0",
+      "/print?k=" + oneOff,
+      "/print?k=" + upper,
+      "/print?K=" + t,
+      "/print?k=" + oneOff + "&k=" + t,
   };
   for (const std::string& target : targets) {
     for (const char* method : {"GET", "POST"}) {

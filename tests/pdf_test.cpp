@@ -33,11 +33,14 @@ class FakeEngine : public ::testing::Test {
     cfg.browser = dir.file("engine.sh");
     cfg.dataDir = dir.file("data");
     cfg.timeout = 20s;
-    std::ofstream(cfg.browser) << "#!/bin/sh\n"
-                                  "printf '%s\\n' \"$@\" > '" << dir.file("args") << "'\n"
-                                  "out=\n"
-                                  "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; done\n"
-                               << body << "\n";
+    std::ofstream(cfg.browser)
+        << "#!/bin/sh\n"
+           "printf '%s\\n' \"$@\" > '"
+        << dir.file("args")
+        << "'\n"
+           "out=\n"
+           "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; done\n"
+        << body << "\n";
     ASSERT_EQ(::chmod(cfg.browser.c_str(), 0755), 0);
   }
   bool exists(const std::string& path) { return slurp(path).has_value(); }
@@ -119,8 +122,7 @@ TEST_F(FakeEngine, NameTakenMeanwhile) {
   engine("head -c 1000 /dev/zero > \"$out\"; echo theirs > \"${out%.part}\"");
   const std::string second = dir.file("ספר שלי (2).pdf");
   std::string path = final;
-  ASSERT_EQ(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path,
-                        [&] { return std::optional<std::string>(second); }),
+  ASSERT_EQ(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path, [&] { return std::optional<std::string>(second); }),
             std::nullopt);
   EXPECT_EQ(path, second);
   EXPECT_EQ(slurp(final), "theirs\n");
@@ -129,8 +131,7 @@ TEST_F(FakeEngine, NameTakenMeanwhile) {
 
   kv::platform::removeFile(final);
   path = final;
-  EXPECT_NE(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path,
-                        [] { return std::optional<std::string>(); }),
+  EXPECT_NE(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path, [] { return std::optional<std::string>(); }),
             std::nullopt);
   EXPECT_EQ(slurp(final), "theirs\n");
   EXPECT_FALSE(exists(final + ".part"));

@@ -9,12 +9,12 @@
 #include <map>
 #include <thread>
 
+#include "app/settings_file.h"
+#include "base/json.h"
+#include "http/server.h"
 #include "output/pdf.h"
 #include "platform/platform.h"
 #include "platform/platform_windows.h"
-#include "http/server.h"
-#include "base/json.h"
-#include "app/settings_file.h"
 #include "support.h"
 
 namespace pf = kv::platform;
@@ -56,8 +56,7 @@ struct Scratch {
   std::string path;
   Scratch() {
     static int n = 0;
-    path = pf::tempDir() + "\\kv test סודוקו " + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(++n);
+    path = pf::tempDir() + "\\kv test סודוקו " + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++n);
     CreateDirectoryW(W(path).c_str(), nullptr);
   }
   ~Scratch() { removeTree(W(path)); }
@@ -115,7 +114,8 @@ struct Recorder {
         std::size_t eq = line.find('=');
         c.info[line.substr(0, eq)] = line.substr(eq + 1);
       }
-      for (std::size_t z; (z = rec.find('\0', pos)) != std::string::npos; pos = z + 1) c.args.push_back(rec.substr(pos, z - pos));
+      for (std::size_t z; (z = rec.find('\0', pos)) != std::string::npos; pos = z + 1)
+        c.args.push_back(rec.substr(pos, z - pos));
       if (!c.args.empty()) {
         c.info["cmd"] = c.args.front();
         c.args.erase(c.args.begin());
@@ -170,9 +170,20 @@ TEST(WinProcess, ArgumentsReachTheChildUnchanged) {
   Scratch dir;
   Recorder fake(dir.file("bin dir\\fake.exe"));
   const std::vector<std::string> args = {
-      "plain", "with blank", "", "quote\"inside", "trail\\", "C:\\Program Files\\x\\",
-      "back\\\\\"quote", "tab\there", "line\nbreak", "עברית עם רווח", "a\\\\b", "\"",
-      "\\\\server\\share\\x y", "--print-to-pdf=" + dir.file("סודוקו 1.pdf.part"),
+      "plain",
+      "with blank",
+      "",
+      "quote\"inside",
+      "trail\\",
+      "C:\\Program Files\\x\\",
+      "back\\\\\"quote",
+      "tab\there",
+      "line\nbreak",
+      "עברית עם רווח",
+      "a\\\\b",
+      "\"",
+      "\\\\server\\share\\x y",
+      "--print-to-pdf=" + dir.file("סודוקו 1.pdf.part"),
   };
   pf::Child c;
   ASSERT_FALSE(pf::startProcess(fake.exe, args, false, c));
@@ -216,7 +227,8 @@ TEST(WinProcess, ChildInheritsNoOtherHandle) {
   HANDLE ev = CreateEventW(&sa, TRUE, FALSE, nullptr);
   ASSERT_NE(ev, nullptr);
   pf::Child c;
-  ASSERT_FALSE(pf::startProcess(fake.exe, {"--probe-handle=" + std::to_string(reinterpret_cast<std::intptr_t>(ev))}, true, c));
+  ASSERT_FALSE(
+      pf::startProcess(fake.exe, {"--probe-handle=" + std::to_string(reinterpret_cast<std::intptr_t>(ev))}, true, c));
   pf::waitProcess(c);
   CloseHandle(ev);
   auto calls = fake.calls();
@@ -441,7 +453,8 @@ TEST_F(Launch, OpenPathHandsTheTargetToTheUrlHandlerHidden) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].args, (std::vector<std::string>{rundll->exe, "url.dll,FileProtocolHandler", target}));
   EXPECT_EQ(calls[0].info["cmd"],
-            "\"" + rundll->exe + "\" url.dll,FileProtocolHandler \"C:\\Users\\Dana Cohen\\Documents\\Sudoku\\booklet 1.docx\"");
+            "\"" + rundll->exe +
+                "\" url.dll,FileProtocolHandler \"C:\\Users\\Dana Cohen\\Documents\\Sudoku\\booklet 1.docx\"");
   EXPECT_EQ(calls[0].info["hidden"], "1");
 }
 
@@ -468,10 +481,10 @@ TEST_F(Launch, OpenAppStartsEdgeWithItsWindowProfile) {
   auto calls = edge.waitCalls(1);
   ASSERT_EQ(calls.size(), 1u);
   const std::string profile = dir.file("Local\\Sudoku\\window");
-  EXPECT_EQ(calls[0].args, (std::vector<std::string>{
-                               edge.exe, "--app=http://127.0.0.1:47825/", "--user-data-dir=" + profile,
-                               "--no-first-run", "--no-default-browser-check", "--disable-features=Translate",
-                               "--window-size=1280,860"}));
+  EXPECT_EQ(calls[0].args,
+            (std::vector<std::string>{edge.exe, "--app=http://127.0.0.1:47825/", "--user-data-dir=" + profile,
+                                      "--no-first-run", "--no-default-browser-check", "--disable-features=Translate",
+                                      "--window-size=1280,860"}));
   // The scratch folder's blanks force the two paths into quotes.
   EXPECT_EQ(calls[0].info["cmd"], "\"" + edge.exe + "\" --app=http://127.0.0.1:47825/ \"--user-data-dir=" + profile +
                                       "\" --no-first-run --no-default-browser-check --disable-features=Translate "
@@ -543,7 +556,7 @@ TEST_F(WinOpen, OpensTheFolderOrAnEntryDirectlyInIt) {
   std::string lowerDrive = folder;
   lowerDrive[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowerDrive[0])));
   struct Case {
-    std::string path;  // "-" = a body that is not JSON, "" = {}
+    std::string path;    // "-" = a body that is not JSON, "" = {}
     std::string target;  // "" = refused
   } cases[] = {
       {"", folder},
@@ -564,7 +577,9 @@ TEST_F(WinOpen, OpensTheFolderOrAnEntryDirectlyInIt) {
   };
   std::vector<std::string> expected;
   for (const auto& c : cases) {
-    std::string body = c.path == "-" ? "not json" : c.path.empty() ? "{}" : "{\"path\":" + kv::jsonText(nlohmann::json(c.path)) + "}";
+    std::string body = c.path == "-"    ? "not json"
+                       : c.path.empty() ? "{}"
+                                        : "{\"path\":" + kv::jsonText(nlohmann::json(c.path)) + "}";
     auto r = s.post("/api/open", body);
     if (c.target.empty()) {
       EXPECT_EQ(r.status, 400) << c.path;
@@ -613,10 +628,10 @@ TEST_F(WinPdf, EightArgumentsHiddenAndTheFileMoved) {
   EXPECT_EQ(path, final);
   auto calls = edge->calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].args, (std::vector<std::string>{
-                               edge->exe, "--headless=new", "--disable-gpu", "--no-first-run",
-                               "--no-pdf-header-footer", "--user-data-dir=" + dir.file("Local\\Sudoku\\pdf"),
-                               "--virtual-time-budget=4000", "--print-to-pdf=" + final + ".part", address}));
+  EXPECT_EQ(calls[0].args,
+            (std::vector<std::string>{edge->exe, "--headless=new", "--disable-gpu", "--no-first-run",
+                                      "--no-pdf-header-footer", "--user-data-dir=" + dir.file("Local\\Sudoku\\pdf"),
+                                      "--virtual-time-budget=4000", "--print-to-pdf=" + final + ".part", address}));
   EXPECT_EQ(calls[0].info["hidden"], "1");
   EXPECT_EQ(calls[0].info["stdin"], std::to_string(FILE_TYPE_CHAR));
   EXPECT_EQ(pf::fileSize(final), std::optional<std::uint64_t>(2000));

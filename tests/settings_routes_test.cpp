@@ -124,7 +124,8 @@ TEST(Settings, UnreadableDraftsAreRefusedAndNothingIsLost) {
       {"negative number beyond a double", "[-1e309]"},
       {"integer of 400 digits", "[" + std::string(400, '9') + "]"},
       {"33 levels", std::string(33, '[') + std::string(33, ']')},
-      {"deep objects", [] {
+      {"deep objects",
+       [] {
          std::string t;
          for (int i = 0; i < 40; ++i) t += "{\"a\":";
          return t + "1" + std::string(40, '}');
@@ -163,8 +164,8 @@ TEST(Settings, TheLargestDraftMakesABoundedFile) {
   ASSERT_EQ(s.post("/api/draft", body).status, 200);
   auto size = kv::platform::fileSize(s.app().cfg.settingsPath);
   ASSERT_TRUE(size);
-  std::printf("largest settings.json: %llu bytes from a %zu byte draft\n",
-              static_cast<unsigned long long>(*size), body.size());
+  std::printf("largest settings.json: %llu bytes from a %zu byte draft\n", static_cast<unsigned long long>(*size),
+              body.size());
   EXPECT_LT(*size, 36 * limit);
   EXPECT_EQ(kv::loadSettings(s.app().cfg.settingsPath).Draft, body);
 }
@@ -177,12 +178,17 @@ TEST(Settings, StartRemovesOnlyItsOwnStaleTemporaryFiles) {
   cfg.settingsPath = d.file("config/settings.json");
   cfg.outputDir = d.file("out");
   cfg.dataDir = d.file("data");
-  const std::vector<std::string> gone = {"config/settings.json.tmp123-456", "config/settings.json.tmp1-18446744073709551615",
-                                         "out/a.docx.part", "out/סודוקו (2).pdf.part"};
-  const std::vector<std::string> kept = {"config/settings.json.tmp",       "config/settings.json.tmpx-1",
-                                         "config/settings.json.tmp1-",     "config/other.json.tmp1-2",
-                                         "config/notes.txt",               "out/a.docx",
-                                         "out/notes.part",                 "out/a.docx.part.txt",
+  const std::vector<std::string> gone = {"config/settings.json.tmp123-456",
+                                         "config/settings.json.tmp1-18446744073709551615", "out/a.docx.part",
+                                         "out/סודוקו (2).pdf.part"};
+  const std::vector<std::string> kept = {"config/settings.json.tmp",
+                                         "config/settings.json.tmpx-1",
+                                         "config/settings.json.tmp1-",
+                                         "config/other.json.tmp1-2",
+                                         "config/notes.txt",
+                                         "out/a.docx",
+                                         "out/notes.part",
+                                         "out/a.docx.part.txt",
                                          "data/a.docx.part"};
   for (const auto& f : gone) put(d.file(f), "x");
   for (const auto& f : kept) put(d.file(f), "x");

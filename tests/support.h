@@ -31,8 +31,7 @@ struct HttpResult {
 
 // Raw request over a fresh connection. Headers are sent as given (no token
 // added); Host is 127.0.0.1:port unless given.
-HttpResult request(int port, const std::string& method, const std::string& target,
-                   const std::string& body = "",
+HttpResult request(int port, const std::string& method, const std::string& target, const std::string& body = "",
                    std::vector<std::pair<std::string, std::string>> headers = {});
 
 // A whole server on a free port, with its files in a scratch folder.

@@ -19,8 +19,7 @@ using nlohmann::json;
 // Standard Base64 back to bytes; fails the test on any character outside the
 // alphabet, on line breaks and on a length that is not a multiple of four.
 std::string unbase64(const std::string& in) {
-  static const std::string alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   EXPECT_EQ(in.size() % 4, 0u);
   std::string out;
   unsigned acc = 0;
