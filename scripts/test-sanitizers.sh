@@ -9,7 +9,10 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
 seconds=${FUZZ_SECONDS:-15}
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 with line tables only: reports keep their file and line, and the build
+# takes a fraction of an optimised one with full debug information.
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
   -DKAVRILON_BENCH=OFF -DKAVRILON_FUZZ=ON "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
 cmake --build build-asan --target kv_tests crash_writer kv_fuzzers
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

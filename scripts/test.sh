@@ -5,20 +5,33 @@
 # Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Each stage says how long the run has taken so far.
+stage() { echo "== $1 (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
+stage "installing what is missing"
 scripts/install-deps.sh --test
 # The page scripts first, as they take seconds: ESLint on web/ (any finding
 # fails the run) and the game's rules under node.
+stage "page scripts and layers"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm run lint && npm test)
 scripts/check-layers.sh
+stage "build"
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
+# clang-format and clang-tidy; clang-tidy reads the build's compile commands.
+stage "C++ style and fault checks"
+scripts/lint.sh build
 # The browser tests and some C++ tests use the program's fixed port.
 if curl -s -o /dev/null --max-time 1 http://127.0.0.1:47825/; then
   echo "something already listens on 127.0.0.1:47825; stop it first" >&2
   exit 1
 fi
+stage "C++ tests"
 (cd build && ctest --output-on-failure -j2)
+stage "browser tests"
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error && npm test)
 # The C++ tests again under AddressSanitizer and UBSan, and short fuzz runs.
+stage "sanitizers and fuzzing"
 scripts/test-sanitizers.sh
+stage "Windows build under Wine"
 if [[ -x scripts/test-windows.sh ]]; then scripts/test-windows.sh; fi
+stage "done"
