@@ -24,6 +24,7 @@
 
 #include "app/instance.h"
 #include "base/json.h"
+#include "bench/scratch.h"
 #include "engine/generate.h"
 #include "engine/grade.h"
 
@@ -146,14 +147,8 @@ ordered_json generation(int seeds) {
 }
 
 ordered_json batches(int runs) {
-  const std::string dir =
-      (std::filesystem::temp_directory_path() / ("kavrilon-bench-" + std::to_string(::getpid()))).string();
-  kv::Config cfg;
-  cfg.port = 0;
-  cfg.settingsPath = dir + "/settings.json";
-  cfg.outputDir = dir + "/out";
-  cfg.dataDir = dir + "/data";
-  cfg.idleLimit = std::chrono::hours(1);
+  const kv::Config cfg = kvbench::scratchConfig("kavrilon-bench");
+  const std::string dir = kvbench::scratchDir(cfg);
   auto inst = kv::Instance::bind(cfg);
   if (!inst) {
     std::printf("\nbatch: cannot bind a port\n");

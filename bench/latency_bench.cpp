@@ -28,6 +28,7 @@
 
 #include "app/instance.h"
 #include "base/json.h"
+#include "bench/scratch.h"
 
 namespace {
 
@@ -159,14 +160,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--samples") == 0) samples = std::max(1, std::atoi(argv[++i]));
 
-  const std::string dir =
-      (std::filesystem::temp_directory_path() / ("kavrilon-latency-" + std::to_string(::getpid()))).string();
-  kv::Config cfg;
-  cfg.port = 0;
-  cfg.settingsPath = dir + "/settings.json";
-  cfg.outputDir = dir + "/out";
-  cfg.dataDir = dir + "/data";
-  cfg.idleLimit = std::chrono::hours(1);
+  const kv::Config cfg = kvbench::scratchConfig("kavrilon-latency");
+  const std::string dir = kvbench::scratchDir(cfg);
   auto inst = kv::Instance::bind(cfg);
   if (!inst) {
     std::printf("cannot bind a port\n");
