@@ -27,11 +27,16 @@ if curl -s -o /dev/null --max-time 1 http://127.0.0.1:47825/; then
 fi
 stage "C++ tests"
 (cd build && ctest --output-on-failure -j2)
-stage "browser tests"
+# The sanitizer build needs the processors while the browser tests mostly wait
+# on the page, so it runs beside them, at a lower priority than the browser.
+stage "browser tests, with the sanitizer build beside them"
+nice -n 15 scripts/test-sanitizers.sh build >build-asan.log 2>&1 &
+asan=$!
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error && npm test)
 # The C++ tests again under AddressSanitizer and UBSan, and short fuzz runs.
 stage "sanitizers and fuzzing"
-scripts/test-sanitizers.sh
+wait "$asan" || { tail -n 50 build-asan.log; echo "the sanitizer build failed" >&2; exit 1; }
+scripts/test-sanitizers.sh run
 stage "Windows build under Wine"
 if [[ -x scripts/test-windows.sh ]]; then scripts/test-windows.sh; fi
 stage "done"
