@@ -6,8 +6,9 @@
 //   FAKE_EDGE_PDF_BYTES  bytes written to the --print-to-pdf= path (default 2000)
 //   FAKE_EDGE_EXIT       exit status
 // An argument --probe-handle=N asks whether handle N was inherited.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
