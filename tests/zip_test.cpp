@@ -43,6 +43,11 @@ std::string zipOf(const Entries& entries) {
 std::string slurp(const std::string& path) { return kv::platform::readFile(path).value_or("<missing>"); }
 
 TEST(Zip, UnzipTestsEveryEntryAndPythonReadsThemBack) {
+#ifdef _WIN32
+  // The readers are Linux programs; the writer is the same portable code on
+  // both platforms.
+  GTEST_SKIP() << "unzip and python run on Linux";
+#endif
   kvtest::TempDir dir;
   const Entries entries = sample();
   const std::string archive = dir.file("a.zip");
