@@ -26,9 +26,13 @@ Entries sample() {
     x ^= x << 13, x ^= x >> 17, x ^= x << 5;
     noise += static_cast<char>(x & 0xFF);
   }
+  // Built by append: gcc 12 at -O1 reports a false bounds warning on
+  // std::string(n, c) + "..." (its known -Warray-bounds fault).
+  std::string long_run(200000, 'a');
+  long_run += "end";
   return {{"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
           {"empty.txt", ""},
-          {"word/document.xml", std::string(200000, 'a') + "end"},
+          {"word/document.xml", long_run},
           {"media/noise.bin", noise},
           {"docProps/app.xml", "שלום\n"}};
 }
