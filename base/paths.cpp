@@ -41,6 +41,10 @@ std::string cleanWith(const std::string& vol, const std::string& rest, char sep)
   }
   std::string s = vol;
   if (rooted) s += sep;
+  // A relative Windows path whose first element looks like a drive ("a:" after
+  // ".\") would turn into a drive-relative path once its ".\" is gone, and
+  // mean another place when cleaned again; the ".\" stays to keep it relative.
+  if (sep == '\\' && vol.empty() && !rooted && !out.empty() && volumeLength(out[0]) == 2) s += ".\\";
   for (std::size_t k = 0; k < out.size(); ++k) {
     if (k) s += sep;
     s += out[k];
@@ -53,11 +57,10 @@ std::string parentWith(const std::string& cleaned, std::size_t vol, char sep,
                        std::string (*clean)(const std::string&)) {
   std::size_t i = cleaned.rfind(sep);
   if (i == std::string::npos || i < vol) return cleaned.substr(0, vol) + ".";
-  std::string dir = clean(cleaned.substr(vol, i + 1 - vol));
-  return cleaned.substr(0, vol) + dir;
+  // Cleaned whole, volume included, so that the rules that look at the volume
+  // read the parent as they read any path.
+  return clean(cleaned.substr(0, i + 1));
 }
-
-std::string cleanRest(const std::string& rest) { return cleanWith("", rest, '\\'); }
 
 }  // namespace
 
@@ -74,14 +77,12 @@ std::string cleanWindowsPath(const std::string& in) {
 
 std::string windowsParent(const std::string& cleaned) {
   std::size_t v = volumeLength(cleaned);
-  return parentWith(cleaned, v, '\\', cleanRest);
+  return parentWith(cleaned, v, '\\', cleanWindowsPath);
 }
 
 std::string cleanPosixPath(const std::string& p) { return cleanWith("", p, '/'); }
 
-std::string posixParent(const std::string& cleaned) {
-  return parentWith(cleaned, 0, '/', [](const std::string& s) { return cleanWith("", s, '/'); });
-}
+std::string posixParent(const std::string& cleaned) { return parentWith(cleaned, 0, '/', cleanPosixPath); }
 
 #ifdef _WIN32
 std::string cleanPath(const std::string& p) { return cleanWindowsPath(p); }

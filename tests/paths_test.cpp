@@ -19,12 +19,19 @@ TEST(Paths, WindowsCleaning) {
       {"\\\\server\\share\\dir\\..\\f.pdf", "\\\\server\\share\\f.pdf"},
       {"//server/share/x", "\\\\server\\share\\x"},
       {"c:\\Docs\\..", "c:\\"},
+      // A first element that looks like a drive stays relative.
+      {"./\\a:///", ".\\a:"},
+      {"x\\..\\b:\\c", ".\\b:\\c"},
+      {"V:Q:.~/{", "V:Q:.~\\{"},
   };
   for (auto& c : cases) EXPECT_EQ(cleanWindowsPath(c.in), c.out) << c.in;
   EXPECT_EQ(windowsParent("C:\\a\\b"), "C:\\a");
   EXPECT_EQ(windowsParent("C:\\a"), "C:\\");
   EXPECT_EQ(windowsParent("\\\\server\\share\\f.pdf"), "\\\\server\\share\\");
   EXPECT_EQ(windowsParent("a"), ".");
+  EXPECT_EQ(windowsParent(".\\b:\\c"), ".\\b:");
+  EXPECT_EQ(windowsParent(".\\b:"), ".");
+  EXPECT_EQ(windowsParent("V:Q:.~\\{"), "V:Q:.~");
 }
 
 TEST(Paths, PosixCleaning) {
