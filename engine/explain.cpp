@@ -5,8 +5,27 @@
 #include <optional>
 
 #include "engine/geometry.h"
+#include "engine/grader.h"
 
 namespace kv {
+
+// The grader's elimination steps, listing instead of applying; kept out of
+// grade.cpp, where grading's own copy is compiled.
+template <int N>
+void findSteps(const std::int8_t* cells, const std::uint16_t* masks, int rung, std::vector<Step>& out) {
+  grader::Grader<N> gr;
+  std::copy(cells, cells + N * N, gr.g);
+  std::copy(masks, masks + N * N, gr.m);
+  switch (rung) {
+    case 0: gr.eliminate(&out); break;
+    case 1: gr.xwing(&out); break;
+    case 2: gr.triples(&out); break;
+    default: break;
+  }
+}
+
+template void findSteps<6>(const std::int8_t*, const std::uint16_t*, int, std::vector<Step>&);
+template void findSteps<9>(const std::int8_t*, const std::uint16_t*, int, std::vector<Step>&);
 
 int techniqueGrade(Technique t) {
   switch (t) {

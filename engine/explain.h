@@ -91,8 +91,8 @@ Hint explain(Shape s, const Grid& givens, const Grid& current, const Grid& solut
 // `masks` (bit d-1 for digit d, 0 for a filled cell of `cells`), each measured
 // against `masks` as given; nothing is applied. Rungs: 0 pointing and
 // claiming, or when they find nothing naked then hidden pairs; 1 X-wing; 2
-// naked triples. Defined beside the grader's steps, which grade with the same
-// code.
+// naked triples. The grader's own step code (engine/grader.h) does the
+// finding; grading applies the same code instead of listing.
 template <int N>
 void findSteps(const std::int8_t* cells, const std::uint16_t* masks, int rung, std::vector<Step>& out);
 
