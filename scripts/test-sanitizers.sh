@@ -26,10 +26,35 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # LibreOffice's check needs docx_sample and checks the writer's output, not
 # memory; the plain build runs it.
 (cd build-asan && ctest --output-on-failure -j2 -E '^docx_libreoffice$')
-for name in json booklet batch paths; do
+# Each fuzzer uses one core: two run at a time, each with its own log, read
+# once both have ended. Any finding fails the run.
+fuzz() {
   # The corpus folder is only read: new inputs go to a scratch folder.
+  local work
   work=$(mktemp -d)
-  build-asan/fuzz/fuzz_$name -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-    -artifact_prefix=build-asan/fuzz/crash-$name- "$work" fuzz/corpus/$name 2>&1 | tail -n 4
+  local status=0
+  build-asan/fuzz/fuzz_"$1" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+    -artifact_prefix="build-asan/fuzz/crash-$1-" "$work" "fuzz/corpus/$1" >"build-asan/fuzz/$1.log" 2>&1 || status=$?
   rm -rf "$work"
+  return $status
+}
+failed=0
+for pair in "json booklet" "batch paths"; do
+  read -r -a names <<<"$pair"
+  pids=()
+  for name in "${names[@]}"; do
+    fuzz "$name" &
+    pids+=($!)
+  done
+  for i in "${!names[@]}"; do
+    name=${names[$i]}
+    if wait "${pids[$i]}"; then
+      echo "fuzz_$name: $(awk '/stat::number_of_executed_units/ {print $2}' "build-asan/fuzz/$name.log") runs, no finding"
+    else
+      failed=1
+      tail -n 60 "build-asan/fuzz/$name.log"
+      echo "fuzz_$name found a fault: build-asan/fuzz/crash-$name-*" >&2
+    fi
+  done
 done
+exit $failed
