@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/grid_body.h"
 #include "base/json.h"
 #include "engine/explain.h"
 #include "engine/generate.h"
@@ -24,32 +25,6 @@ struct HintRequest {
   Grid Givens, Current, Solution;
 };
 
-// An integer from lo to hi: 5.0, "5" and true are refused.
-bool readInRange(const json& v, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(hi)) return false;
-    out = static_cast<std::int64_t>(u);
-  } else if (v.is_number_integer()) {
-    out = v.get<std::int64_t>();
-  } else {
-    return false;
-  }
-  return out >= lo && out <= hi;
-}
-
-// Every key is needed: a list of exactly `cells` digits from lo to hi.
-bool readGrid(const json& obj, const char* key, std::int64_t lo, std::int64_t hi, std::size_t cells, Grid& out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_array() || it->size() != cells) return false;
-  for (const json& e : *it) {
-    std::int64_t v = 0;
-    if (!readInRange(e, lo, hi, v)) return false;
-    out.push_back(v);
-  }
-  return true;
-}
-
 bool readHint(Request& req, HintRequest& out) {
   const Body body = req.readBody(kHintLimit);
   const auto end = jsonValueEnd(body.bytes);
@@ -57,7 +32,7 @@ bool readHint(Request& req, HintRequest& out) {
   const json j = json::parse(std::string_view(body.bytes).substr(0, *end), nullptr, false);
   if (j.is_discarded() || !j.is_object()) return false;
   auto size = j.find("size");
-  if (size == j.end() || !readInRange(*size, 6, 9, out.Size) || (out.Size != 6 && out.Size != 9)) return false;
+  if (size == j.end() || !readInRange(*size, 1, 16, out.Size) || !isBoardSize(out.Size)) return false;
   const auto cells = static_cast<std::size_t>(out.Size * out.Size);
   return readGrid(j, "givens", 0, out.Size, cells, out.Givens) &&
          readGrid(j, "current", 0, out.Size, cells, out.Current) &&

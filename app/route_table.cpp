@@ -1,6 +1,7 @@
 // The route table: every subsystem's rows in one place.
 #include "app/route_table.h"
 
+#include "app/check_routes.h"
 #include "app/export_routes.h"
 #include "app/generate_routes.h"
 #include "app/hint_routes.h"
@@ -24,6 +25,7 @@ std::vector<Route> routeTable(App& app) {
   // The processors are counted once, here at start.
   api("/api/generate", generateApi(std::thread::hardware_concurrency()));
   api("/api/hint", hintApi());
+  api("/api/check", checkApi());
   api("/api/accept", acceptApi(app));
   api("/api/draft", draftApi(app));
   api("/api/print", printApi(app));

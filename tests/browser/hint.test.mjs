@@ -72,72 +72,77 @@ const STUCK =
   "1 0 0 9 0 0 0 2 4; 6 9 7 2 0 0 0 3 0; 0 0 0 0 5 0 0 0 0; 0 0 0 0 0 0 0 8 0; 3 7 0 0 0 5 0 4 6;" +
   "0 2 8 0 1 0 0 0 0; 0 0 9 0 0 0 4 0 0; 0 0 0 4 6 0 0 7 0; 0 5 0 3 8 0 0 1 0";
 
-const NAKED = (d) => "למשבצת הזו נשאר רק " + d + ": כל שאר המספרים כבר נמצאים בשורה, בעמודה או בתיבה שלה.";
+const NAKED = (d) => "למשבצת הזו נשארה רק הספרה " + d + ": כל שאר הספרות כבר נמצאות בשורה, בעמודה או בריבוע שלה.";
 
-// One board per technique: the sentences the hint says, the cell it fills,
-// and where it marks the proof (a cell of it) and the cells that lose a candidate.
+// One board per technique: the reasons the hint gives, one per step (the
+// second rung of each), the cell it fills, and where it marks the proof (a
+// cell of it) and the cells that lose a candidate.
 const CASES = [
   { name: "naked-single", p: puzzle(6, SINGLE), cell: 5, proof: 23, cut: [],
     say: [NAKED(6)] },
   { name: "hidden-single",
     p: puzzle(6, "3 4 5 1 2 6; 1 6 2 4 3 5; 6 1 0 0 5 0; 0 2 0 0 0 1; 0 3 1 0 0 0; 0 5 0 0 1 3"),
-    cell: 18, proof: 16, cut: [], say: ["בשורה 4 רק המשבצת הזו יכולה להכיל 5."] },
+    cell: 18, proof: 16, cut: [], say: ["בשורה 4 הספרה 5 יכולה להיות רק במשבצת הזו."] },
   { name: "claiming",
     p: puzzle(6, "6 3 4 2 0 0; 0 0 0 0 0 0; 0 4 0 6 3 0; 3 0 6 0 2 0; 4 2 5 0 0 0; 1 6 3 5 4 2"),
     cell: 4, proof: 5, cut: [10, 11],
-    say: ["בשורה 1 המספר 5 חייב להיות בתיבה הזו, לכן הוא לא יכול להיות במשבצות האלה.",
-      "עכשיו בעמודה 5 רק המשבצת הזו יכולה להכיל 5."] },
+    say: ["בשורה 1 הספרה 5 יכולה להיות רק בריבוע המסומן, לכן היא לא יכולה להיות במשבצות האחרות של הריבוע.",
+      "עכשיו בעמודה 5 הספרה 5 יכולה להיות רק במשבצת הזו."] },
   { name: "pointing",
     p: puzzle(9, "0 0 1 0 8 0 7 0 0; 7 2 0 5 3 4 0 6 1; 0 0 0 1 0 0 0 0 2; 1 0 3 9 0 0 0 2 4; 0 0 0 0 0 0 1 0 0;" +
       "4 7 0 0 0 1 3 0 9; 6 1 0 0 0 0 2 0 0; 5 9 0 7 2 0 0 1 0; 2 3 7 0 1 0 5 0 0"),
     cell: 11, proof: 56, cut: [20, 38, 47],
     // Cell 20 is noted 8 and 1: the step takes the 8.
     notes: { cell: 20, before: [1, 8], after: [1] },
-    say: ["בתיבה הזו 8 חייב להיות בעמודה 3, לכן הוא לא יכול להיות במשבצות האלה.", "עכשיו " + NAKED(9)] },
+    say: ["בריבוע המסומן הספרה 8 יכולה להיות רק בעמודה 3, לכן היא לא יכולה להיות במשבצות האחרות של העמודה.",
+      "עכשיו " + NAKED(9)] },
   { name: "naked-pair",
     p: puzzle(9, "5 0 3 6 7 1 0 8 0; 0 6 0 9 0 0 0 7 0; 0 0 7 3 0 2 1 0 0; 0 5 4 7 0 3 6 1 9; 7 3 0 5 0 0 4 2 8;" +
       "9 0 0 0 0 0 5 3 7; 0 7 5 1 0 0 8 0 0; 0 0 0 0 0 7 0 5 0; 0 8 0 4 3 5 7 0 1"),
     cell: 14, proof: 31, cut: [49, 50],
     notes: { cell: 49, before: [2, 6, 8], after: [6] },
-    say: ["בתיבה המסומנת שתי המשבצות המסומנות יכולות להכיל רק 2 ו־8, לכן 2 ו־8 לא יכולים להיות במשבצות האחרות.",
-      "עכשיו בעמודה 6 רק המשבצת הזו יכולה להכיל 8."] },
+    say: ["בריבוע המסומן שתי המשבצות המסומנות יכולות להכיל רק את הספרות 2 ו־8, לכן הספרות האלה לא יכולות להיות במשבצות האחרות של הריבוע.",
+      "עכשיו בעמודה 6 הספרה 8 יכולה להיות רק במשבצת הזו."] },
   { name: "hidden-pair",
     p: puzzle(9, "7 0 8 0 0 6 2 0 0; 0 0 6 8 5 2 7 3 0; 0 2 0 0 4 7 6 8 0; 8 0 0 6 0 0 3 0 0; 0 1 0 5 7 8 4 6 0;" +
       "0 0 7 0 0 3 5 0 8; 0 7 4 0 8 9 1 5 0; 0 8 0 0 6 0 9 0 0; 0 0 2 7 0 0 8 4 0"),
     cell: 73, proof: 8, cut: [1, 8],
     notes: { cell: 8, before: [1, 4, 5, 9], after: [4, 5] },
-    say: ["בשורה 1 המספרים 4 ו־5 יכולים להיות רק בשתי המשבצות האלה, לכן אין בהן מקום למספרים אחרים.",
-      "עכשיו בעמודה 2 רק המשבצת הזו יכולה להכיל 3."] },
+    say: ["בשורה 1 הספרות 4 ו־5 יכולות להיות רק בשתי המשבצות המסומנות, לכן אין בהן מקום לספרות אחרות.",
+      "עכשיו בעמודה 2 הספרה 3 יכולה להיות רק במשבצת הזו."] },
   { name: "x-wing", p: puzzle(9, XWING), cell: 62, proof: 71, cut: [53],
-    say: ["המספר 8 יכול להיות בשורה 4 ובשורה 8 רק בעמודות 3 ו־9, לכן בעמודות האלה הוא לא יכול להיות בשורות אחרות.",
+    say: ["הספרה 8 יכולה להיות בשורה 4 ובשורה 8 רק בעמודות 3 ו־9, לכן בעמודות האלה היא לא יכולה להיות בשורות אחרות.",
       "עכשיו " + NAKED(6)] },
   // An X-wing that stands on columns (an expert puzzle part of the way through).
   { name: "x-wing-columns",
     p: puzzle(9, "1 5 6 4 8 9 2 3 7; 2 9 7 0 0 3 0 8 4; 3 4 8 7 2 0 9 0 0; 0 2 5 0 1 0 3 7 0; 0 8 3 9 0 7 0 0 2;" +
       "0 7 1 2 3 0 8 0 0; 7 6 2 0 4 0 5 9 3; 8 3 9 0 7 0 4 2 1; 5 1 4 3 9 2 7 6 8"),
     cell: 36, proof: 42, cut: [12],
-    say: ["המספר 6 יכול להיות בעמודה 5 ובעמודה 7 רק בשורות 2 ו־5, לכן בשורות האלה הוא לא יכול להיות בעמודות אחרות.",
+    say: ["הספרה 6 יכולה להיות בעמודה 5 ובעמודה 7 רק בשורות 2 ו־5, לכן בשורות האלה היא לא יכולה להיות בעמודות אחרות.",
       "עכשיו " + NAKED(4)] },
   { name: "naked-triple",
     p: puzzle(9, "3 2 1 0 5 0 8 6 7; 8 0 0 6 0 0 1 0 9; 6 0 0 0 0 8 5 0 2; 7 3 0 0 6 5 2 1 4; 4 0 6 0 0 0 7 5 3;" +
       "5 1 2 0 7 0 6 9 8; 9 7 4 5 8 6 3 2 1; 2 0 0 0 0 1 4 7 6; 1 6 3 0 4 0 9 8 5"),
     cell: 30, proof: 66, cut: [21, 39],
-    say: ["בעמודה 4 שלוש המשבצות האלה יכולות להכיל רק 3, 4 ו־9, לכן המספרים האלה לא יכולים להיות במשבצות האחרות.",
+    say: ["בעמודה 4 שלוש המשבצות המסומנות יכולות להכיל רק את הספרות 3, 4 ו־9, לכן הספרות האלה לא יכולות להיות במשבצות האחרות של העמודה.",
       "עכשיו " + NAKED(8)] },
   { name: "chain",
     p: puzzle(9, "0 0 0 7 1 0 0 0 3; 0 0 3 0 9 2 6 7 0; 0 0 0 0 0 0 0 1 0; 0 0 4 1 2 7 8 6 5; 0 0 0 6 8 4 3 9 2;" +
       "2 6 8 3 5 9 7 4 1; 8 0 9 0 0 0 0 0 0; 0 0 6 0 0 1 0 2 0; 5 0 0 0 4 0 0 0 0"),
     cell: 60, proof: 64, cut: [69, 71, 55, 62, 80],
-    say: ["בשורה 8 שלוש המשבצות האלה יכולות להכיל רק 3, 4 ו־7, לכן המספרים האלה לא יכולים להיות במשבצות האחרות.",
-      "בשורה 8 המספר 4 חייב להיות בתיבה הזו, לכן הוא לא יכול להיות במשבצות האלה.",
-      "בעמודה 9 המספרים 6 ו־7 יכולים להיות רק בשתי המשבצות האלה, לכן אין בהן מקום למספרים אחרים.",
-      "עכשיו בשורה 7 רק המשבצת הזו יכולה להכיל 4."] },
+    say: ["בשורה 8 שלוש המשבצות המסומנות יכולות להכיל רק את הספרות 3, 4 ו־7, לכן הספרות האלה לא יכולות להיות במשבצות האחרות של השורה.",
+      "בשורה 8 הספרה 4 יכולה להיות רק בריבוע המסומן, לכן היא לא יכולה להיות במשבצות האחרות של הריבוע.",
+      "בעמודה 9 הספרות 6 ו־7 יכולות להיות רק בשתי המשבצות המסומנות, לכן אין בהן מקום לספרות אחרות.",
+      "עכשיו בשורה 7 הספרה 4 יכולה להיות רק במשבצת הזו."] },
 ];
+const CHAIN = CASES.at(-1);
+// Screenshots of every rung for these.
+const RUNG_SHOTS = new Set(["hidden-single", "pointing", "x-wing"]);
 
 // ---------- Driving the game ----------
 
 async function openGame(page, i) {
-  await page.locator(".card").nth(i).getByRole("button", { name: "▶ לשחק" }).click();
+  await page.locator(".card").nth(i).getByRole("button", { name: /^▶ / }).click();
   await page.locator("#game").waitFor();
 }
 
@@ -146,20 +151,36 @@ async function closeGame(page) {
   await page.locator("#game").waitFor({ state: "hidden" });
 }
 
-// Presses the hint button and waits until cell i holds digit d.
-async function hint(page, i, d) {
+const said = (page) => page.locator("#gCell").textContent();
+const shown = async (page) => ((await page.locator("#gSay").isVisible()) ? page.locator("#gSay").innerText() : "");
+
+// One press of the hint button: waits until the page has said something new.
+async function press(page) {
+  const before = await said(page);
   await page.getByRole("button", { name: "💡 רמז" }).click();
-  await page.locator(`#gBoard .sc[data-i="${i}"]`).filter({ hasText: String(d) }).waitFor();
+  await page.waitForFunction((b) => document.getElementById("gCell").textContent !== b, before);
+  return said(page);
 }
 
-const digitOf = async (page, i) => (await cell(page, i).textContent()).trim();
+// Presses the hint button until cell i holds digit d (at most `most` presses).
+async function hint(page, i, d, most = 3) {
+  for (let k = 0; k < most; k++) {
+    await press(page);
+    if ((await digitOf(page, i)) === String(d)) return k + 1;
+  }
+  assert.fail(`cell ${i} did not get ${d} in ${most} presses`);
+}
+
+const digitOf = async (page, i) => {
+  const own = await cell(page, i).evaluate((c) => [...c.childNodes].filter((x) => x.nodeType === 3).map((x) => x.textContent).join(""));
+  return own.trim();
+};
 const notesOf = async (page, i) => {
   const n = cell(page, i).locator(".notes");
   return (await n.count()) ? (await n.textContent()).split("").map(Number) : [];
 };
 const marked = (page, cls) => page.locator(`#gBoard .sc.${cls}`).evaluateAll((cs) => cs.map((c) => Number(c.dataset.i)));
-const said = (page) => page.locator("#gCell").textContent();
-const shown = async (page) => ((await page.locator("#gSay").isVisible()) ? page.locator("#gSay").innerText() : "");
+const byHint = (page) => page.locator("#gBoard .notes.byhint").evaluateAll((ns) => ns.map((n) => Number(n.parentElement.dataset.i)));
 
 async function setNotes(page, i, digits) {
   await cell(page, i).click();
@@ -168,38 +189,63 @@ async function setNotes(page, i, digits) {
   await page.keyboard.press("n");
 }
 
+// The game dialog and the hint's box lie inside the window.
+async function inWindow(page, what) {
+  const { h, dlg, say } = await page.evaluate(() => {
+    const r = (el) => { const b = el.getBoundingClientRect(); return { top: b.top, bottom: b.bottom }; };
+    return { h: innerHeight, dlg: r(document.querySelector("#game .dlg")), say: r(document.getElementById("gSay")) };
+  });
+  assert.ok(dlg.top >= 0 && dlg.bottom <= h, `${what}: the game (${dlg.top}..${dlg.bottom}) fits ${h}`);
+  assert.ok(say.bottom <= h, `${what}: the hint ends at ${say.bottom} of ${h}`);
+}
+
 // ---------- Tests ----------
 
-test("a hint on a fresh easy puzzle names a single and places its digit", async () => {
+test("a hint on a fresh puzzle: where, then why, then the digit", async () => {
   await withApp(null, async (app) => {
     const page = await openPage(browser, app);
     const [p] = await makeBatch(page, { easy: 1, medium: 0, hard: 0, expert: 0 });
     await openGame(page, 0);
     const asked = record(page, "/api/hint");
-    await page.getByRole("button", { name: "💡 רמז" }).click();
-    await page.locator("#gSay").waitFor();
+    const board = async () => Promise.all(p.grid.map((v, i) => digitOf(page, i)));
+    const start = await board();
+
+    // Where: a cell and its unit are marked, without the digit.
+    const look = await press(page);
     assert.equal(asked.length, 1);
     assert.deepEqual(Object.keys(JSON.parse(asked[0])), ["size", "givens", "current", "solution"]);
-
     const i = await selected(page);
-    assert.equal(p.grid[i], 0, "an empty cell is filled");
+    assert.equal(p.grid[i], 0, "an empty cell is shown");
     const d = p.solution[i];
+    assert.deepEqual(await board(), start, "nothing is placed on the first press");
+    assert.ok(!look.includes("הספרה"), look);
+    assert.ok((await marked(page, "hunit")).includes(i), "the cell is marked");
+    assert.deepEqual(await marked(page, "hproof"), [], "the proof waits for the second press");
+    assert.equal(await shown(page), look, "the same sentence stands beside the board");
+
+    // Why: the technique's sentence with the digit, and its proof marked.
+    const why = await press(page);
+    assert.equal(asked.length, 1, "the step is the one already named");
+    assert.deepEqual(await board(), start, "nothing is placed on the second press");
+    const singles = [NAKED(d), ...["בשורה [1-9]", "בעמודה [1-9]", "בריבוע המסומן"].map((w) =>
+      new RegExp("^" + w + " הספרה " + d + " יכולה להיות רק במשבצת הזו\\.$"))];
+    assert.ok(singles.some((s) => (typeof s === "string" ? s === why : s.test(why))), why);
+    assert.ok((await marked(page, "hproof")).length > 0, "the proof is marked");
+    assert.equal(await selected(page), i);
+
+    // The step: the digit is placed.
+    const done = await press(page);
+    assert.equal(done, "כתבנו במשבצת את הספרה " + d + ".");
     assert.equal(await digitOf(page, i), String(d));
     assert.ok(await hasClass(cell(page, i), "hinted"));
     assert.ok(!(await hasClass(cell(page, i), "mine")), "a hinted digit does not look typed");
-    const text = await said(page);
-    const singles = [NAKED(d), ...["בשורה", "בעמודה"].map((w) => new RegExp("^" + w + " [1-9] רק המשבצת הזו יכולה להכיל " + d + "\\.$")),
-      "בתיבה המסומנת רק המשבצת הזו יכולה להכיל " + d + "."];
-    assert.ok(singles.some((s) => (typeof s === "string" ? s === text : s.test(text))), text);
-    assert.equal(await shown(page), text, "the same sentence stands beside the board");
-    assert.ok((await marked(page, "hproof")).length > 0, "the proof is marked");
-    assert.ok((await marked(page, "hunit")).includes(i), "the unit is marked");
+    assert.equal((await board()).filter((v, k) => v !== start[k]).length, 1, "one digit is placed");
 
     // Choosing another cell keeps the marks; the next move takes them away.
     const other = p.grid.findIndex((v, k) => v === 0 && k !== i);
     await cell(page, other).click();
     assert.ok((await marked(page, "hproof")).length > 0);
-    assert.equal(await shown(page), text);
+    assert.equal(await shown(page), done);
     await page.keyboard.press(String(p.solution[other]));
     assert.deepEqual(await marked(page, "hproof"), []);
     assert.deepEqual(await marked(page, "hunit"), []);
@@ -211,11 +257,21 @@ test("a hint on a fresh easy puzzle names a single and places its digit", async 
     await page.keyboard.press(String(d));
     assert.ok(await hasClass(cell(page, i), "mine"));
     assert.ok(!(await hasClass(cell(page, i), "hinted")));
+    // A move in the middle of a ladder starts the next hint from its first rung.
+    await press(page);
+    await press(page);
+    const j = await selected(page);
+    await cell(page, other).click();
+    await page.keyboard.press("Delete");
+    await page.keyboard.press(String(p.solution[other]));
+    const again = await press(page);
+    assert.ok(!again.includes("הספרה"), again);
+    assert.equal(await digitOf(page, j), "");
     await closePage(page);
   });
 });
 
-test("a wrong entry is corrected first, the selected one before the first one", async () => {
+test("a wrong digit is named first, then corrected, the selected one before the first one", async () => {
   const p = puzzle(9, CASES[3].p.grid);
   await withApp({ puzzles: [p] }, async (app) => {
     const page = await openPage(browser, app);
@@ -223,49 +279,127 @@ test("a wrong entry is corrected first, the selected one before the first one", 
     const asked = record(page, "/api/hint");
     const empties = p.grid.flatMap((v, i) => (v ? [] : [i]));
     const [a, b] = [empties[3], empties[7]];
+    const bad = (k) => String((p.solution[k] % 9) + 1);
     for (const k of [a, b]) {
       await cell(page, k).click();
-      await page.keyboard.press(String((p.solution[k] % 9) + 1));
+      await page.keyboard.press(bad(k));
     }
-    // The selected wrong cell first.
-    await hint(page, b, p.solution[b]);
+    // The selected wrong cell first: named and marked, still wrong.
+    assert.equal(await press(page), "הספרה כאן לא נכונה. לחצו שוב על „רמז” כדי לתקן אותה.");
+    assert.equal(await shown(page), "הספרה כאן לא נכונה. לחצו שוב על „רמז” כדי לתקן אותה.");
+    assert.deepEqual(await marked(page, "hwrong"), [b]);
+    assert.equal(await digitOf(page, b), bad(b));
+    if (shots) await page.screenshot({ path: join(shots, "wrong-named.png") });
+    // The next press corrects it.
+    assert.equal(await press(page), "תיקנו: כאן צריכה להיות הספרה " + p.solution[b] + ".");
+    assert.equal(await digitOf(page, b), String(p.solution[b]));
     assert.equal(await selected(page), b);
+    assert.deepEqual(await marked(page, "hwrong"), []);
+    if (shots) await page.screenshot({ path: join(shots, "wrong-fixed.png") });
     // Then, with a given selected, the first wrong one.
     await cell(page, p.grid.findIndex((v) => v !== 0)).click();
-    await hint(page, a, p.solution[a]);
+    await press(page);
     assert.equal(await selected(page), a);
+    assert.deepEqual(await marked(page, "hwrong"), [a]);
+    await press(page);
+    assert.equal(await digitOf(page, a), String(p.solution[a]));
     assert.ok(await hasClass(cell(page, a), "hinted"));
-    assert.equal(await shown(page), "");
-    assert.deepEqual(asked, [], "the page finds wrong entries itself");
+    assert.deepEqual(asked, [], "the page finds wrong digits itself");
     // Nothing wrong now: the next hint asks for a step.
-    await page.getByRole("button", { name: "💡 רמז" }).click();
-    await page.locator("#gSay").waitFor();
+    await press(page);
     assert.equal(asked.length, 1);
+    // A wrong digit typed in the middle of a ladder comes first.
+    const c = empties.find((k) => k !== a && k !== b && p.grid[k] === 0);
+    await cell(page, c).click();
+    await page.keyboard.press(bad(c));
+    await press(page);
+    assert.deepEqual(await marked(page, "hwrong"), [c]);
     await closePage(page);
   });
 });
 
-test("each technique: the step is marked, applied to the notes and said", async () => {
+test("each technique: a ladder per step, the notes it talks about shown, then its step applied", async () => {
   await withApp({ puzzles: CASES.map((c) => c.p) }, async (app) => {
     const page = await openPage(browser, app);
     for (const [k, c] of CASES.entries()) {
       await openGame(page, k);
       if (c.notes) await setNotes(page, c.notes.cell, c.notes.before);
-      await hint(page, c.cell, c.p.solution[c.cell]);
-      if (shots) await page.screenshot({ path: join(shots, c.name + ".png") });
-      assert.equal(await said(page), c.say.join(" "), c.name);
-      assert.equal(await shown(page), c.say.join("\n"), c.name);
+      const whys = [], proof = new Set(), cut = new Set();
+      for (let step = 0; step < c.say.length; step++) {
+        const last = step === c.say.length - 1;
+        for (let rung = 1; rung <= 3; rung++) {
+          const text = await press(page);
+          if (shots && RUNG_SHOTS.has(c.name)) await page.screenshot({ path: join(shots, `${c.name}-${step + 1}-${rung}.png`) });
+          if (rung < 3 || !last) assert.equal(await digitOf(page, c.cell), "", `${c.name}: placed too soon`);
+          if (rung === 1) assert.ok(!text.includes("הספרה"), `${c.name}: ${text}`);
+          if (rung !== 2) continue;
+          whys.push(text);
+          (await marked(page, "hproof")).forEach((i) => proof.add(i));
+          const cells = await marked(page, "hcut");
+          cells.forEach((i) => cut.add(i));
+          if (last) continue;
+          // The cells the elimination takes from show their notes, and the
+          // ones the hint filled in are marked as its own.
+          for (const i of cells) assert.ok((await notesOf(page, i)).length > 0, `${c.name}: cell ${i} shows notes`);
+          const filled = await byHint(page);
+          for (const i of cells) if (!c.notes || i !== c.notes.cell) assert.ok(filled.includes(i), `${c.name}: ${i} filled by the hint`);
+          if (c.notes) assert.ok(!filled.includes(c.notes.cell), `${c.name}: the player's own notes stay theirs`);
+        }
+      }
+      assert.deepEqual(whys, c.say, c.name);
+      assert.equal(await digitOf(page, c.cell), String(c.p.solution[c.cell]), c.name);
+      assert.equal(await said(page), "כתבנו במשבצת את הספרה " + c.p.solution[c.cell] + ".", c.name);
       assert.equal(await selected(page), c.cell, c.name);
       assert.ok(await hasClass(cell(page, c.cell), "hinted"), c.name);
-      assert.ok((await marked(page, "hproof")).includes(c.proof), c.name);
-      const cut = await marked(page, "hcut");
-      for (const i of c.cut) assert.ok(cut.includes(i), `${c.name}: cell ${i} loses a candidate`);
+      assert.ok(proof.has(c.proof), c.name);
+      for (const i of c.cut) assert.ok(cut.has(i), `${c.name}: cell ${i} loses a candidate`);
       if (c.notes) assert.deepEqual(await notesOf(page, c.notes.cell), c.notes.after, c.name);
       await closeGame(page);
     }
     await closePage(page);
   });
 });
+
+test("an elimination's notes: shown on the second press, thinned on the third", async () => {
+  const c = CASES.find((x) => x.name === "x-wing");
+  await withApp({ puzzles: [c.p] }, async (app) => {
+    const page = await openPage(browser, app);
+    await openGame(page, 0);
+    await press(page);
+    assert.deepEqual(await byHint(page), [], "no notes on the first press");
+    await press(page);
+    const filled = await byHint(page);
+    assert.ok(filled.includes(53), "the cell that loses the 8 shows its notes");
+    assert.ok((await notesOf(page, 53)).includes(8));
+    assert.match(await cell(page, 53).getAttribute("aria-label"), /טיוטה מהרמז/);
+    assert.equal(await press(page), "מחקנו את הספרה 8 מהטיוטה של המשבצות המקווקוות. לחצו שוב על „רמז” לצעד הבא.");
+    assert.ok(!(await notesOf(page, 53)).includes(8), "the 8 is taken out");
+    assert.equal(await shown(page), "מחקנו את הספרה 8 מהטיוטה של המשבצות המקווקוות.\nלחצו שוב על „רמז” לצעד הבא.");
+    // Notes the player changes are theirs.
+    await cell(page, 53).click();
+    await page.keyboard.press("n");
+    await page.keyboard.press("1");
+    assert.ok(!(await byHint(page)).includes(53));
+    await closePage(page);
+  });
+});
+
+for (const view of [{ width: 1366, height: 680 }, { width: 1024, height: 680 }]) {
+  test(`the hint stays inside a ${view.width}×${view.height} window on the longest chain`, async () => {
+    await withApp({ puzzles: [CHAIN.p] }, async (app) => {
+      const page = await openPage(browser, app, { viewport: view });
+      await openGame(page, 0);
+      await inWindow(page, "before");
+      for (let k = 0; k < CHAIN.say.length * 3; k++) {
+        await press(page);
+        await inWindow(page, "press " + (k + 1));
+      }
+      assert.equal(await digitOf(page, CHAIN.cell), String(CHAIN.p.solution[CHAIN.cell]));
+      if (shots) await page.screenshot({ path: join(shots, `chain-${view.width}x${view.height}.png`) });
+      await closePage(page);
+    });
+  });
+}
 
 test("with no step left, and when the program is gone, a cell is revealed", async () => {
   const start = puzzle(9, STUCK);
@@ -288,7 +422,7 @@ test("with no step left, and when the program is gone, a cell is revealed", asyn
     const page = await openPage(browser, app);
     await openGame(page, 0);
     const first = current.indexOf(0);
-    await hint(page, first, start.solution[first]);
+    assert.equal(await hint(page, first, start.solution[first], 1), 1);
     assert.equal(await said(page), "הפעם אין צעד פשוט, אז גילינו משבצת אחת.");
     assert.ok(await hasClass(cell(page, first), "hinted"));
     assert.deepEqual(await marked(page, "hproof"), []);
@@ -297,7 +431,7 @@ test("with no step left, and when the program is gone, a cell is revealed", asyn
     const chosen = current.lastIndexOf(0);
     await page.route("**/api/hint", (r) => r.abort());
     await cell(page, chosen).click();
-    await hint(page, chosen, start.solution[chosen]);
+    await hint(page, chosen, start.solution[chosen], 1);
     assert.equal(await shown(page), "");
     assert.match(await said(page), /^שורה \d, עמודה \d: \d$/);
     await closeGame(page);

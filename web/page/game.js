@@ -41,8 +41,10 @@ function playedAny() {
   return false;
 }
 
-function openGame(i, fresh) {
-  const p = st.puzzles[i];
+// Puzzle i of the list, or (i = -1) a puzzle from outside it, typed in by
+// the user.
+function openGame(i, fresh, outside) {
+  const p = i < 0 ? outside : st.puzzles[i];
   const s = SB.shape(p.size);
   if (!G) gameFrom = document.activeElement;
   stopConfetti();
@@ -59,11 +61,14 @@ function openGame(i, fresh) {
       sel: p.grid.indexOf(0), noteMode: false, start: Date.now(),
       done: false, hints: 0, showBad: false,
       hinted: new Array(s.n * s.n).fill(false), mark: null, asking: false,
+      // Notes a hint filled in, and the hint being climbed.
+      hintNotes: new Array(s.n * s.n).fill(false), ladder: null,
     };
   }
   games.delete(i);
-  $("gTitle").textContent = "סודוקו " + (i + 1);
-  $("gBoard").setAttribute("aria-label", "לוח המשחק, סודוקו " + (i + 1));
+  const title = i < 0 ? TYPE_TEXT.title : "סודוקו " + (i + 1);
+  $("gTitle").textContent = title;
+  $("gBoard").setAttribute("aria-label", "לוח המשחק, " + title);
   $("gLevel").textContent = levelLabel(p);
   const pad = $("gPad");
   pad.replaceChildren();
@@ -90,7 +95,7 @@ function openGame(i, fresh) {
 
 // An unfinished game is kept for its puzzle, to be resumed.
 function closeGame() {
-  if (G && !G.done && touched(G)) games.set(G.i, { g: G, elapsed: Date.now() - G.start });
+  if (G && G.i >= 0 && !G.done && touched(G)) games.set(G.i, { g: G, elapsed: Date.now() - G.start });
   const i = G ? G.i : -1;
   $("game").hidden = true;
   $("win").hidden = true;
@@ -109,11 +114,11 @@ function closeGame() {
 function restart() {
   if (!G) return;
   if (G.done || !touched(G)) {
-    openGame(G.i, true);
+    openGame(G.i, true, G.p);
     return;
   }
   toast("להתחיל מההתחלה? כל מה שמילאתם יימחק.", false, [
-    { text: "↺ כן, מההתחלה", gold: true, action: () => { if (G) openGame(G.i, true); } },
+    { text: "↺ כן, מההתחלה", gold: true, action: () => { if (G) openGame(G.i, true, G.p); } },
     { text: "ביטול", action: () => { hideToast(); $("gBoard").focus(); } },
   ]);
   $("toastBtns").lastChild.focus();
@@ -147,7 +152,7 @@ function drawGame() {
     if (!isGiven(G, i)) {
       c.textContent = G.cur[i] ? String(G.cur[i]) : "";
       if (G.cur[i]) c.classList.add(G.hinted[i] ? "hinted" : "mine");
-      else if (G.notes[i]) c.append(notesGrid(G.notes[i]));
+      else if (G.notes[i]) c.append(notesGrid(G.notes[i], G.hintNotes[i]));
     }
     if (G.sel >= 0) {
       if (i === G.sel) c.classList.add("sel");
@@ -186,8 +191,8 @@ function drawGame() {
   for (const k of $("gPad").children) k.classList.toggle("dim", seen[Number(k.dataset.d)] >= n);
 }
 
-function notesGrid(mask) {
-  const g = el("div", "notes");
+function notesGrid(mask, fromHint) {
+  const g = el("div", fromHint ? "notes byhint" : "notes");
   g.setAttribute("aria-hidden", "true");
   for (let d = 1; d <= G.n; d++) g.append(el("span", "", mask & (1 << d) ? String(d) : ""));
   return g;
@@ -201,7 +206,7 @@ function cellText(i) {
   else if (!v && G.notes[i]) {
     const ds = [];
     for (let d = 1; d <= n; d++) if (G.notes[i] & (1 << d)) ds.push(d);
-    t += ", טיוטה " + ds.join(" ");
+    t += (G.hintNotes[i] ? ", טיוטה מהרמז " : ", טיוטה ") + ds.join(" ");
   }
   return t;
 }
@@ -247,160 +252,6 @@ function check() {
   for (let i = 0; i < G.cur.length; i++) if (wrong(G, i)) bad++;
   if (bad) toast(SAY.mistakes(bad), true);
   else toast("הכול נכון עד עכשיו! 👍");
-}
-
-// ---------- Hint ----------
-// A wrong entry is corrected first. Otherwise the server names the next step a
-// person can take, with the cells and units that prove it; the page marks
-// them, takes the removed candidates out of the notes, places the digit and
-// says each step in a sentence. When no technique helps, or the server cannot
-// be reached, one cell is revealed.
-
-const HINT_IN = { row: "בשורה", column: "בעמודה" };
-const HINT_IN_ALL = { row: "בשורות", column: "בעמודות" };
-// A unit as a place: rows and columns by number from 1, a box by its marks.
-const hintWhere = (u) => (u.kind === "box" ? "בתיבה המסומנת" : HINT_IN[u.kind] + " " + (u.index + 1));
-const hintAnd = (ds) => ds.slice(0, -1).join(", ") + " ו־" + ds[ds.length - 1];
-
-// Every sentence a hint says.
-const HINT_TEXT = {
-  nakedSingle: (s) => "למשבצת הזו נשאר רק " + s.digit +
-    ": כל שאר המספרים כבר נמצאים בשורה, בעמודה או בתיבה שלה",
-  hiddenSingle: (s) => hintWhere(s.units[0]) + " רק המשבצת הזו יכולה להכיל " + s.digit,
-  pointing: (s) => "בתיבה הזו " + s.digit + " חייב להיות " + hintWhere(s.units[1]) +
-    ", לכן הוא לא יכול להיות במשבצות האלה",
-  claiming: (s) => hintWhere(s.units[0]) + " המספר " + s.digit +
-    " חייב להיות בתיבה הזו, לכן הוא לא יכול להיות במשבצות האלה",
-  nakedPair: (s) => hintWhere(s.units[0]) + " שתי המשבצות המסומנות יכולות להכיל רק " + hintAnd(s.digits) +
-    ", לכן " + hintAnd(s.digits) + " לא יכולים להיות במשבצות האחרות",
-  hiddenPair: (s) => hintWhere(s.units[0]) + " המספרים " + hintAnd(s.digits) +
-    " יכולים להיות רק בשתי המשבצות האלה, לכן אין בהן מקום למספרים אחרים",
-  xWing: (s) => {
-    const [a, b, x, y] = s.units;
-    return "המספר " + s.digit + " יכול להיות " + hintWhere(a) + " ו" + hintWhere(b) +
-      " רק " + HINT_IN_ALL[x.kind] + " " + hintAnd([x.index + 1, y.index + 1]) +
-      ", לכן " + HINT_IN_ALL[x.kind] + " האלה הוא לא יכול להיות " + HINT_IN_ALL[a.kind] + " אחרות";
-  },
-  nakedTriple: (s) => hintWhere(s.units[0]) + " שלוש המשבצות האלה יכולות להכיל רק " + hintAnd(s.digits) +
-    ", לכן המספרים האלה לא יכולים להיות במשבצות האחרות",
-  after: "עכשיו ",
-  none: "הפעם אין צעד פשוט, אז גילינו משבצת אחת",
-};
-
-function hint() {
-  if (!G || G.done || G.asking) return;
-  const t = G.sel >= 0 && wrong(G, G.sel) ? G.sel : G.cur.findIndex((v, i) => wrong(G, i));
-  if (t >= 0) reveal(t, []);
-  else askHint(G);
-}
-
-async function askHint(g) {
-  const cur = g.cur.slice();
-  let h = null;
-  g.asking = true;
-  try {
-    h = await call("/api/hint", { size: g.n, givens: g.p.grid, current: cur, solution: g.p.solution });
-  } catch (e) {
-    h = null; // the program is gone: reveal a cell as before
-  }
-  g.asking = false;
-  // Closed, restarted or played on meanwhile: the answer is about another board.
-  if (G !== g || g.done || g.cur.some((v, i) => v !== cur[i])) return;
-  if (!usableHint(g, h)) {
-    const sol = g.p.solution;
-    const t = g.sel >= 0 && g.cur[g.sel] !== sol[g.sel] ? g.sel : g.cur.findIndex((v, i) => v !== sol[i]);
-    if (t >= 0) reveal(t, h && h.technique === "none" ? [HINT_TEXT.none] : []);
-    return;
-  }
-  const steps = h.steps, last = steps[steps.length - 1];
-  for (const s of steps) for (const r of s.removals) for (const d of r.digits) g.notes[r.cell] &= ~(1 << d);
-  g.mark = hintMarks(g, steps);
-  place(last.cell, steps.map((s, k) => (k && k === steps.length - 1 ? HINT_TEXT.after : "") + HINT_TEXT[s.technique](s)));
-}
-
-// Steps the page can show: each of a known technique, the last one placing
-// the solution's digit in an empty cell.
-function usableHint(g, h) {
-  if (!h || !Array.isArray(h.steps) || !h.steps.length) return false;
-  const last = h.steps[h.steps.length - 1];
-  return h.steps.every((s) => typeof HINT_TEXT[s.technique] === "function" && Array.isArray(s.removals)) &&
-    g.cur[last.cell] === 0 && g.p.solution[last.cell] === last.digit;
-}
-
-// The marks of a hint: the cells of its units, the cells that prove it and the
-// cells that lose candidates. A placement after eliminations keeps to the
-// selection's own light, so that the marks show the eliminations alone; a
-// hidden single still shows the unit its sentence names.
-function hintMarks(g, steps) {
-  const m = { unit: new Set(), proof: new Set(), cut: new Set() };
-  steps.forEach((s, k) => {
-    const after = k > 0 && k === steps.length - 1;
-    if (!after || s.technique === "hiddenSingle") for (const u of s.units) unitCells(g, u).forEach((i) => m.unit.add(i));
-    if (after) return;
-    s.cells.forEach((i) => m.proof.add(i));
-    s.removals.forEach((r) => m.cut.add(r.cell));
-  });
-  return m;
-}
-
-function unitCells(g, u) {
-  const n = g.n, out = [];
-  for (let k = 0; k < n; k++) {
-    if (u.kind === "row") out.push(u.index * n + k);
-    else if (u.kind === "column") out.push(k * n + u.index);
-    else {
-      const r0 = Math.floor(u.index / (n / g.bc)) * g.br, c0 = (u.index % (n / g.bc)) * g.bc;
-      out.push((r0 + Math.floor(k / g.bc)) * n + c0 + (k % g.bc));
-    }
-  }
-  return out;
-}
-
-function markHinted(c, i) {
-  if (G.mark.unit.has(i)) c.classList.add("hunit");
-  if (G.mark.proof.has(i)) c.classList.add("hproof");
-  if (G.mark.cut.has(i)) c.classList.add("hcut");
-}
-
-// Cell t takes the solution's digit, as a hint of its own.
-function reveal(t, lines) {
-  G.mark = null;
-  place(t, lines);
-}
-
-function place(t, lines) {
-  const d = G.p.solution[t];
-  G.cur[t] = d;
-  G.hinted[t] = true;
-  G.sel = t;
-  G.hints++;
-  clearPeerNotes(G, t, d);
-  drawGame();
-  if (lines.length) showHint(lines);
-  else {
-    showHint([]);
-    sayCell();
-  }
-  winTest();
-}
-
-// The sentences stay on the side, and the live region says them, until the
-// next move.
-function showHint(lines) {
-  const box = $("gSay");
-  box.textContent = lines.map((t) => t + ".").join("\n");
-  box.hidden = !lines.length;
-  if (lines.length) $("gCell").textContent = lines.map((t) => t + ".").join(" ");
-}
-
-// A digit or an erase in cell i: the cell is the player's, and what the last
-// hint showed goes.
-function moved(i) {
-  G.hinted[i] = false;
-  if (G.mark || !$("gSay").hidden) {
-    G.mark = null;
-    showHint([]);
-  }
 }
 
 function toggleNotes() {

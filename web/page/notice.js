@@ -73,8 +73,10 @@ function fail(e) {
 // Whatever covers the page takes the keyboard: what lies under it is inert.
 function lockPage() {
   const bz = !$("busy").hidden;
-  const dlg = !$("about").hidden || !$("game").hidden;
+  const dlg = !$("about").hidden || !$("game").hidden || !$("typein").hidden;
   $("app").inert = bz || dlg;
   $("about").inert = bz;
+  // A typed puzzle's game opens over its dialog.
+  $("typein").inert = bz || !$("game").hidden;
   $("game").inert = bz;
 }

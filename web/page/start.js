@@ -10,6 +10,7 @@ function drawAll() {
 wirePanel();
 wireAbout();
 wireGame();
+wireTypeIn();
 setInterval(() => call("/api/ping").catch(() => {}), 10000);
 drawAll();
 

@@ -1,0 +1,77 @@
+#include "app/check_routes.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/grid_body.h"
+#include "base/json.h"
+#include "engine/check.h"
+#include "engine/generate.h"
+
+namespace kv {
+namespace {
+
+using nlohmann::json;
+
+// The answers to refused requests: a body that is not a board of a known size,
+// and a board whose givens already break the rules.
+constexpr const char* kBadCheck = "הלוח שנשלח לבדיקה לא תקין";
+constexpr const char* kRepeated = "אותה ספרה מופיעה פעמיים באותה שורה, עמודה או ריבוע";
+// One grid of 81 small numbers, with room for white space.
+constexpr std::size_t kCheckLimit = 4096;
+
+struct CheckRequest {
+  std::int64_t Size = 0;
+  Grid Cells;
+};
+
+bool readCheck(Request& req, CheckRequest& out) {
+  const Body body = req.readBody(kCheckLimit);
+  if (body.overLimit) return false;
+  const auto end = jsonValueEnd(body.bytes);
+  if (!end) return false;
+  const json j = json::parse(std::string_view(body.bytes).substr(0, *end), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return false;
+  auto size = j.find("size");
+  if (size == j.end() || !readInRange(*size, 1, 16, out.Size) || !isBoardSize(out.Size)) return false;
+  return readGrid(j, "grid", 0, out.Size, static_cast<std::size_t>(out.Size * out.Size), out.Cells);
+}
+
+// A digit twice in a row, column or box among the givens.
+bool repeats(Shape s, const Grid& g) {
+  for (const auto& unit : s.units()) {
+    unsigned seen = 0;
+    for (auto i : unit) {
+      const auto v = g[static_cast<std::size_t>(i)];
+      if (!v) continue;
+      if (seen >> v & 1) return true;
+      seen |= 1u << v;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+ApiHandler checkApi() {
+  initEngine();
+  return [](Request& req, Response& w) -> Error {
+    CheckRequest r;
+    if (!readCheck(req, r)) return kBadCheck;
+    const Shape s = shapeForSize(r.Size);
+    if (repeats(s, r.Cells)) return kRepeated;
+    const CheckResult c = checkPuzzle(s, r.Cells);
+    ojson j = ojson::object();
+    j["solutions"] = c.solutions;
+    if (c.solutions == 1) {
+      j["grade"] = c.grade;
+      j["level"] = c.level;
+      j["solution"] = c.solution;
+    }
+    reply(w, jsonText(j));
+    return std::nullopt;
+  };
+}
+
+}  // namespace kv

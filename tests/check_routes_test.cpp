@@ -1,0 +1,139 @@
+// "/api/check" over a real socket: puzzles typed in by the user, with no, one
+// and several solutions on each board size, and the bodies it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/check_routes.h"
+#include "support.h"
+#include "tests/engine_reference.h"
+
+using kvtest::Server;
+using nlohmann::json;
+
+namespace {
+
+const std::string kBad = "הלוח שנשלח לבדיקה לא תקין\n";
+const std::string kRepeated = "אותה ספרה מופיעה פעמיים באותה שורה, עמודה או ריבוע\n";
+
+const char* const kOne6 = "6 3 4 0 0 0; 0 0 0 0 0 0; 0 4 0 6 3 0; 3 0 0 0 2 0; 0 2 0 0 0 0; 0 0 0 5 4 0";
+const char* const kOne9 =
+    "0 0 0 7 1 0 0 0 3; 0 0 3 0 0 2 6 7 0; 0 0 0 0 0 0 0 1 0; 0 0 0 0 0 7 8 6 0; 0 0 0 6 0 0 0 9 0;"
+    "2 0 0 3 5 0 0 0 1; 8 0 9 0 0 0 0 0 0; 0 0 6 0 0 1 0 2 0; 5 0 0 0 4 0 0 0 0";
+
+json body(std::int64_t size, const kv::Grid& g) { return {{"size", size}, {"grid", g}}; }
+
+TEST(CheckRoute, CountsGradesAndSolves) {
+  struct Case {
+    std::int64_t size;
+    kv::Grid grid;
+    const char* reply;  // without the solution, which is compared apart
+  };
+  kv::Grid one6 = ref::parse(kOne6), one9 = ref::parse(kOne9);
+  kv::Grid two6 = one6, two9 = one9;
+  two6[0] = 0, two6[1] = 0, two6[2] = 0;  // three givens fewer: several ways
+  two9[3] = 0, two9[4] = 0, two9[8] = 0, two9[13] = 0;
+  // No repeats, and yet no solution: the first cell sees every digit but 6,
+  // and 6 stands in its box.
+  const kv::Grid none6 = ref::parse("0 0 0 1 2 3; 0 6 0 0 0 0; 4 0 0 0 0 0; 5 0 0 0 0 0; 0 0 0 0 0 0; 0 0 0 0 0 0");
+  // 9 has no place in the bottom right box.
+  kv::Grid none9(81, 0);
+  none9[54] = 9, none9[67] = 9, none9[78] = 1, none9[79] = 2, none9[80] = 3;
+  const Case cases[] = {
+      {6, one6, R"({"solutions":1,"grade":3,"level":"hard"})"},
+      {9, one9, R"({"solutions":1,"grade":4,"level":"expert"})"},
+      {6, two6, R"({"solutions":2})"},
+      {9, two9, R"({"solutions":2})"},
+      {6, kv::Grid(36, 0), R"({"solutions":2})"},
+      {9, kv::Grid(81, 0), R"({"solutions":2})"},
+      {6, none6, R"({"solutions":0})"},
+      {9, none9, R"({"solutions":0})"},
+  };
+  Server s;
+  for (const Case& c : cases) {
+    auto r = s.post("/api/check", body(c.size, c.grid).dump());
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.header("Content-Type"), "application/json");
+    json j = json::parse(r.body);
+    if (j["solutions"] == 1) {
+      const kv::Grid want = kv::solve(kv::shapeForSize(c.size), c.grid);
+      EXPECT_EQ(j["solution"], want);
+      j.erase("solution");
+    }
+    EXPECT_EQ(j, json::parse(c.reply)) << r.body;
+  }
+  // Field order as written.
+  auto r = s.post("/api/check", body(6, one6).dump());
+  EXPECT_EQ(r.body.rfind(R"({"solutions":1,"grade":3,"level":"hard","solution":[)", 0), 0u) << r.body;
+}
+
+TEST(CheckRoute, RefusesBadBodiesWithItsTexts) {
+  Server s;
+  const kv::Grid one6 = ref::parse(kOne6);
+  auto with = [&](const char* key, const json& v) {
+    json j = body(6, one6);
+    j[key] = v;
+    return j.dump();
+  };
+  auto changed = [&](std::size_t i, const json& v) {
+    json a = one6;
+    a[i] = v;
+    return with("grid", a);
+  };
+  const std::string ok = body(6, one6).dump();
+  const std::string bad[] = {
+      "",
+      "not json",
+      "{",
+      "[]",
+      "null",
+      "{}",
+      R"({"grid":[]})",
+      with("size", nullptr),
+      with("size", 7),
+      with("size", 4.0 + 5),
+      with("size", "6"),
+      with("size", 0),
+      with("size", -9),
+      with("size", 18446744073709551615ull),
+      with("size", 9),  // 36 cells for 81
+      with("grid", nullptr),
+      with("grid", "6.4..."),
+      with("grid", kv::Grid(35, 0)),
+      with("grid", kv::Grid(37, 0)),
+      with("grid", kv::Grid(81, 0)),
+      changed(3, 7),
+      changed(3, -1),
+      changed(3, 1.5),
+      changed(3, "1"),
+      changed(3, true),
+      changed(3, nullptr),
+      ok.substr(0, 1) + std::string(5000, ' ') + ok.substr(1),
+      "{\"size\":" + std::string(3000, '[') + std::string(3000, ']') + "}",
+  };
+  for (const std::string& text : bad) {
+    auto r = s.post("/api/check", text);
+    EXPECT_EQ(r.status, 400) << text.substr(0, 120);
+    EXPECT_EQ(r.body, kBad) << text.substr(0, 120);
+  }
+  // Two equal givens in a row, a column, a box.
+  for (auto [a, b] : {std::pair<std::size_t, std::size_t>{0, 5}, {1, 31}, {0, 8}}) {
+    kv::Grid g(36, 0);
+    g[a] = g[b] = 2;
+    auto r = s.post("/api/check", body(6, g).dump());
+    EXPECT_EQ(r.status, 400) << a << " " << b;
+    EXPECT_EQ(r.body, kRepeated) << a << " " << b;
+  }
+  // Unknown keys are ignored.
+  EXPECT_EQ(s.post("/api/check", with("title", "מהעיתון")).status, 200);
+}
+
+TEST(CheckRoute, StandsBehindTheGuard) {
+  Server s;
+  const std::string text = body(6, kv::Grid(36, 0)).dump();
+  EXPECT_EQ(kvtest::request(s.port(), "POST", "/api/check", text).status, 403);
+  EXPECT_EQ(kvtest::request(s.port(), "GET", "/api/check", "", {{"X-Token", s.token()}}).status, 405);
+}
+
+}  // namespace

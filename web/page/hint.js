@@ -1,0 +1,242 @@
+// ---------- Hint ----------
+// A hint teaches one step in three presses of the button: where to look, why,
+// and then the step itself (the digit placed, or the candidates taken out of
+// the notes). A wrong digit of the player's is named first and corrected on
+// the next press. The server names the step; when it needs eliminations
+// before a digit can be placed, each of them is a step of its own, taken in
+// turn. When no technique helps, or the server cannot be reached, one cell is
+// revealed.
+
+const HINT_IN = { row: "בשורה", column: "בעמודה" };
+const HINT_IN_ALL = { row: "בשורות", column: "בעמודות" };
+const HINT_THE = { row: "השורה", column: "העמודה", box: "הריבוע" };
+// A unit as a place: rows and columns by number from 1, a square by its marks.
+const hintWhere = (u) => (u.kind === "box" ? "בריבוע המסומן" : HINT_IN[u.kind] + " " + (u.index + 1));
+const hintAnd = (ds) => (ds.length > 1 ? ds.slice(0, -1).join(", ") + " ו־" + ds[ds.length - 1] : String(ds[0]));
+// The digits a step takes out of the notes, ascending.
+const hintCut = (s) => [...new Set(s.removals.flatMap((r) => r.digits))].sort((a, b) => a - b);
+const hintDigits = (ds) => (ds.length > 1 ? "הספרות " + hintAnd(ds) : "הספרה " + ds[0]);
+
+// Every sentence a hint says. `look`: where to look, without the digit;
+// `why`: the reason, naming the digit; then what was done.
+const HINT_TEXT = {
+  look: {
+    nakedSingle: () => "הסתכלו על המשבצת המסומנת: רק ספרה אחת יכולה להיות בה",
+    hiddenSingle: (s) => hintWhere(s.units[0]) + " יש ספרה שיכולה להיות רק במשבצת המסומנת",
+    pointing: (s) => "הסתכלו על הריבוע המסומן ועל " + HINT_THE[s.units[1].kind] + " שעוברת בו",
+    claiming: (s) => "הסתכלו על " + HINT_THE[s.units[0].kind] + " " + (s.units[0].index + 1) +
+      " ועל הריבוע המסומן",
+    nakedPair: (s) => hintWhere(s.units[0]) + " יש שתי משבצות שיכולות להכיל רק אותן שתי ספרות",
+    hiddenPair: (s) => hintWhere(s.units[0]) + " יש שתי ספרות שיכולות להיות רק באותן שתי משבצות",
+    xWing: (s) => "הסתכלו " + HINT_IN_ALL[s.units[0].kind] + " " + hintAnd([s.units[0].index + 1, s.units[1].index + 1]) +
+      ": יש ספרה שיכולה להיות בהן רק באותם שני מקומות",
+    nakedTriple: (s) => hintWhere(s.units[0]) + " יש שלוש משבצות שיכולות להכיל רק שלוש ספרות",
+  },
+  why: {
+    nakedSingle: (s) => "למשבצת הזו נשארה רק הספרה " + s.digit +
+      ": כל שאר הספרות כבר נמצאות בשורה, בעמודה או בריבוע שלה",
+    hiddenSingle: (s) => hintWhere(s.units[0]) + " הספרה " + s.digit + " יכולה להיות רק במשבצת הזו",
+    pointing: (s) => "בריבוע המסומן הספרה " + s.digit + " יכולה להיות רק " + hintWhere(s.units[1]) +
+      ", לכן היא לא יכולה להיות במשבצות האחרות של " + HINT_THE[s.units[1].kind],
+    claiming: (s) => hintWhere(s.units[0]) + " הספרה " + s.digit +
+      " יכולה להיות רק בריבוע המסומן, לכן היא לא יכולה להיות במשבצות האחרות של הריבוע",
+    nakedPair: (s) => hintWhere(s.units[0]) + " שתי המשבצות המסומנות יכולות להכיל רק את הספרות " +
+      hintAnd(s.digits) + ", לכן הספרות האלה לא יכולות להיות במשבצות האחרות של " + HINT_THE[s.units[0].kind],
+    hiddenPair: (s) => hintWhere(s.units[0]) + " הספרות " + hintAnd(s.digits) +
+      " יכולות להיות רק בשתי המשבצות המסומנות, לכן אין בהן מקום לספרות אחרות",
+    xWing: (s) => {
+      const [a, b, x, y] = s.units;
+      return "הספרה " + s.digit + " יכולה להיות " + hintWhere(a) + " ו" + hintWhere(b) +
+        " רק " + HINT_IN_ALL[x.kind] + " " + hintAnd([x.index + 1, y.index + 1]) +
+        ", לכן " + HINT_IN_ALL[x.kind] + " האלה היא לא יכולה להיות " + HINT_IN_ALL[a.kind] + " אחרות";
+    },
+    nakedTriple: (s) => hintWhere(s.units[0]) + " שלוש המשבצות המסומנות יכולות להכיל רק את הספרות " +
+      hintAnd(s.digits) + ", לכן הספרות האלה לא יכולות להיות במשבצות האחרות של " + HINT_THE[s.units[0].kind],
+  },
+  placed: (d) => "כתבנו במשבצת את הספרה " + d,
+  cut: (s) => "מחקנו את " + hintDigits(hintCut(s)) + " מהטיוטה של המשבצות המקווקוות",
+  more: "לחצו שוב על „רמז” לצעד הבא",
+  after: "עכשיו ",
+  wrong: "הספרה כאן לא נכונה. לחצו שוב על „רמז” כדי לתקן אותה",
+  fixed: (d) => "תיקנו: כאן צריכה להיות הספרה " + d,
+  none: "הפעם אין צעד פשוט, אז גילינו משבצת אחת",
+};
+
+function hint() {
+  if (!G || G.done || G.asking) return;
+  const t = G.sel >= 0 && wrong(G, G.sel) ? G.sel : G.cur.findIndex((v, i) => wrong(G, i));
+  if (t >= 0) hintWrong(t);
+  else if (G.ladder && G.ladder.steps) climb();
+  else askHint(G);
+}
+
+// A wrong digit: named and marked on the first press, corrected on the next.
+function hintWrong(t) {
+  if (G.ladder && G.ladder.wrong === t) {
+    G.ladder = null;
+    G.mark = null;
+    place(t, [HINT_TEXT.fixed(G.p.solution[t])]);
+    return;
+  }
+  G.hints++;
+  G.ladder = { wrong: t };
+  G.sel = t;
+  G.mark = { unit: new Set(), proof: new Set(), cut: new Set(), wrong: t };
+  drawGame();
+  showHint([HINT_TEXT.wrong]);
+}
+
+async function askHint(g) {
+  const cur = g.cur.slice();
+  let h = null;
+  g.asking = true;
+  try {
+    h = await call("/api/hint", { size: g.n, givens: g.p.grid, current: cur, solution: g.p.solution });
+  } catch (e) {
+    h = null; // the program is gone: reveal a cell as before
+  }
+  g.asking = false;
+  // Closed, restarted or played on meanwhile: the answer is about another board.
+  if (G !== g || g.done || g.cur.some((v, i) => v !== cur[i])) return;
+  if (!usableHint(g, h)) {
+    const sol = g.p.solution;
+    const t = g.sel >= 0 && g.cur[g.sel] !== sol[g.sel] ? g.sel : g.cur.findIndex((v, i) => v !== sol[i]);
+    if (t >= 0) reveal(t, h && h.technique === "none" ? [HINT_TEXT.none] : []);
+    return;
+  }
+  g.ladder = { steps: h.steps, k: 0, rung: 0 };
+  climb();
+}
+
+// Steps the page can show: each of a known technique, the last one placing
+// the solution's digit in an empty cell.
+function usableHint(g, h) {
+  if (!h || !Array.isArray(h.steps) || !h.steps.length) return false;
+  const last = h.steps[h.steps.length - 1];
+  return h.steps.every((s) => typeof HINT_TEXT.why[s.technique] === "function" && Array.isArray(s.removals)) &&
+    g.cur[last.cell] === 0 && g.p.solution[last.cell] === last.digit;
+}
+
+// One rung further on the current step; after the third, the next step of
+// the chain starts at the first rung.
+function climb() {
+  const L = G.ladder;
+  const s = L.steps[L.k];
+  const last = L.k === L.steps.length - 1;
+  L.rung++;
+  if (L.rung === 1) {
+    G.hints++;
+    G.mark = hintMarks(G, s, 1);
+    if (last) G.sel = s.cell;
+    drawGame();
+    showHint([HINT_TEXT.look[s.technique](s)]);
+  } else if (L.rung === 2) {
+    if (!last) noteFor(G, s);
+    G.mark = hintMarks(G, s, 2);
+    drawGame();
+    showHint([(last && L.k > 0 ? HINT_TEXT.after : "") + HINT_TEXT.why[s.technique](s)]);
+  } else if (last) {
+    G.ladder = null;
+    place(s.cell, [HINT_TEXT.placed(s.digit)]);
+  } else {
+    for (const r of s.removals) for (const d of r.digits) G.notes[r.cell] &= ~(1 << d);
+    L.k++;
+    L.rung = 0;
+    drawGame();
+    showHint([HINT_TEXT.cut(s), HINT_TEXT.more]);
+  }
+}
+
+// The cells an elimination talks about show their candidates as notes, the
+// way the player would have noted them: only where the player has noted
+// nothing, from the digits on the board less what earlier steps took out.
+function noteFor(g, s) {
+  const cells = new Set([...s.cells, ...s.removals.map((r) => r.cell)]);
+  for (const i of cells) {
+    if (g.cur[i] || g.notes[i]) continue;
+    let m = 0;
+    for (let d = 1; d <= g.n; d++) m |= 1 << d;
+    for (let k = 0; k < g.n * g.n; k++) if (g.cur[k] && k !== i && peers(g, k, i)) m &= ~(1 << g.cur[k]);
+    for (const done of g.ladder.steps.slice(0, g.ladder.k))
+      for (const r of done.removals) if (r.cell === i) for (const d of r.digits) m &= ~(1 << d);
+    g.notes[i] = m;
+    g.hintNotes[i] = true;
+  }
+}
+
+// The marks of a step on a rung: its units from the first rung on (the cell
+// too, for a placement); the cells that prove it and those that lose
+// candidates from the second.
+function hintMarks(g, s, rung) {
+  const m = { unit: new Set(), proof: new Set(), cut: new Set(), wrong: -1 };
+  for (const u of s.units) if (s.technique !== "nakedSingle") unitCells(g, u).forEach((i) => m.unit.add(i));
+  if (s.cell >= 0) m.unit.add(s.cell);
+  if (rung < 2) return m;
+  s.cells.forEach((i) => m.proof.add(i));
+  s.removals.forEach((r) => m.cut.add(r.cell));
+  return m;
+}
+
+function unitCells(g, u) {
+  const n = g.n, out = [];
+  for (let k = 0; k < n; k++) {
+    if (u.kind === "row") out.push(u.index * n + k);
+    else if (u.kind === "column") out.push(k * n + u.index);
+    else {
+      const r0 = Math.floor(u.index / (n / g.bc)) * g.br, c0 = (u.index % (n / g.bc)) * g.bc;
+      out.push((r0 + Math.floor(k / g.bc)) * n + c0 + (k % g.bc));
+    }
+  }
+  return out;
+}
+
+function markHinted(c, i) {
+  if (G.mark.unit.has(i)) c.classList.add("hunit");
+  if (G.mark.proof.has(i)) c.classList.add("hproof");
+  if (G.mark.cut.has(i)) c.classList.add("hcut");
+  if (G.mark.wrong === i) c.classList.add("hwrong");
+}
+
+// Cell t takes the solution's digit, as a hint of its own.
+function reveal(t, lines) {
+  G.hints++;
+  G.mark = null;
+  G.ladder = null;
+  place(t, lines);
+}
+
+function place(t, lines) {
+  const d = G.p.solution[t];
+  G.cur[t] = d;
+  G.hinted[t] = true;
+  G.sel = t;
+  clearPeerNotes(G, t, d);
+  drawGame();
+  if (lines.length) showHint(lines);
+  else {
+    showHint([]);
+    sayCell();
+  }
+  winTest();
+}
+
+// The sentences stay on the side, and the live region says them in the same
+// order, until the next move.
+function showHint(lines) {
+  const box = $("gSay");
+  box.textContent = lines.map((t) => t + ".").join("\n");
+  box.hidden = !lines.length;
+  if (lines.length) $("gCell").textContent = lines.map((t) => t + ".").join(" ");
+}
+
+// A digit, a note or an erase in cell i: the cell is the player's, and what
+// the last hint showed goes, with the rest of its ladder.
+function moved(i) {
+  G.hinted[i] = false;
+  G.hintNotes[i] = false;
+  G.ladder = null;
+  if (G.mark || !$("gSay").hidden) {
+    G.mark = null;
+    showHint([]);
+  }
+}

@@ -1,0 +1,227 @@
+// ---------- A puzzle typed in ----------
+// A puzzle from a book or a newspaper: the user types its givens on an empty
+// board (or pastes them as one line), the server says whether it has no
+// solution, one or several, and how hard a proper one is. A proper one can be
+// played and added to the booklet.
+
+const TYPE_SIZES = [9, 6];
+// Every sentence of the dialog.
+const TYPE_TEXT = {
+  none: "לסודוקו הזה אין פתרון. כדאי לבדוק שכל הספרות הוקלדו נכון.",
+  many: "לסודוקו הזה יש יותר מפתרון אחד, ולכן הוא לא סודוקו תקין. אולי חסרה ספרה?",
+  one: (p) => "סודוקו תקין: יש לו פתרון אחד בדיוק. הרמה שלו לפי הבדיקה שלנו: " + (LVC[p.level] || LV[0]).name + ".",
+  beyond: " הוא קשה אפילו יותר מהלוחות שאנחנו יוצרים.",
+  repeated: "אותה ספרה מופיעה פעמיים באותה שורה, עמודה או ריבוע. הספרות האלה מסומנות באדום.",
+  paste: (n) => "אפשר להדביק כאן " + n * n + " תווים: ספרות, ובמקום משבצת ריקה נקודה או 0.",
+  pasteBad: (n) => "כדי למלא את הלוח צריך " + n * n + " תווים: ספרות, ובמקום משבצת ריקה נקודה או 0.",
+  full: "בחוברת כבר יש " + LIMIT + " לוחות, אי אפשר להוסיף עוד.",
+  added: (k) => "הסודוקו נוסף לחוברת, סודוקו " + k + ".",
+  title: "הסודוקו שהקלדתם",
+};
+const TYPE_GRADE_BEYOND = 5;
+
+// The board being typed: its size, its digits, the selected cell, and the
+// answer of the last check while the board has not changed since.
+let T = null;
+let typeFrom = null;
+
+function openTypeIn() {
+  typeFrom = document.activeElement;
+  T = { n: st.size, grid: new Array(st.size * st.size).fill(0), sel: 0, checked: null };
+  for (const r of document.getElementsByName("tSize")) r.checked = Number(r.value) === T.n;
+  $("typein").hidden = false;
+  lockPage();
+  drawTypeIn();
+  $("tBoard").focus();
+}
+
+function closeTypeIn() {
+  $("typein").hidden = true;
+  T = null;
+  lockPage();
+  if (typeFrom && typeFrom.isConnected) typeFrom.focus();
+  typeFrom = null;
+}
+
+// A new empty board of size n (the same size again only when asked to clear).
+function typeSize(n, clear) {
+  if (!T || (T.n === n && !clear)) return;
+  T = { n: n, grid: new Array(n * n).fill(0), sel: 0, checked: null };
+  drawTypeIn();
+}
+
+// Cells that repeat a digit of a peer.
+function typeRepeats() {
+  const g = { n: T.n, br: SB.shape(T.n).br, bc: SB.shape(T.n).bc };
+  const bad = new Set();
+  for (let a = 0; a < T.grid.length; a++)
+    for (let b = a + 1; b < T.grid.length; b++)
+      if (T.grid[a] && T.grid[a] === T.grid[b] && peers(g, a, b)) bad.add(a).add(b);
+  return bad;
+}
+
+function drawTypeIn() {
+  const n = T.n;
+  const b = SB.board({ size: n, grid: T.grid });
+  b.setAttribute("role", "none");
+  b.removeAttribute("aria-label");
+  const bad = typeRepeats();
+  const cells = [...b.children];
+  cells.forEach((c, i) => {
+    if (i === T.sel) c.classList.add("sel");
+    if (bad.has(i)) c.classList.add("bad");
+    c.id = "tc" + i;
+    c.setAttribute("role", "gridcell");
+    c.setAttribute("aria-label", "שורה " + (Math.floor(i / n) + 1) + ", עמודה " + (i % n + 1) + ": " + (T.grid[i] || "ריק"));
+    c.setAttribute("aria-selected", String(i === T.sel));
+  });
+  for (let r = 0; r < n; r++) {
+    const row = el("div", "sr");
+    row.setAttribute("role", "row");
+    row.append(...cells.slice(r * n, r * n + n));
+    b.append(row);
+  }
+  $("tBoard").replaceChildren(b);
+  $("tBoard").setAttribute("aria-activedescendant", "tc" + T.sel);
+  $("tPaste").placeholder = TYPE_TEXT.paste(n);
+  $("tPaste").setAttribute("aria-label", TYPE_TEXT.paste(n));
+  const c = T.checked;
+  $("tResult").textContent = c ? c.text : bad.size ? TYPE_TEXT.repeated : "";
+  $("tResult").classList.toggle("err", bad.size > 0 || (!!c && c.solutions !== 1));
+  $("tCheck").disabled = T.grid.every((v) => !v);
+  $("tPlay").hidden = $("tAdd").hidden = !(c && c.solutions === 1);
+}
+
+function typeDigit(d) {
+  if (!T) return;
+  T.grid[T.sel] = d;
+  T.checked = null;
+  drawTypeIn();
+}
+
+// Pasted text: digits, and '.' or '0' for an empty cell; white space and the
+// separators people put between rows are skipped.
+function typePaste(text) {
+  const chars = [...String(text)].filter((ch) => /[0-9.]/.test(ch));
+  const n = chars.length === 81 ? 9 : chars.length === 36 ? 6 : 0;
+  const digits = chars.map((ch) => (ch === "." ? 0 : Number(ch)));
+  if (!n || digits.some((d) => d > n)) {
+    $("tResult").textContent = TYPE_TEXT.pasteBad(T.n);
+    $("tResult").classList.add("err");
+    return false;
+  }
+  for (const r of document.getElementsByName("tSize")) r.checked = Number(r.value) === n;
+  T = { n: n, grid: digits, sel: 0, checked: null };
+  drawTypeIn();
+  return true;
+}
+
+function typeKey(e) {
+  const k = e.key, n = T.n;
+  if (e.target === $("tPaste") || e.target.name === "tSize") return;
+  if (e.ctrlKey || e.metaKey || e.altKey) return;
+  if (k.length === 1 && k >= "1" && k <= "9") {
+    e.preventDefault();
+    if (Number(k) <= n) typeDigit(Number(k));
+  } else if (k === "Backspace" || k === "Delete" || k === "0" || k === "." || k === " ") {
+    e.preventDefault();
+    typeDigit(0);
+  } else if (k === "ArrowUp" || k === "ArrowDown" || k === "ArrowLeft" || k === "ArrowRight") {
+    e.preventDefault();
+    let r = Math.floor(T.sel / n), c = T.sel % n;
+    if (k === "ArrowUp") r = (r + n - 1) % n;
+    else if (k === "ArrowDown") r = (r + 1) % n;
+    else if (k === "ArrowLeft") c = (c + 1) % n;
+    else c = (c + n - 1) % n;
+    T.sel = r * n + c;
+    drawTypeIn();
+  }
+}
+
+async function typeCheck() {
+  if (!T) return;
+  const t = T, grid = t.grid.slice();
+  $("tCheck").disabled = true;
+  try {
+    const r = await call("/api/check", { size: t.n, grid: grid });
+    if (T !== t || t.grid.some((v, i) => v !== grid[i])) return;
+    let text = r.solutions === 0 ? TYPE_TEXT.none : r.solutions === 1 ? TYPE_TEXT.one(r) : TYPE_TEXT.many;
+    if (r.solutions === 1 && r.grade >= TYPE_GRADE_BEYOND) text += TYPE_TEXT.beyond;
+    t.checked = { solutions: r.solutions, text: text, level: r.level, solution: r.solution };
+  } catch (e) {
+    if (T !== t) return;
+    t.checked = { solutions: -1, text: (e && e.message) || "משהו השתבש" };
+  }
+  drawTypeIn();
+  $(t.checked.solutions === 1 ? "tPlay" : "tBoard").focus();
+}
+
+// The typed puzzle as the booklet keeps a puzzle: its seed 0, its givens counted.
+function typedPuzzle() {
+  const c = T.checked;
+  return { size: T.n, level: c.level, grid: T.grid.slice(), solution: c.solution.slice(), seed: 0,
+    clues: T.grid.filter((v) => v !== 0).length };
+}
+
+function typePlay() {
+  if (!T || !T.checked || T.checked.solutions !== 1) return;
+  openGame(-1, true, typedPuzzle());
+}
+
+function typeAdd() {
+  if (!T || !T.checked || T.checked.solutions !== 1) return;
+  if (st.puzzles.length >= LIMIT) {
+    $("tResult").textContent = TYPE_TEXT.full;
+    $("tResult").classList.add("err");
+    return;
+  }
+  st.puzzles = st.puzzles.concat([typedPuzzle()]);
+  save();
+  drawResults();
+  const k = st.puzzles.length;
+  closeTypeIn();
+  toast(TYPE_TEXT.added(k));
+}
+
+function wireTypeIn() {
+  $("typeIn").addEventListener("click", openTypeIn);
+  $("tClose").addEventListener("click", closeTypeIn);
+  $("tCheck").addEventListener("click", typeCheck);
+  $("tPlay").addEventListener("click", typePlay);
+  $("tAdd").addEventListener("click", typeAdd);
+  $("tClear").addEventListener("click", () => {
+    if (T) typeSize(T.n, true);
+  });
+  const seg = $("tSizes");
+  for (const n of TYPE_SIZES) {
+    const lab = el("label"), r = el("input");
+    r.type = "radio";
+    r.name = "tSize";
+    r.value = String(n);
+    r.addEventListener("change", () => typeSize(n));
+    lab.append(r, el("span", "", n + "×" + n));
+    seg.append(lab);
+  }
+  $("tBoard").addEventListener("click", (e) => {
+    const c = e.target.closest(".sc");
+    if (c && T) {
+      T.sel = Number(c.dataset.i);
+      drawTypeIn();
+    }
+  });
+  $("tPaste").addEventListener("input", () => {
+    if (typePaste($("tPaste").value)) $("tPaste").value = "";
+  });
+  $("typein").addEventListener("paste", (e) => {
+    if (!T || e.target === $("tPaste")) return;
+    e.preventDefault();
+    typePaste(e.clipboardData.getData("text"));
+  });
+  $("typein").addEventListener("keydown", (e) => {
+    if (!T || G) return;
+    if (e.key === "Escape") {
+      e.preventDefault();
+      closeTypeIn();
+    } else typeKey(e);
+  });
+}
