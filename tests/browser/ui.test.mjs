@@ -533,13 +533,17 @@ test("a whole game: check, notes, hint and the win", async () => {
     const sameDigit = p.grid.findIndex((v) => v === d);
     if (sameDigit >= 0) assert.ok(await hasClass(cell(page, sameDigit), "same"));
 
-    // A hint with a given cell selected corrects the first wrong cell.
+    // A hint with a given cell selected names the first wrong cell, and the
+    // next one corrects it.
     await select(page, a);
     await page.keyboard.press(String(wrongDigit));
     const given = p.grid.findIndex((v) => v !== 0);
     await select(page, given);
     await page.getByRole("button", { name: "💡 רמז" }).click();
     assert.equal(await selected(page), a);
+    assert.ok(await hasClass(cell(page, a), "hwrong"));
+    assert.equal((await cell(page, a).textContent()).trim(), String(wrongDigit));
+    await page.getByRole("button", { name: "💡 רמז" }).click();
     assert.equal((await cell(page, a).textContent()).trim(), String(sol[a]));
 
     // Fill the rest, by keypad and keyboard.

@@ -12,7 +12,7 @@ const TYPE_TEXT = {
   one: (p) => "סודוקו תקין: יש לו פתרון אחד בדיוק. הרמה שלו לפי הבדיקה שלנו: " + (LVC[p.level] || LV[0]).name + ".",
   beyond: " הוא קשה אפילו יותר מהלוחות שאנחנו יוצרים.",
   repeated: "אותה ספרה מופיעה פעמיים באותה שורה, עמודה או ריבוע. הספרות האלה מסומנות באדום.",
-  paste: (n) => "אפשר להדביק כאן " + n * n + " תווים: ספרות, ובמקום משבצת ריקה נקודה או 0.",
+  paste: (n) => "או מדביקים כאן " + n * n + " תווים: ספרות, ובמקום משבצת ריקה נקודה או 0.",
   pasteBad: (n) => "כדי למלא את הלוח צריך " + n * n + " תווים: ספרות, ובמקום משבצת ריקה נקודה או 0.",
   full: "בחוברת כבר יש " + LIMIT + " לוחות, אי אפשר להוסיף עוד.",
   added: (k) => "הסודוקו נוסף לחוברת, סודוקו " + k + ".",
@@ -83,8 +83,7 @@ function drawTypeIn() {
   }
   $("tBoard").replaceChildren(b);
   $("tBoard").setAttribute("aria-activedescendant", "tc" + T.sel);
-  $("tPaste").placeholder = TYPE_TEXT.paste(n);
-  $("tPaste").setAttribute("aria-label", TYPE_TEXT.paste(n));
+  $("tPasteLab").textContent = TYPE_TEXT.paste(n);
   const c = T.checked;
   $("tResult").textContent = c ? c.text : bad.size ? TYPE_TEXT.repeated : "";
   $("tResult").classList.toggle("err", bad.size > 0 || (!!c && c.solutions !== 1));
