@@ -135,7 +135,10 @@ const CASES = [
       "בעמודה 9 הספרות 6 ו־7 יכולות להיות רק בשתי המשבצות המסומנות, לכן אין בהן מקום לספרות אחרות.",
       "עכשיו בשורה 7 הספרה 4 יכולה להיות רק במשבצת הזו."] },
 ];
-const CHAIN = CASES.at(-1);
+// The longest chain found on generated expert puzzles part of the way
+// through: seven steps, six eliminations before a single opens.
+const LONG = puzzle(9, "0 3 0 0 6 2 0 4 0; 0 0 0 3 1 7 2 0 6; 0 0 6 0 8 0 0 0 3; 3 1 5 0 9 0 8 0 0; 6 8 0 0 5 1 4 3 9; 0 0 9 0 3 0 1 0 0; 5 0 0 0 7 0 6 0 0; 7 0 1 6 2 5 3 0 0; 0 6 0 1 4 0 0 2 0");
+const LONG_STEPS = 7;
 // Screenshots of every rung for these.
 const RUNG_SHOTS = new Set(["hidden-single", "pointing", "x-wing"]);
 
@@ -386,15 +389,20 @@ test("an elimination's notes: shown on the second press, thinned on the third", 
 
 for (const view of [{ width: 1366, height: 680 }, { width: 1024, height: 680 }]) {
   test(`the hint stays inside a ${view.width}×${view.height} window on the longest chain`, async () => {
-    await withApp({ puzzles: [CHAIN.p] }, async (app) => {
+    await withApp({ puzzles: [LONG] }, async (app) => {
       const page = await openPage(browser, app, { viewport: view });
       await openGame(page, 0);
+      const asked = record(page, "/api/hint");
       await inWindow(page, "before");
-      for (let k = 0; k < CHAIN.say.length * 3; k++) {
+      const start = await page.locator("#gBoard .sc.hinted").count();
+      for (let k = 0; k < LONG_STEPS * 3; k++) {
         await press(page);
         await inWindow(page, "press " + (k + 1));
+        if (k < LONG_STEPS * 3 - 1) assert.equal(await page.locator("#gBoard .sc.hinted").count(), start, "press " + (k + 1));
       }
-      assert.equal(await digitOf(page, CHAIN.cell), String(CHAIN.p.solution[CHAIN.cell]));
+      assert.equal(asked.length, 1, "one chain, taken a step at a time");
+      assert.equal(JSON.parse(asked[0]).current.filter(Boolean).length, LONG.clues);
+      assert.equal(await page.locator("#gBoard .sc.hinted").count(), start + 1, "the last press placed the digit");
       if (shots) await page.screenshot({ path: join(shots, `chain-${view.width}x${view.height}.png`) });
       await closePage(page);
     });
