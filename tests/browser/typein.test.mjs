@@ -95,7 +95,7 @@ test("a board typed digit by digit, a repeated digit marked and refused", async 
     const cells = await typedCells(page);
     assert.deepEqual(cells.slice(0, 6), [6, 3, 4, 6, 0, 0], "7 is not a digit of a 6×6 board");
     assert.deepEqual(await page.locator("#tBoard .sc.bad").evaluateAll((cs) => cs.map((c) => Number(c.dataset.i))), [0, 3]);
-    assert.match(await result(page), /^אותה ספרה מופיעה פעמיים/);
+    assert.match(await result(page), /^ספרות שחוזרות באותה שורה, עמודה או ריבוע מסומנות באדום/);
     // The server says the same of such a board.
     const r = await app.post("/api/check", { size: 6, grid: cells });
     assert.equal(r.status, 400);

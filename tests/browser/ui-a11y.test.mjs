@@ -48,12 +48,24 @@ test("axe-core finds nothing critical or serious in any view", async () => {
   await page.locator(".card").first().getByRole("button", { name: "▶ לשחק" }).click();
   await page.locator("#game").waitFor();
   await clean(page, "game");
+  // A hint halfway up its ladder, with the notes it filled in.
+  await page.getByRole("button", { name: "💡 רמז" }).click();
+  await page.locator("#gSay").waitFor();
+  await clean(page, "game with a hint");
 
   await solve(page, p);
   await page.locator("#win").waitFor();
   await page.waitForTimeout(500);
   await clean(page, "win panel");
   await page.locator("#winClose").click();
+
+  await page.getByRole("button", { name: "⌨️ הקלדת סודוקו" }).click();
+  await page.locator("#tPaste").fill("634..........4.63.3...2..2.......54.");
+  await page.locator("#tCheck").click();
+  await page.locator("#tPlay").waitFor();
+  await clean(page, "typed puzzle");
+  await page.keyboard.press("Escape");
+  await page.locator("#typein").waitFor({ state: "hidden" });
 
   const print = await page.context().newPage();
   await print.goto(app.origin + url);
