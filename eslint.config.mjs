@@ -106,7 +106,7 @@ const page = {
 
 // The browser's names that the pages use; the language's own are known anyway.
 const browser = Object.fromEntries([
-  "window", "document", "location", "fetch", "setTimeout", "clearTimeout", "setInterval",
+  "window", "document", "location", "history", "fetch", "setTimeout", "clearTimeout", "setInterval",
   "clearInterval", "requestAnimationFrame", "matchMedia", "innerWidth", "innerHeight",
   "addEventListener", "globalThis",
 ].map((g) => [g, "readonly"]));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/settings_file.h"
 #include "model/booklet.h"
@@ -29,17 +30,29 @@ struct Config {
 
 Config defaultConfig();  // the constants and the platform's places
 
+// The query key of the launch secret on "/" (the window's first address).
+inline constexpr const char* kLaunchParam = "s";
+
 struct App {
   Config cfg;
   int port = 0;       // the port actually listened on
   std::string token;  // written before serving, then only read
-  std::mutex mu;      // guards settings, last and ping
+  // The window's way in: the launch secret opens the page that carries the
+  // token and sets the session cookie, which opens it again on a reload.
+  // Both are written before serving, then only read.
+  std::string launchSecret;
+  std::string session;
+  std::mutex mu;  // guards settings, last, ping and printKeys
   Settings settings;
   std::shared_ptr<const Booklet> last;
   std::chrono::steady_clock::time_point ping;
+  std::vector<std::string> printKeys;  // keys of the PDF jobs running now (PrintKey)
   std::mutex saveMu;  // serialises writes of settings.json; taken before mu, never inside it
 
   std::string origin() const { return originOf(port); }
+  // The name of the session cookie: one per port, as browsers keep cookies per
+  // host and not per port.
+  std::string cookieName() const { return "kavrilon-" + std::to_string(port); }
 };
 
 }  // namespace kv

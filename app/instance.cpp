@@ -46,7 +46,9 @@ void Instance::start(std::function<void()> onIdle) {
   App& app = *app_;
   initEngine();  // the read-only tables every request shares, built before serving
   app.token = newToken();
-  // Only one instance runs (the port is ours), so any temporary file of ours
+  app.launchSecret = newToken();
+  app.session = newToken();
+  // One instance runs per user (see claimUser), so any temporary file of ours
   // that is still there was left by a run that was killed mid-save.
   removeStaleTemps(app.cfg.settingsPath);
   removeStaleParts(app.cfg.outputDir);

@@ -2,18 +2,65 @@
 
 #include <utility>
 
+#include "app/instance.h"
 #include "base/json.h"
 #include "model/booklet.h"
 
 namespace kv {
 
-Handler mainPage(std::string filled) {
-  return [filled = std::move(filled)](Request& r, Response& w) {
-    if (r.path == "/")
-      page(w, filled);
-    else
+const char* const kLockedPage =
+    "<!DOCTYPE html>\n<html lang=\"he\" dir=\"rtl\" translate=\"no\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width\">\n<title>Kavrilon</title>\n</head>\n"
+    "<body style=\"font: 18px 'Segoe UI', Arial, sans-serif; max-width: 36em; margin: 3em auto; padding: 0 1em\">\n"
+    "<h1>Kavrilon</h1>\n<p>הדף הזה נפתח רק בחלון שהתוכנה פותחת בעצמה. כדי להמשיך, הפעילו את Kavrilon "
+    "מהתפריט או מהסמל שלו.</p>\n</body>\n</html>\n";
+
+namespace {
+
+// The value of cookie `name` in a Cookie header ("a=1; b=2"); "" when absent.
+std::string cookie(const std::string& header, const std::string& name) {
+  std::size_t at = 0;
+  while (at < header.size()) {
+    std::size_t end = header.find(';', at);
+    if (end == std::string::npos) end = header.size();
+    std::size_t from = header.find_first_not_of(' ', at);
+    std::size_t eq = header.find('=', from);
+    if (from < end && eq < end && header.compare(from, eq - from, name) == 0 && eq - from == name.size())
+      return header.substr(eq + 1, end - eq - 1);
+    at = end + 1;
+  }
+  return "";
+}
+
+}  // namespace
+
+Handler mainPage(const App& app, std::string filled) {
+  return [&app, filled = std::move(filled)](Request& r, Response& w) {
+    if (r.path != "/") {
       textError(w, "404 page not found", 404);
+      return;
+    }
+    if (constantTimeEqual(r.param(kLaunchParam), app.launchSecret)) {
+      // Strict: the browser sends it only with requests made from our own
+      // pages or typed by the user, never with one that another site makes.
+      w.set("Set-Cookie", app.cookieName() + "=" + app.session + "; Path=/; HttpOnly; SameSite=Strict");
+      page(w, filled);
+    } else if (constantTimeEqual(cookie(r.header("Cookie"), app.cookieName()), app.session)) {
+      page(w, filled);
+    } else {
+      page(w, kLockedPage);
+    }
   };
+}
+
+PrintKey::PrintKey(App& app) : app_(app), key_(newToken()) {
+  std::lock_guard<std::mutex> lock(app_.mu);
+  app_.printKeys.push_back(key_);
+}
+
+PrintKey::~PrintKey() {
+  std::lock_guard<std::mutex> lock(app_.mu);
+  std::erase(app_.printKeys, key_);
 }
 
 ApiHandler printApi(App& app) {
@@ -31,14 +78,17 @@ ApiHandler printApi(App& app) {
 
 Handler printPage(App& app, std::string filled) {
   return [&app, filled = std::move(filled)](Request& r, Response& w) {
-    if (!constantTimeEqual(r.param("k"), app.token)) {
-      textError(w, "forbidden", 403);
-      return;
-    }
+    const std::string k = r.param("k");
     std::shared_ptr<const Booklet> b;
+    bool allowed = constantTimeEqual(k, app.token);
     {
       std::lock_guard<std::mutex> lock(app.mu);
+      for (const std::string& key : app.printKeys) allowed = constantTimeEqual(k, key) || allowed;
       b = app.last;
+    }
+    if (!allowed) {
+      textError(w, "forbidden", 403);
+      return;
     }
     if (!b) {
       textError(w, "404 page not found", 404);

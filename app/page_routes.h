@@ -9,7 +9,29 @@
 
 namespace kv {
 
-Handler mainPage(std::string filled);  // "/" row; also every unknown path (404)
+// "/" row; also every unknown path (404). The filled page, which carries the
+// token, goes only to a request with the launch secret or the session cookie;
+// any other gets a page that explains how to open the program and can do nothing.
+Handler mainPage(const App& app, std::string filled);
+// The page "/" answers without the secret or the cookie.
+extern const char* const kLockedPage;
+
+// A key of the print page good for one PDF job, from its making to its end.
+// The engine's command line is readable by other users of the machine, so it
+// never carries the API token.
+class PrintKey {
+ public:
+  explicit PrintKey(App& app);
+  ~PrintKey();
+  PrintKey(const PrintKey&) = delete;
+  PrintKey& operator=(const PrintKey&) = delete;
+  const std::string& value() const { return key_; }
+
+ private:
+  App& app_;
+  std::string key_;
+};
+
 ApiHandler printApi(App& app);
 Handler printPage(App& app, std::string filled);
 

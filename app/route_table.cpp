@@ -17,7 +17,7 @@ namespace kv {
 std::vector<Route> routeTable(App& app) {
   std::vector<Route> t;
   // The pages are filled once, with this run's token.
-  t.push_back(Route{"/", mainPage(fill(app.token, assets::mainTemplate)), nullptr});
+  t.push_back(Route{"/", mainPage(app, fill(app.token, assets::mainTemplate)), nullptr});
   t.push_back(Route{"/print", printPage(app, fill(app.token, assets::printTemplate)), nullptr});
   auto api = [&](const char* path, ApiHandler h) { t.push_back(Route{path, nullptr, std::move(h)}); };
   api("/api/state", stateApi(app));

@@ -1,6 +1,8 @@
 // The parts of the platform interface that read the same on every system.
 #include "platform/platform.h"
 
+#include <cstring>
+
 namespace kv::platform {
 
 std::vector<std::string> appWindowArgs(const std::string& address) {
@@ -26,6 +28,32 @@ bool isAtomicTempOf(const std::string& entry, const std::string& name) {
     return to > from && entry.find_first_not_of("0123456789", from) >= to;
   };
   return dash != std::string::npos && number(head.size(), dash) && number(dash + 1, entry.size());
+}
+
+bool isDenied(const Error& e) { return e && e->rfind(kDeniedMark, 0) == 0; }
+
+std::string fileUrl(const std::string& path) {
+  std::string p = path;
+#ifdef _WIN32
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  // "C:/a" -> "/C:/a"; a network path "//server/share" keeps its two slashes.
+  if (p.rfind("//", 0) != 0) p.insert(0, "/");
+#endif
+  static const char hex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : p) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 (c != 0 && std::strchr("-._~/:", c) != nullptr);
+    if (plain) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += hex[c >> 4];
+      url += hex[c & 15];
+    }
+  }
+  return url;
 }
 
 }  // namespace kv::platform

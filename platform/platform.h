@@ -45,6 +45,10 @@ void killProcess(Child& c);  // failure ignored
 // (POSIX: --no-sandbox when root, and the flags that keep it off the network).
 std::vector<std::string> browserExtraArgs();
 
+// This process's id, and whether the process with that id is still running.
+unsigned long processId();
+bool processAlive(unsigned long pid);
+
 // Hands a file, folder or address to the system's URL handler; returns at once.
 void openPath(const std::string& target);
 // Opens an address in an application-mode browser window, else via openPath.
@@ -53,6 +57,12 @@ void openApp(const std::string& address);
 std::vector<std::string> appWindowArgs(const std::string& address);
 
 // ---- files ------------------------------------------------------------------
+// Whether an error of the file functions below means that the system refused
+// access: no rights, a read-only medium, or a folder that Windows keeps from
+// programs (Controlled Folder Access).
+bool isDenied(const Error& e);
+// How this layer marks such an error: its text starts with this.
+inline constexpr const char* kDeniedMark = "access denied: ";
 std::optional<std::string> readFile(const std::string& path);
 [[nodiscard]] Error makeDirs(const std::string& dir);  // with parents, 0755; an existing folder is fine
 enum class PathState { Missing, Exists, Unknown };
@@ -64,6 +74,15 @@ std::optional<std::uint64_t> fileSize(const std::string& path);
 // Writes a file whole through a temporary file in the same folder, then renames it
 // over the old one, so a crash never leaves a damaged file.
 [[nodiscard]] Error writeFileAtomic(const std::string& path, const std::string& bytes);
+// As writeFileAtomic, for a file only this user may read: 0600 on POSIX, and
+// on Windows an access list that names the user alone.
+[[nodiscard]] Error writePrivateFile(const std::string& path, const std::string& bytes);
+// Takes an exclusive lock on `path` (created if need be, readable by this user
+// alone) and keeps it until the process ends. False when another process holds
+// it, or when it cannot be taken at all.
+bool lockForLife(const std::string& path);
+// The file: address of a full path, its bytes escaped where an address needs it.
+std::string fileUrl(const std::string& path);
 // Moves a file to a name that must not exist yet; never replaces one.
 [[nodiscard]] Error moveNoReplace(const std::string& from, const std::string& to, bool* taken = nullptr);
 void removeFile(const std::string& path);  // failure ignored

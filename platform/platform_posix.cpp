@@ -3,6 +3,7 @@
 // browser on PATH, the URL handler is xdg-open, folders follow XDG.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +28,10 @@ extern char** environ;
 namespace kv::platform {
 namespace {
 
-Error sysError(const std::string& what) { return what + ": " + std::strerror(errno); }
+Error sysError(const std::string& what) {
+  const bool denied = errno == EACCES || errno == EPERM || errno == EROFS;
+  return (denied ? kDeniedMark : "") + what + ": " + std::strerror(errno);
+}
 
 std::string home() {
   std::string h = getenv("HOME");
@@ -287,6 +292,39 @@ Error writeFileAtomic(const std::string& path, const std::string& bytes) {
   if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = sysError("rename " + path);
   if (err) ::unlink(tmp.c_str());
   return err;
+}
+
+Error writePrivateFile(const std::string& path, const std::string& bytes) {
+  std::string tmp = atomicTempPath(path, static_cast<unsigned long long>(::getpid()),
+                                   std::hash<std::thread::id>{}(std::this_thread::get_id()));
+  ::unlink(tmp.c_str());  // O_EXCL below: never write through a name someone else made
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return sysError("create " + tmp);
+  Error err = ::fchmod(fd, 0600) == 0 ? writeAll(fd, bytes) : sysError("chmod " + tmp);
+  if (!err && ::fsync(fd) != 0) err = sysError("fsync " + tmp);
+  if (::close(fd) != 0 && !err) err = sysError("close " + tmp);
+  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = sysError("rename " + path);
+  if (err) ::unlink(tmp.c_str());
+  return err;
+}
+
+bool lockForLife(const std::string& path) {
+  // Close-on-exec, so a browser we start never inherits the lock and keeps it
+  // after we end.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  return true;  // the descriptor stays open: the lock ends with the process
+}
+
+unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
+
+bool processAlive(unsigned long pid) {
+  if (pid == 0 || pid > static_cast<unsigned long>(INT32_MAX)) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 Error moveNoReplace(const std::string& from, const std::string& to, bool* taken) {

@@ -300,25 +300,26 @@ TEST(HttpServer, OddRequestsGetTheRoutesOwnAnswers) {
   kvtest::Server s;
   const int port = s.port();
   const std::string tok = "X-Token: " + s.token() + "\r\nContent-Length: 0\r\n";
+  const std::string root = "/?s=" + s.app().launchSecret;  // the main page itself
   struct Case {
     std::string request;
     int status;
     std::string body;  // "" = the main page
   } cases[] = {
-      {head("TRACE", "/", port), 200, ""},
-      {head("CONNECT", "/", port), 200, ""},
-      {head("BREW", "/", port), 200, ""},
+      {head("TRACE", root, port), 200, ""},
+      {head("CONNECT", root, port), 200, ""},
+      {head("BREW", root, port), 200, ""},
       {head("TRACE", "/api/ping", port, tok), 405, "method\n"},
       {head("BREW", "/api/state", port, tok), 405, "method\n"},
       {head("CONNECT", "/api/ping", port), 403, "forbidden\n"},
       {head("GET", "/%0d%0a", port), 404, "404 page not found\n"},
       {head("GET", "/a%0ab", port), 404, "404 page not found\n"},
-      {head("GET", "/", port, "Range: bytes=0-9\r\n"), 200, ""},
-      {head("GET", "/", port, "Range: bytes=x\r\n"), 200, ""},
+      {head("GET", root, port, "Range: bytes=0-9\r\n"), 200, ""},
+      {head("GET", root, port, "Range: bytes=x\r\n"), 200, ""},
       {head("POST", "/api/ping", port, tok + "Range: bytes=0-1\r\n"), 200, "true\n"},
   };
   Raw plain(port);
-  ASSERT_TRUE(plain.put(head("GET", "/", port)));
+  ASSERT_TRUE(plain.put(head("GET", root, port)));
   const std::string mainPage = bodyOf(plain.reply());
   ASSERT_GT(mainPage.size(), 1000u);
   for (auto& c : cases) {

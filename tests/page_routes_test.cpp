@@ -57,7 +57,7 @@ TEST(MainPage, AnswersEveryMethodOnRootOnly) {
   kvtest::Server s;
   const std::string filled = kv::fill(s.app().token, kv::assets::mainTemplate);
   for (const char* method : {"GET", "POST"}) {
-    kvtest::HttpResult r = kvtest::request(s.port(), method, "/");
+    kvtest::HttpResult r = kvtest::request(s.port(), method, "/?s=" + s.app().launchSecret);
     EXPECT_EQ(r.status, 200) << method;
     expectPageHeaders(r);
     EXPECT_EQ(r.body, filled) << method;
@@ -67,6 +67,62 @@ TEST(MainPage, AnswersEveryMethodOnRootOnly) {
     EXPECT_EQ(r.status, 404) << path;
     EXPECT_EQ(r.body, "404 page not found\n") << path;
   }
+}
+
+// The token goes only to the window: the launch secret opens the page and sets
+// the session cookie, which opens it again; anything else gets the page that
+// can do nothing.
+TEST(MainPage, GivesTheTokenOnlyForTheLaunchSecretOrTheSessionCookie) {
+  kvtest::Server s;
+  const kv::App& app = s.app();
+  const std::string filled = kv::fill(app.token, kv::assets::mainTemplate);
+  const std::string cookieName = "kavrilon-" + std::to_string(s.port());
+  EXPECT_EQ(app.cookieName(), cookieName);
+  ASSERT_EQ(app.launchSecret.size(), 48u);
+  ASSERT_EQ(app.session.size(), 48u);
+  EXPECT_NE(app.launchSecret, app.token);
+  EXPECT_NE(app.session, app.token);
+  EXPECT_NE(app.session, app.launchSecret);
+
+  kvtest::HttpResult first = s.get("/?s=" + app.launchSecret);
+  EXPECT_EQ(first.body, filled);
+  EXPECT_EQ(first.header("Set-Cookie"), cookieName + "=" + app.session + "; Path=/; HttpOnly; SameSite=Strict");
+
+  std::string wrongSecret = app.launchSecret;
+  wrongSecret[7] = wrongSecret[7] == 'a' ? 'b' : 'a';
+  struct Case {
+    std::string target, cookie;
+    bool opens;
+  } cases[] = {
+      {"/", cookieName + "=" + app.session, true},
+      {"/", "a=1; " + cookieName + "=" + app.session + "; b=2", true},
+      {"/?auto=1", "x=y;" + cookieName + "=" + app.session, true},
+      {"/", "", false},
+      {"/?s=", "", false},
+      {"/?s=" + wrongSecret, "", false},
+      {"/?s=" + app.launchSecret.substr(0, 47), "", false},
+      {"/?t=" + app.launchSecret, "", false},
+      {"/?s=" + app.token, "", false},
+      {"/", cookieName + "=" + app.launchSecret, false},
+      {"/", cookieName + "=" + app.token, false},
+      {"/", cookieName + "=" + app.session + "0", false},
+      {"/", "kavrilon-1=" + app.session, false},
+      {"/", "x" + cookieName + "=" + app.session, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (!c.cookie.empty()) headers.push_back({"Cookie", c.cookie});
+    kvtest::HttpResult r = kvtest::request(s.port(), "GET", c.target, "", headers);
+    EXPECT_EQ(r.status, 200) << c.target << " " << c.cookie;
+    expectPageHeaders(r);
+    EXPECT_EQ(r.body, c.opens ? filled : std::string(kv::kLockedPage)) << c.target << " " << c.cookie;
+    EXPECT_EQ(r.header("Set-Cookie"), "") << c.target << " " << c.cookie;
+  }
+  // The page that cannot act carries no secret of any kind.
+  const std::string locked = kv::kLockedPage;
+  for (const std::string& secret : {app.token, app.launchSecret, app.session})
+    EXPECT_EQ(locked.find(secret), std::string::npos);
+  EXPECT_EQ(locked.find("TOKEN"), std::string::npos);
 }
 
 // ---- "/api/print" and "/print" ----------------------------------------------
@@ -116,6 +172,30 @@ TEST(PrintRoutes, PrintPageNeedsTheToken) {
       EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
     }
   }
+}
+
+// The PDF engine's key opens "/print" while its job runs and never after; it
+// opens nothing else.
+TEST(PrintRoutes, APrintKeyOpensThePrintPageForItsJobOnly) {
+  kvtest::Server s;
+  ASSERT_EQ(s.post("/api/print", booklet("x").dump()).status, 200);
+  std::string held;
+  {
+    kv::PrintKey key(s.app());
+    kv::PrintKey other(s.app());
+    held = key.value();
+    EXPECT_EQ(held.size(), 48u);
+    EXPECT_NE(held, s.token());
+    EXPECT_NE(held, other.value());
+    EXPECT_EQ(s.get("/print?k=" + held).status, 200);
+    EXPECT_EQ(s.get("/print?k=" + other.value()).status, 200);
+    EXPECT_EQ(s.get("/?s=" + held).body, kv::kLockedPage);
+    kvtest::HttpResult api = kvtest::request(s.port(), "POST", "/api/ping", "", {{"X-Token", held}});
+    EXPECT_EQ(api.status, 403);
+  }
+  EXPECT_EQ(s.get("/print?k=" + held).status, 403);
+  std::lock_guard<std::mutex> lock(s.app().mu);
+  EXPECT_TRUE(s.app().printKeys.empty());
 }
 
 TEST(PrintRoutes, NoBookletYetIsNotFound) {

@@ -31,7 +31,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Starts the program's server with its own HOME and XDG folders: by default the
 // test server on a free port; with { real: true } build/kavrilon itself on the
-// fixed port (it also opens its window). The program finds its
+// port it prefers, 47825 (it also opens its window). The program finds its
 // browser engine on PATH: a wrapper placed first records window starts (--app=)
 // instead of opening a window, and hands every other start (PDF printing) to the
 // real chromium. Pass { pdfEngine: false } for an engine that never writes a PDF.
@@ -54,17 +54,25 @@ export async function startApp(opts = {}) {
     XDG_CONFIG_HOME: join(dir, 'config'),
     XDG_CACHE_HOME: join(dir, 'cache'),
   };
-  let child, origin, token;
+  let child, origin, token, secret;
+  const record = join(dir, 'cache', 'Sudoku', 'instance.json');
   if (opts.real) {
+    // The program records its address for its user alone; the test is that
+    // user, so it reads the record from its own data folder and opens the
+    // page the way the window does, with the launch secret.
     child = spawn(exe, [], { env, stdio: 'ignore' });
-    origin = fixedOrigin;
     let html = '';
-    for (let i = 0; i < 200 && child.exitCode === null; i++) {
+    for (let i = 0; i < 200 && child.exitCode === null && !html; i++) {
       try {
-        const r = await fetch(origin + '/');
-        if (r.status === 200) { html = await r.text(); break; }
-      } catch { /* not listening yet */ }
-      await sleep(25);
+        const rec = JSON.parse(readFileSync(record, 'utf8'));
+        if (rec.pid === child.pid) {
+          origin = `http://127.0.0.1:${rec.port}`;
+          secret = rec.secret;
+          const r = await fetch(`${origin}/?s=${secret}`);
+          if (r.status === 200) html = await r.text();
+        }
+      } catch { /* not recorded or not listening yet */ }
+      if (!html) await sleep(25);
     }
     token = /const TOKEN\s*=\s*"([0-9a-f]{48})"/.exec(html)?.[1];
   } else {
@@ -74,16 +82,20 @@ export async function startApp(opts = {}) {
       child.stdout.on('data', (d) => { buf += d; if (buf.includes('\n')) res(buf); });
       child.on('exit', () => res(buf));
     });
-    const [port, tok] = line.trim().split(' ');
+    const [port, tok, sec] = line.trim().split(' ');
     origin = `http://127.0.0.1:${port}`;
     token = tok;
+    secret = sec;
   }
   let exited = child.exitCode !== null;
   child.on('exit', () => { exited = true; });
   if (!token || !/^[0-9a-f]{48}$/.test(token)) { child.kill('SIGKILL'); throw new Error('the program did not start'); }
   const m = [null, token];
   const app = {
-    dir, child, token: m[1], origin,
+    dir, child, token: m[1], origin, secret, env, record,
+    // The window's first address: the page with the token, and the cookie.
+    launchUrl: `${origin}/?s=${secret}`,
+    windowFile: join(dir, 'cache', 'Sudoku', 'window.html'),
     documents: join(dir, 'home', 'Documents', 'סודוקו'),
     settingsFile: join(dir, 'config', 'Sudoku', 'settings.json'),
     windowsLog: windows,

@@ -15,7 +15,7 @@ export async function openPage(browser, app, opts = {}) {
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   if (opts.setup) await opts.setup(page);
-  await page.goto(app.origin + "/");
+  await page.goto(app.launchUrl);
   await page.locator("body[data-state]").waitFor({ state: "attached" });
   page.errors = errors;
   return page;

@@ -1,5 +1,10 @@
 // ---------- Start ----------
 
+// The window came in with the launch secret in its address; the cookie it was
+// given opens the page on a reload, so the secret leaves the address bar and
+// the history.
+if (location.search) history.replaceState(null, "", location.pathname);
+
 function drawAll() {
   syncControls();
   drawLevels();
