@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/page_routes.h"
 #include "base/json.h"
 #include "model/booklet.h"
 #include "output/docx.h"
@@ -15,6 +16,11 @@ namespace {
 
 constexpr const char* kFolderFailed = "לא הצלחנו ליצור את התיקייה ";
 constexpr const char* kSaveFailed = "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?";
+// The system refused: the folder is protected (Controlled Folder Access) or
+// read-only. Saying "open in another program" would send the user looking in
+// the wrong place, so the message names the refusal and the folder.
+constexpr const char* kDeniedStart = "אין לתוכנה הרשאה לשמור בתיקייה ";
+constexpr const char* kDeniedEnd = ". ייתכן שהתיקייה מוגנת או לקריאה בלבד.";
 constexpr const char* kPdfFailed = "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".";
 
 std::mutex& pdfRuns() {
@@ -26,6 +32,8 @@ std::string lastElement(const std::string& path) {
   std::size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
+
+std::string deniedIn(const std::string& folder) { return kDeniedStart + folder + kDeniedEnd; }
 
 std::mutex& wordSaves() {
   static std::mutex mu;
@@ -45,7 +53,7 @@ std::mutex& wordSaves() {
     if (!p) break;
     const std::string part = *p + kPartSuffix;
     platform::removeFile(part);  // a leftover of a save that was cut short
-    if (platform::writeNewFile(part, bytes)) break;
+    if (Error e = platform::writeNewFile(part, bytes)) return platform::isDenied(e) ? deniedIn(folder) : kSaveFailed;
     bool taken = false;
     Error moved = platform::moveNoReplace(part, *p, &taken);
     platform::removeFile(part);
@@ -53,6 +61,7 @@ std::mutex& wordSaves() {
       path = *p;
       return std::nullopt;
     }
+    if (platform::isDenied(moved)) return deniedIn(folder);
     if (!taken) break;
   }
   return kSaveFailed;
@@ -63,8 +72,17 @@ std::mutex& wordSaves() {
   std::optional<std::string> p = next();
   if (!p) return kPdfFailed;
   path = *p;
+  // The engine would only say that it wrote nothing; a refused folder is told
+  // apart before it starts.
+  const std::string probe = path + kPartSuffix;
+  if (Error e = platform::writeNewFile(probe, "")) {
+    if (platform::isDenied(e)) return deniedIn(folder);
+  } else {
+    platform::removeFile(probe);
+  }
   // The engine renders "/print", which shows the booklet just kept in `last`.
-  std::string address = app.origin() + "/print?k=" + app.token;
+  PrintKey key(app);
+  std::string address = app.origin() + "/print?k=" + key.value();
   // Which of the engine's failures it was does not help the user; the print
   // button does the same job through the print dialog.
   if (makePDF(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout}, address, path, next)) return kPdfFailed;
@@ -98,7 +116,7 @@ ApiHandler exportApi(App& app, std::string kind) {
     }
 
     const std::string& folder = app.cfg.outputDir;
-    if (platform::makeDirs(folder)) return kFolderFailed + folder;
+    if (Error e = platform::makeDirs(folder)) return platform::isDenied(e) ? deniedIn(folder) : kFolderFailed + folder;
     const std::string stem = fileName(booklet->Title);
 
     std::string path;

@@ -1,6 +1,7 @@
 #include "output/file_names.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -87,6 +88,26 @@ void trim(std::vector<Char>& v, Pred pred) {
   v = std::vector<Char>(v.begin() + b, v.begin() + e);
 }
 
+// Windows opens a device instead of a file for these names, whatever follows
+// the first full stop and whatever the letter case ("com1.txt", "NUL.tar",
+// "Con .docx"): such a file can never be saved. Answers how many characters
+// the device's name takes at the start of the stem, or 0.
+std::size_t deviceNameLength(const std::vector<Char>& stem) {
+  static const std::u32string devices[] = {U"con", U"prn", U"aux", U"nul", U"conin$", U"conout$"};
+  std::u32string base;
+  for (const Char& c : stem) {
+    if (c.cp == '.') break;
+    base += c.cp >= 'A' && c.cp <= 'Z' ? c.cp - 'A' + 'a' : c.cp;
+  }
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (const std::u32string& d : devices)
+    if (base == d) return base.size();
+  // COM1 to COM9 and LPT1 to LPT9, also with the superscript digits ¹ ² ³.
+  if (base.size() != 4 || (base.compare(0, 3, U"com") != 0 && base.compare(0, 3, U"lpt") != 0)) return 0;
+  const char32_t n = base[3];
+  return (n >= '1' && n <= '9') || n == 0xB9 || n == 0xB2 || n == 0xB3 ? base.size() : 0;
+}
+
 }  // namespace
 
 std::string fileName(const std::string& title) {
@@ -99,8 +120,14 @@ std::string fileName(const std::string& title) {
   if (kept.empty()) return kDefaultStem;
   // The cut comes last and is not trimmed again, so a stem may end in a blank.
   if (kept.size() > kMaxStem) kept.resize(kMaxStem);
+  // A device's name stays readable and becomes a file name by a mark after it.
+  const std::size_t device = deviceNameLength(kept);
   std::string out;
-  for (const Char& c : kept) out.append(title, c.at, c.len);
+  for (std::size_t i = 0; i < kept.size(); i++) {
+    if (device && i == device) out += '_';
+    out.append(title, kept[i].at, kept[i].len);
+  }
+  if (device == kept.size()) out += '_';
   return out;
 }
 

@@ -149,6 +149,58 @@ TEST(Export, FolderThatCannotBeMade) {
   EXPECT_EQ(lastTitle(s.app()), "t");
 }
 
+// A folder the system refuses (sysfs refuses even root, as a protected or
+// read-only Documents folder refuses the user): the message says so and names
+// the folder, for the folder itself and for the file in it.
+TEST(Export, RefusedFolderIsNamedInTheMessage) {
+  if (kv::platform::pathState("/sys/kernel") != kv::platform::PathState::Exists) GTEST_SKIP() << "no sysfs";
+  for (const std::string folder : {"/sys", "/sys/סודוקו"}) {
+    kv::Config cfg;
+    cfg.outputDir = folder;
+    kvtest::Server s(cfg);
+    for (const char* kind : {"/api/docx", "/api/pdf"}) {
+      auto r = s.post(kind, booklet("t"));
+      EXPECT_EQ(r.status, 400) << kind;
+      EXPECT_EQ(r.body, "אין לתוכנה הרשאה לשמור בתיקייה " + folder + ". ייתכן שהתיקייה מוגנת או לקריאה בלבד.\n")
+          << kind << " " << folder;
+    }
+  }
+}
+
+// Titles that are device names on Windows ("com1.txt", "NUL.tar") are saved
+// like any other.
+TEST(Export, DeviceNameTitlesAreSaved) {
+  kvtest::Server s;
+  EXPECT_EQ(saved(s.post("/api/docx", booklet("com1.txt"))).name, "com1_.txt.docx");
+  EXPECT_EQ(saved(s.post("/api/docx", booklet("NUL.tar"))).name, "NUL_.tar.docx");
+}
+
+// The engine's command line can be read by every user of the machine: it
+// carries a key for this one job, never the API token, and the key opens
+// nothing once the job is done.
+TEST(Export, ThePdfEngineGetsAKeyForItsJobOnly) {
+  kvtest::TempDir d;
+  kv::Config cfg;
+  cfg.browser = d.file("engine.sh");
+  std::ofstream(cfg.browser)
+      << "#!/bin/sh\n"
+         "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; addr=$a; done\n"
+         "printf '%s\\n' \"$*\" > " + d.file("args") + "\n"
+         "exec curl -s -o \"$out\" \"$addr\"\n";
+  ::chmod(cfg.browser.c_str(), 0755);
+  kvtest::Server s(cfg);
+  Saved f = saved(s.post("/api/pdf", booklet("מפתח")));
+  EXPECT_EQ(f.name, "מפתח.pdf");
+  const std::string args = kv::platform::readFile(d.file("args")).value_or("");
+  EXPECT_EQ(args.find(s.token()), std::string::npos) << args;
+  const std::string mark = "/print?k=";
+  const std::size_t at = args.find(mark);
+  ASSERT_NE(at, std::string::npos) << args;
+  const std::string key = args.substr(at + mark.size(), 48);
+  EXPECT_EQ(s.get("/print?k=" + key).status, 403);
+  EXPECT_EQ(s.get("/print?k=" + s.token()).status, 200);
+}
+
 // A stand-in engine that prints a fixed file: enough to see the naming of the
 // PDF path, which tests the extension as part of the name.
 TEST(Export, PdfAndWordOfOneTitleCountSeparately) {

@@ -43,6 +43,28 @@ TEST(FileName, Table) {
   for (const NameCase& c : cases) EXPECT_EQ(kv::fileName(c.title), c.stem) << c.what;
 }
 
+// Names Windows gives to devices, whatever follows the first full stop: the
+// stem keeps the word and gets a mark after it, so every title can be saved.
+TEST(FileName, DeviceNamesBecomeFileNames) {
+  const NameCase cases[] = {
+      {"com1 with an extension", "com1.txt", "com1_.txt"},
+      {"NUL with an extension", "NUL.tar", "NUL_.tar"},
+      {"a bare device", "con", "con_"},
+      {"letter case and a blank before the dot", "Con .docx", "Con_ .docx"},
+      {"two dots", "aux.tar.gz", "aux_.tar.gz"},
+      {"the last ports", "LPT9", "LPT9_"},
+      {"a superscript port", "COM¹.x", "COM¹_.x"},
+      {"the console's own names", "CONOUT$", "CONOUT$_"},
+      {"blanks around are trimmed first", "  prn  ", "prn_"},
+      {"not a device: longer word", "console.txt", "console.txt"},
+      {"not a device: port 0", "com0.txt", "com0.txt"},
+      {"not a device: port 10", "lpt10", "lpt10"},
+      {"not a device: after another word", "my nul.txt", "my nul.txt"},
+      {"not a device: Hebrew", "נול", "נול"},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(kv::fileName(c.title), c.stem) << c.what;
+}
+
 TEST(FileName, InvalidUtf8IsKeptByteForByte) {
   // Such a title cannot come through JSON, but the stem must never split or
   // invent bytes.
