@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cwchar>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace kv::platform {
 namespace win {
@@ -67,41 +69,13 @@ std::wstring commandLine(const std::string& exe, const std::vector<std::string>&
 }
 
 namespace {
-std::mutex handlerMu;
-std::string handlerOverride;
+std::mutex shellMu;
+ShellOpenFn shellOverride = nullptr;
 }  // namespace
 
-void setUrlHandler(const std::string& exe) {
-  std::lock_guard<std::mutex> lock(handlerMu);
-  handlerOverride = exe;
-}
-
-// The full path keeps CreateProcess from looking in the application's and the
-// working folder first, where a planted rundll32.exe would be found.
-std::string urlHandler() {
-  {
-    std::lock_guard<std::mutex> lock(handlerMu);
-    if (!handlerOverride.empty()) return handlerOverride;
-  }
-  wchar_t sys[MAX_PATH];
-  UINT n = GetSystemDirectoryW(sys, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return "rundll32.exe";
-  return narrow(sys, n) + "\\rundll32.exe";
-}
-
-// rundll32 hands url.dll's handler, which exists only in an ANSI form, the
-// target converted to the system's ANSI code page: a letter that page lacks
-// (Hebrew on a Western system, and our output folder is Hebrew) turns into '?'
-// and nothing opens. Such targets go to shell32's Unicode entry point, which
-// opens them the same way.
-std::string urlHandlerEntry(const std::string& target) {
-  std::wstring w = widen(target);
-  UINT acp = GetACP();
-  if (w.empty() || acp == CP_UTF8) return "url.dll,FileProtocolHandler";
-  BOOL lost = FALSE;
-  int n =
-      WideCharToMultiByte(acp, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, &lost);
-  return n == 0 || lost ? "shell32.dll,ShellExec_RunDLL" : "url.dll,FileProtocolHandler";
+void setShellOpen(ShellOpenFn fn) {
+  std::lock_guard<std::mutex> lock(shellMu);
+  shellOverride = fn;
 }
 
 // FDD39AD0-238F-46AF-ADB4-6C85480369C7
@@ -133,7 +107,9 @@ std::string errorText(const char* what, DWORD code) {
   std::string text = buf ? narrow(buf, n) : std::string();
   if (buf) LocalFree(buf);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  return std::string(what) + ": " + (text.empty() ? "error" : text) + " (" + std::to_string(code) + ")";
+  const bool denied = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT || code == ERROR_NETWORK_ACCESS_DENIED;
+  return (denied ? kDeniedMark : "") + std::string(what) + ": " + (text.empty() ? "error" : text) + " (" +
+         std::to_string(code) + ")";
 }
 
 Error lastError(const char* what) { return errorText(what, GetLastError()); }
@@ -179,9 +155,10 @@ bool writeAll(HANDLE h, const std::string& bytes) {
 
 // Creates `path` (never over an existing file) and writes it whole. A file
 // that could not be written whole is removed again.
-[[nodiscard]] Error createAndWrite(const std::string& path, const std::string& bytes, bool flush, DWORD* code) {
+[[nodiscard]] Error createAndWrite(const std::string& path, const std::string& bytes, bool flush, DWORD* code,
+                                   SECURITY_ATTRIBUTES* security = nullptr) {
   std::wstring w = wpath(path);
-  HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     *code = GetLastError();
     return errorText("create", *code);
@@ -200,6 +177,68 @@ bool writeAll(HANDLE h, const std::string& bytes) {
     return errorText("write", err ? err : GetLastError());
   }
   return {};
+}
+
+// A security descriptor whose access list grants the current user, and no one
+// else, full access; it does not inherit the folder's entries.
+class UserOnly {
+ public:
+  UserOnly() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user_.resize(size ? size : 1);
+    bool ok = size && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+    CloseHandle(token);
+    if (!ok) return;
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+    acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
+    auto* acl = reinterpret_cast<ACL*>(acl_.data());
+    ok_ = InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION) &&
+          AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) &&
+          InitializeSecurityDescriptor(&sd_, SECURITY_DESCRIPTOR_REVISION) &&
+          SetSecurityDescriptorDacl(&sd_, TRUE, acl, FALSE) &&
+          SetSecurityDescriptorControl(&sd_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    sa_ = {sizeof(sa_), &sd_, FALSE};
+  }
+  UserOnly(const UserOnly&) = delete;
+  UserOnly& operator=(const UserOnly&) = delete;
+  SECURITY_ATTRIBUTES* attributes() { return ok_ ? &sa_ : nullptr; }
+
+ private:
+  std::vector<char> user_, acl_;
+  SECURITY_DESCRIPTOR sd_{};
+  SECURITY_ATTRIBUTES sa_{};
+  bool ok_ = false;
+};
+
+}  // namespace
+
+namespace {
+
+HMODULE systemLibrary(const wchar_t* dll) {
+  HMODULE m = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return m ? m : LoadLibraryW(dll);  // systems without the search flag
+}
+
+template <class Fn>
+Fn systemFunction(const wchar_t* dll, const char* name) {
+  HMODULE m = systemLibrary(dll);
+  return m ? reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(m, name))) : nullptr;
+}
+
+// shell32 and ole32 are loaded by name on first use, as the program would
+// otherwise load them at every start.
+struct Shell {
+  win::ShellOpenFn open = systemFunction<win::ShellOpenFn>(L"shell32.dll", "ShellExecuteExW");
+  HRESULT(WINAPI* init)(LPVOID, DWORD) = systemFunction<HRESULT(WINAPI*)(LPVOID, DWORD)>(L"ole32.dll", "CoInitializeEx");
+  void(WINAPI* uninit)() = systemFunction<void(WINAPI*)()>(L"ole32.dll", "CoUninitialize");
+};
+
+const Shell& shell() {
+  static const Shell s;
+  return s;
 }
 
 }  // namespace
@@ -251,24 +290,9 @@ std::string settingsDir() { return join(orTemp(getenv("AppData")), "Sudoku"); }
 // Loaded by name on first use, as the program would otherwise need shell32
 // and ole32 at start even when the Documents folder is never asked for.
 std::string documentsDir() {
-  struct Shell {
-    win::KnownFolderFn known = nullptr;
-    win::TaskFreeFn release = nullptr;
-  };
-  static const Shell shell = [] {
-    auto load = [](const wchar_t* dll) {
-      HMODULE m = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-      return m ? m : LoadLibraryW(dll);  // systems without the search flag
-    };
-    auto fn = [](HMODULE m, const char* name) {
-      return m ? reinterpret_cast<void (*)()>(GetProcAddress(m, name)) : nullptr;
-    };
-    Shell s;
-    s.known = reinterpret_cast<win::KnownFolderFn>(fn(load(L"shell32.dll"), "SHGetKnownFolderPath"));
-    s.release = reinterpret_cast<win::TaskFreeFn>(fn(load(L"ole32.dll"), "CoTaskMemFree"));
-    return s;
-  }();
-  return win::documentsDirWith(shell.known, shell.release);
+  static const auto known = systemFunction<win::KnownFolderFn>(L"shell32.dll", "SHGetKnownFolderPath");
+  static const auto release = systemFunction<win::TaskFreeFn>(L"ole32.dll", "CoTaskMemFree");
+  return win::documentsDirWith(known, release);
 }
 
 // ---- processes --------------------------------------------------------------
@@ -353,8 +377,36 @@ void killProcess(Child& c) {
 
 std::vector<std::string> browserExtraArgs() { return {}; }
 
+
+// The shell opens an address in the default browser, a file with the program
+// its type belongs to and a folder in Explorer, with the Unicode path whole.
+// It runs on a thread of its own, which the shell's handlers need set up for
+// COM, so the caller returns at once.
 void openPath(const std::string& target) {
-  (void)startDetached(win::urlHandler(), {win::urlHandlerEntry(target), target}, true);
+  win::ShellOpenFn open;
+  {
+    std::lock_guard<std::mutex> lock(win::shellMu);
+    open = win::shellOverride;
+  }
+  if (!open) open = shell().open;
+  if (!open) return;
+  try {
+    std::thread([open, w = widen(target)] {
+      const Shell& sh = shell();
+      bool com = sh.init && SUCCEEDED(sh.init(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+      SHELLEXECUTEINFOW info{};
+      info.cbSize = sizeof(info);
+      // No error box from the shell: there is no one to answer it, and the
+      // user sees whether the file opened.
+      info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+      info.lpVerb = L"open";
+      info.lpFile = w.c_str();
+      info.nShow = SW_SHOWNORMAL;
+      open(&info);
+      if (com && sh.uninit) sh.uninit();
+    }).detach();
+  } catch (const std::system_error&) {  // no thread to be had: nothing opens, as when the shell fails
+  }
 }
 
 void openApp(const std::string& address) {
@@ -441,6 +493,42 @@ Error writeFileAtomic(const std::string& path, const std::string& bytes) {
     DeleteFileW(from.c_str());
     return errorText("replace", err);
   }
+}
+
+Error writePrivateFile(const std::string& path, const std::string& bytes) {
+  UserOnly security;
+  // Without an access list of its own the file would be as open as its
+  // folder; better no file than one that others may read.
+  if (!security.attributes()) return lastError("access list");
+  static std::atomic<unsigned> counter{0};
+  std::string tmp = atomicTempPath(path, GetCurrentProcessId(), ++counter);
+  DWORD code = 0;
+  if (Error e = createAndWrite(tmp, bytes, true, &code, security.attributes())) return e;
+  if (MoveFileExW(wpath(tmp).c_str(), wpath(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return {};
+  DWORD err = GetLastError();
+  DeleteFileW(wpath(tmp).c_str());
+  return errorText("replace", err);
+}
+
+bool lockForLife(const std::string& path) {
+  UserOnly security;
+  // Opened for no one else to share: a second opener is refused until this
+  // process ends and Windows closes the handle. Not inherited by children.
+  HANDLE h = CreateFileW(wpath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, security.attributes(), OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h != INVALID_HANDLE_VALUE;  // the handle stays open: the lock ends with the process
+}
+
+unsigned long processId() { return GetCurrentProcessId(); }
+
+bool processAlive(unsigned long pid) {
+  if (pid == 0) return false;
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!h) return GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to open
+  bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  CloseHandle(h);
+  return alive;
 }
 
 Error moveNoReplace(const std::string& from, const std::string& to, bool* taken) {

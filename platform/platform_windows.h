@@ -1,6 +1,6 @@
 // Windows-only pieces of the platform layer that its tests reach directly: the
-// UTF-16 conversions, the command-line quoting and two seams (the URL handler
-// and the known-folder call) that let a test watch what would be started.
+// UTF-16 conversions, the command-line quoting and two seams (the shell's
+// open call and the known-folder call) that let a test watch what is asked.
 #pragma once
 #ifdef _WIN32
 
@@ -14,7 +14,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <shellapi.h>
 #include <shlobj.h>
 
 namespace kv::platform::win {
@@ -29,13 +30,11 @@ std::wstring quoteArg(const std::wstring& arg);
 // The whole command line: the program first, then every argument.
 std::wstring commandLine(const std::string& exe, const std::vector<std::string>& args);
 
-// The program that openPath starts: rundll32.exe from the system folder, never
-// one found in the working folder. A test points it elsewhere; "" restores it.
-void setUrlHandler(const std::string& exe);
-std::string urlHandler();
-// Its first argument: "url.dll,FileProtocolHandler", or shell32's Unicode
-// "shell32.dll,ShellExec_RunDLL" for a target the ANSI code page cannot hold.
-std::string urlHandlerEntry(const std::string& target);
+// How openPath hands a target to the shell: ShellExecuteExW with the verb
+// "open", as Explorer does on a double click. A test puts a recorder in its
+// place; null restores the real one (loaded from shell32.dll on first use).
+using ShellOpenFn = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
+void setShellOpen(ShellOpenFn fn);
 
 // The Documents folder asked of the given shell function (freeing its buffer
 // with `release`), else USERPROFILE\Documents. documentsDir() passes the real

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "app/settings_file.h"
@@ -432,47 +434,60 @@ TEST(WinDocuments, RealShellAnswersAndIgnoresUserProfile) {
 
 // ---- the window and the URL handler ----------------------------------------------
 
+// What the shell was asked to open: a recorder in place of ShellExecuteExW.
+struct ShellCall {
+  std::string file, verb;
+  int show = 0;
+  ULONG mask = 0;
+};
+std::mutex shellMu;
+std::condition_variable shellCv;
+std::vector<ShellCall> shellCalls;
+
+BOOL WINAPI recordShell(SHELLEXECUTEINFOW* info) {
+  std::lock_guard<std::mutex> lock(shellMu);
+  shellCalls.push_back({win::narrow(info->lpFile), info->lpVerb ? win::narrow(info->lpVerb) : "", info->nShow,
+                        info->fMask});
+  shellCv.notify_all();
+  return TRUE;
+}
+
+std::vector<ShellCall> waitShell(std::size_t n) {
+  std::unique_lock<std::mutex> lock(shellMu);
+  shellCv.wait_for(lock, std::chrono::seconds(10), [&] { return shellCalls.size() >= n; });
+  return shellCalls;
+}
+
 struct Launch : ::testing::Test {
   Scratch dir;
   EnvGuard env;
-  std::unique_ptr<Recorder> rundll;
   void SetUp() override {
-    rundll = std::make_unique<Recorder>(dir.file("system\\rundll32.exe"));
-    win::setUrlHandler(rundll->exe);
+    {
+      std::lock_guard<std::mutex> lock(shellMu);
+      shellCalls.clear();
+    }
+    win::setShellOpen(recordShell);
     env.set("ProgramFiles(x86)", std::nullopt);
     env.set("ProgramFiles", dir.file("Program Files"));
     env.set("LocalAppData", dir.file("Local"));
   }
-  void TearDown() override { win::setUrlHandler(""); }
+  void TearDown() override { win::setShellOpen(nullptr); }
 };
 
-TEST_F(Launch, OpenPathHandsTheTargetToTheUrlHandlerHidden) {
-  const std::string target = "C:\\Users\\Dana Cohen\\Documents\\Sudoku\\booklet 1.docx";
-  pf::openPath(target);
-  auto calls = rundll->waitCalls(1);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].args, (std::vector<std::string>{rundll->exe, "url.dll,FileProtocolHandler", target}));
-  EXPECT_EQ(calls[0].info["cmd"],
-            "\"" + rundll->exe +
-                "\" url.dll,FileProtocolHandler \"C:\\Users\\Dana Cohen\\Documents\\Sudoku\\booklet 1.docx\"");
-  EXPECT_EQ(calls[0].info["hidden"], "1");
-}
-
-// Letters the ANSI code page lacks would reach url.dll as '?'; shell32's
-// Unicode entry gets them whole. No single-byte code page holds both Hebrew
-// and Cyrillic; a UTF-8 system holds everything.
-TEST_F(Launch, TargetsTheAnsiCodePageCannotHoldGoToTheUnicodeEntry) {
-  const std::string url = "url.dll,FileProtocolHandler", shell = "shell32.dll,ShellExec_RunDLL";
-  EXPECT_EQ(win::urlHandlerEntry("http://127.0.0.1:47825/"), url);
-  EXPECT_EQ(win::urlHandlerEntry("C:\\a b\\c.pdf"), url);
-  const std::string mixed = "C:\\Users\\Дана\\Documents\\סודוקו\\חוברת 1.docx";
-  const std::string want = GetACP() == CP_UTF8 ? url : shell;
-  EXPECT_EQ(win::urlHandlerEntry(mixed), want);
-  pf::openPath(mixed);
-  auto calls = rundll->waitCalls(1);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].args, (std::vector<std::string>{rundll->exe, want, mixed}));
-  EXPECT_EQ(calls[0].info["hidden"], "1");
+// The shell's own "open", as a double click in Explorer, with the path whole in
+// UTF-16: Hebrew and Cyrillic together, which no ANSI code page holds.
+TEST_F(Launch, OpenPathAsksTheShellToOpenTheTarget) {
+  const std::string targets[] = {"C:\\Users\\Dana Cohen\\Documents\\Sudoku\\booklet 1.docx",
+                                 "C:\\Users\\Дана\\Documents\\סודוקו\\חוברת 1.docx", "http://127.0.0.1:47825/"};
+  for (std::size_t i = 0; i < std::size(targets); i++) {
+    pf::openPath(targets[i]);
+    auto calls = waitShell(i + 1);
+    ASSERT_EQ(calls.size(), i + 1);
+    EXPECT_EQ(calls[i].file, targets[i]);
+    EXPECT_EQ(calls[i].verb, "open");
+    EXPECT_EQ(calls[i].show, SW_SHOWNORMAL);
+    EXPECT_TRUE(calls[i].mask & SEE_MASK_FLAG_NO_UI);
+  }
 }
 
 TEST_F(Launch, OpenAppStartsEdgeWithItsWindowProfile) {
@@ -491,32 +506,23 @@ TEST_F(Launch, OpenAppStartsEdgeWithItsWindowProfile) {
                                       "--window-size=1280,860");
   EXPECT_EQ(calls[0].info["hidden"], "0");
   EXPECT_TRUE(pf::browserExtraArgs().empty());
-  EXPECT_TRUE(rundll->calls().empty());
+  EXPECT_TRUE(waitShell(0).empty());
 }
 
 TEST_F(Launch, OpenAppWithoutEdgeAsksTheDefaultBrowser) {
-  pf::openApp("http://127.0.0.1:47825/");
-  auto calls = rundll->waitCalls(1);
+  pf::openApp("file:///C:/Users/x/AppData/Local/Sudoku/window.html");
+  auto calls = waitShell(1);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].args,
-            (std::vector<std::string>{rundll->exe, "url.dll,FileProtocolHandler", "http://127.0.0.1:47825/"}));
+  EXPECT_EQ(calls[0].file, "file:///C:/Users/x/AppData/Local/Sudoku/window.html");
 }
 
 TEST_F(Launch, OpenAppFallsBackWhenEdgeCannotStart) {
   // Something is there, so edgePath finds it, but it is no program.
   ASSERT_FALSE(pf::makeDirs(dir.file("Program Files\\Microsoft\\Edge\\Application\\msedge.exe")));
   pf::openApp("http://127.0.0.1:47825/");
-  auto calls = rundll->waitCalls(1);
+  auto calls = waitShell(1);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].args.back(), "http://127.0.0.1:47825/");
-}
-
-TEST(WinLaunch, UrlHandlerIsTheSystemsRundll32) {
-  std::string h = win::urlHandler();
-  std::string lower;
-  for (char ch : h) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  EXPECT_EQ(lower.substr(1, 2), ":\\");
-  EXPECT_NE(lower.find("\\system32\\rundll32.exe"), std::string::npos) << h;
+  EXPECT_EQ(calls[0].file, "http://127.0.0.1:47825/");
 }
 
 // ---- the shell's places and routes on Windows ------------------------------------
@@ -589,13 +595,11 @@ TEST_F(WinOpen, OpensTheFolderOrAnEntryDirectlyInIt) {
       expected.push_back(c.target);
     }
   }
-  auto calls = rundll->waitCalls(expected.size());
+  auto calls = waitShell(expected.size());
   std::vector<std::string> opened;
   for (auto& call : calls) {
-    ASSERT_EQ(call.args.size(), 3u);
-    EXPECT_EQ(call.args[1], win::urlHandlerEntry(call.args[2]));
-    EXPECT_EQ(call.info["hidden"], "1");
-    opened.push_back(call.args[2]);
+    EXPECT_EQ(call.verb, "open");
+    opened.push_back(call.file);
   }
   std::sort(opened.begin(), opened.end());
   std::sort(expected.begin(), expected.end());
