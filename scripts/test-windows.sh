@@ -105,23 +105,86 @@ system_dlls_only() {
 check "kavrilon.exe imports only system DLLs" system_dlls_only
 check "kavrilon.exe is a GUI program (no console window)" sh -c "x86_64-w64-mingw32-objdump -p build-windows/kavrilon.exe | grep -q 'Subsystem.*Windows GUI'"
 
+# The version block, icon and manifest as Explorer and Windows read them: the
+# resources the build compiled, dumped by windres.
+rc_obj=$(find build-windows/app -name 'kavrilon.rc.*' | head -n 1)
+x86_64-w64-mingw32-windres -J coff -i "$rc_obj" -O rc >"$scratch/resources.rc" 2>/dev/null
+check "the version block names the company and the copyright" \
+  grep -q 'VALUE "CompanyName", "Pelmorin"' "$scratch/resources.rc"
+check "the version block has a Hebrew translation beside the English one" \
+  grep -q 'VALUE "Translation", 0x409, 1200, 0x40d, 1200' "$scratch/resources.rc"
+check "the manifest asks for no elevation and long paths" \
+  sh -c "grep -q 'asInvoker' '$scratch/resources.rc' && grep -q 'longPathAware' '$scratch/resources.rc'"
+check "the icon holds the sizes 16 to 256" python3 -c '
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+n = struct.unpack_from("<H", d, 4)[0]
+sizes = sorted((d[6 + 16 * i] or 256) for i in range(n))
+assert sizes == [16, 24, 32, 48, 64, 256], sizes' build-windows/kavrilon.ico
+
+# The instance records its address for its own user, in LocalAppData.
+record_of() {  # record_of PREFIX -> the path of the instance record there
+  find "$1/drive_c/users" -path '*Sudoku/instance.json' 2>/dev/null | head -n 1
+}
+wait_record() {  # wait_record PREFIX PID: until the record names a live instance
+  local f
+  for _ in $(seq 1 150); do
+    f=$(record_of "$1")
+    [[ -n "$f" ]] && python3 -c 'import json,sys; json.load(open(sys.argv[1]))["port"]' "$f" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  return 1
+}
+field() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1" "$2"; }
+token_at() {  # token_at ORIGIN SECRET: the token of the page the window is given
+  curl -s --max-time 5 "$1/?s=$2" | sed -n 's/.*const TOKEN *= *"\([0-9a-f]*\)".*/\1/p' | head -n 1
+}
+
 smoke_started=$SECONDS
 wine build-windows/kavrilon.exe >"$scratch/app.log" 2>&1 &
 app_pid=$!
+wait_record "$WINEPREFIX"
+record=$(record_of "$WINEPREFIX")
+check "the instance records its address in the user's LocalAppData" test -n "$record"
+port=$(field "$record" port)
+secret=$(field "$record" secret)
+check "the first instance serves on the preferred port" test "$port" = 47825
 base=http://127.0.0.1:$port
-for _ in $(seq 1 150); do
-  curl -s -o /dev/null --max-time 1 "$base/" && break
-  sleep 0.2
-done
+token=$(token_at "$base" "$secret")
+check "the page for the launch secret carries a 48-digit token" test "${#token}" -eq 48
+check "the page without the secret carries no token" sh -c "! curl -s --max-time 5 '$base/' | grep -q 'const TOKEN'"
+window_file=$(dirname "$record")/window.html
+check "the window opens on a file that leads in with the secret" grep -q "$base/?s=$secret" "$window_file"
 
-page=$(curl -s --max-time 5 "$base/")
-token=$(printf '%s' "$page" | sed -n 's/.*const TOKEN *= *"\([0-9a-f]*\)".*/\1/p' | head -n 1)
-check "the page carries a 48-digit token" test "${#token}" -eq 48
-
-# A second start finds the first one, opens a window on it and ends at once.
+# A second start by the same user finds the record, opens a window on it and
+# ends at once.
+before=$(cat "$record")
 timeout 60 wine build-windows/kavrilon.exe >/dev/null 2>&1
 check "a second start ends with status 0" test $? -eq 0
 check "the first instance keeps serving" curl -sf -o /dev/null --max-time 5 -d '' -H "X-Token: $token" "$base/api/ping"
+check "the record stays the first instance's" test "$(cat "$record")" = "$before"
+
+# Another user (a Wine prefix of its own, with its own profile folders) gets an
+# instance of their own on another port and never reaches the first one.
+other=$scratch/prefix2
+(
+  export WINEPREFIX=$other
+  wineboot -i >/dev/null 2>&1
+  wine build-windows/kavrilon.exe >/dev/null 2>&1 &
+  echo $! >"$scratch/other.pid"
+  wait_record "$other"
+)
+other_record=$(record_of "$other")
+check "the other user's instance has a record of its own" test -n "$other_record"
+other_port=$(field "$other_record" port 2>/dev/null)
+check "the other user's instance serves on another port" sh -c "test -n '$other_port' && test '$other_port' != 47825"
+other_token=$(token_at "http://127.0.0.1:$other_port" "$(field "$other_record" secret 2>/dev/null)")
+check "the other user's page carries its own token" sh -c "test ${#other_token} -eq 48 && test '$other_token' != '$token'"
+check "the first user's token opens nothing at the other's" test \
+  "$(curl -s -o /dev/null -w '%{http_code}' -d '' -H "X-Token: $token" "http://127.0.0.1:$other_port/api/ping")" = 403
+kill "$(cat "$scratch/other.pid")" 2>/dev/null
+WINEPREFIX=$other wineserver -k 2>/dev/null
+echo "two users: first on $port, second on ${other_port:-none}"
 
 post() {  # post PATH BODY OUTFILE -> HTTP status
   curl -s -o "$3" -w '%{http_code}' --max-time 120 -X POST -H "X-Token: $token" \
