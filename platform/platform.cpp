@@ -37,8 +37,12 @@ std::string fileUrl(const std::string& path) {
 #ifdef _WIN32
   for (char& c : p)
     if (c == '\\') c = '/';
-  // "C:/a" -> "/C:/a"; a network path "//server/share" keeps its two slashes.
-  if (p.rfind("//", 0) != 0) p.insert(0, "/");
+  // "C:/a" -> "/C:/a" (file:///C:/a); "//server/share" -> "server/share"
+  // (file://server/share), the server standing where a host stands.
+  if (p.rfind("//", 0) == 0)
+    p.erase(0, 2);
+  else
+    p.insert(0, "/");
 #endif
   static const char hex[] = "0123456789ABCDEF";
   std::string url = "file://";
