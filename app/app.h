@@ -47,7 +47,7 @@ struct App {
   std::shared_ptr<const Booklet> last;
   std::chrono::steady_clock::time_point ping;
   std::vector<std::string> printKeys;  // keys of the PDF jobs running now (PrintKey)
-  std::mutex saveMu;  // serialises writes of settings.json; taken before mu, never inside it
+  std::mutex saveMu;                   // serialises writes of settings.json; taken before mu, never inside it
 
   std::string origin() const { return originOf(port); }
   // The name of the session cookie: one per port, as browsers keep cookies per
