@@ -64,18 +64,21 @@ Error writeRecord(const std::string& dataDir, const LaunchRecord& r) {
   return platform::writePrivateFile(recordPath(dataDir), encodeRecord(r));
 }
 
-std::string launchAddress(const LaunchRecord& r) {
-  return originOf(r.port) + "/?" + kLaunchParam + "=" + r.secret;
-}
+std::string launchAddress(const LaunchRecord& r) { return originOf(r.port) + "/?" + kLaunchParam + "=" + r.secret; }
 
 std::string windowFile(const LaunchRecord& r) {
   // The address holds digits, letters and URL punctuation only, so it stands in
   // the page as it is.
   const std::string to = launchAddress(r);
   return "<!DOCTYPE html>\n<html lang=\"he\" dir=\"rtl\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta http-equiv=\"refresh\" content=\"0;url=" + to + "\">\n<title>Kavrilon</title>\n</head>\n"
-         "<body>\n<p><a href=\"" + to + "\">Kavrilon</a></p>\n"
-         "<script>location.replace(\"" + to + "\");</script>\n</body>\n</html>\n";
+         "<meta http-equiv=\"refresh\" content=\"0;url=" +
+         to +
+         "\">\n<title>Kavrilon</title>\n</head>\n"
+         "<body>\n<p><a href=\"" +
+         to +
+         "\">Kavrilon</a></p>\n"
+         "<script>location.replace(\"" +
+         to + "\");</script>\n</body>\n</html>\n";
 }
 
 void openWindow(const std::string& dataDir, const LaunchRecord& r) {

@@ -3,8 +3,8 @@
 // browser on PATH, the URL handler is xdg-open, folders follow XDG.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/types.h>

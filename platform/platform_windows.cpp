@@ -232,7 +232,8 @@ Fn systemFunction(const wchar_t* dll, const char* name) {
 // otherwise load them at every start.
 struct Shell {
   win::ShellOpenFn open = systemFunction<win::ShellOpenFn>(L"shell32.dll", "ShellExecuteExW");
-  HRESULT(WINAPI* init)(LPVOID, DWORD) = systemFunction<HRESULT(WINAPI*)(LPVOID, DWORD)>(L"ole32.dll", "CoInitializeEx");
+  HRESULT(WINAPI* init)
+  (LPVOID, DWORD) = systemFunction<HRESULT(WINAPI*)(LPVOID, DWORD)>(L"ole32.dll", "CoInitializeEx");
   void(WINAPI* uninit)() = systemFunction<void(WINAPI*)()>(L"ole32.dll", "CoUninitialize");
 };
 
@@ -376,7 +377,6 @@ void killProcess(Child& c) {
 }
 
 std::vector<std::string> browserExtraArgs() { return {}; }
-
 
 // The shell opens an address in the default browser, a file with the program
 // its type belongs to and a folder in Explorer, with the Unicode path whole.

@@ -185,8 +185,10 @@ TEST(Export, ThePdfEngineGetsAKeyForItsJobOnly) {
   std::ofstream(cfg.browser)
       << "#!/bin/sh\n"
          "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; addr=$a; done\n"
-         "printf '%s\\n' \"$*\" > " + d.file("args") + "\n"
-         "exec curl -s -o \"$out\" \"$addr\"\n";
+         "printf '%s\\n' \"$*\" > " +
+             d.file("args") +
+             "\n"
+             "exec curl -s -o \"$out\" \"$addr\"\n";
   ::chmod(cfg.browser.c_str(), 0755);
   kvtest::Server s(cfg);
   Saved f = saved(s.post("/api/pdf", booklet("מפתח")));

@@ -446,8 +446,8 @@ std::vector<ShellCall> shellCalls;
 
 BOOL WINAPI recordShell(SHELLEXECUTEINFOW* info) {
   std::lock_guard<std::mutex> lock(shellMu);
-  shellCalls.push_back({win::narrow(info->lpFile), info->lpVerb ? win::narrow(info->lpVerb) : "", info->nShow,
-                        info->fMask});
+  shellCalls.push_back(
+      {win::narrow(info->lpFile), info->lpVerb ? win::narrow(info->lpVerb) : "", info->nShow, info->fMask});
   shellCv.notify_all();
   return TRUE;
 }
