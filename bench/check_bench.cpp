@@ -3,7 +3,11 @@
 // digit added (no solution, found only deep in the search), contradictions a
 // plain search meets late, near-empty grids, on each board size.
 //
-//   build/bench/check_bench [--runs N]
+//   build/bench/check_bench [--runs N] [--plain]
+//
+// --plain times the generator's own solution count (plain backtracking, no
+// propagation) on the same grids instead, for comparison; on some of them it
+// does not finish in any time one would wait.
 //
 // Prints, per grid, the median and the worst of N runs (processor time of
 // this thread) of the whole check: the count up to two and, for a proper
@@ -108,8 +112,11 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   int runs = 21;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
+  bool plain = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--plain")) plain = true;
+  }
   kv::initEngine();
   kv::ojson all = kv::ojson::array();
   double worstAll = 0;
@@ -119,12 +126,16 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     kv::CheckResult r;
     for (int k = 0; k < runs; ++k) {
       const double t0 = cpuNow();
-      r = kv::checkPuzzle(kv::shapeForSize(c.size), c.grid);
+      if (plain)
+        r.solutions = kv::countSolutions(kv::shapeForSize(c.size), c.grid);
+      else
+        r = kv::checkPuzzle(kv::shapeForSize(c.size), c.grid);
       t.push_back((cpuNow() - t0) * 1e3);
     }
     const double worst = *std::max_element(t.begin(), t.end());
     worstAll = std::max(worstAll, worst);
     std::printf("%-52s %9lld %11.3f %11.3f\n", c.name.c_str(), static_cast<long long>(r.solutions), median(t), worst);
+    std::fflush(stdout);
     kv::ojson one = kv::ojson::object();
     one["grid"] = c.name;
     one["size"] = c.size;

@@ -52,6 +52,9 @@ function openGame(i, fresh, outside) {
   if (kept) {
     G = kept.g;
     G.start = Date.now() - kept.elapsed;
+    // A hint half-climbed is not picked up again: its sentence is gone.
+    G.mark = null;
+    G.ladder = null;
   } else {
     G = {
       i: i, p: p, n: s.n, br: s.br, bc: s.bc,
