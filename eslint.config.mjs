@@ -138,7 +138,7 @@ export default [
       // SB comes from the board script, which the server puts where
       // __BOARDJS__ stands, with the level names at __LEVELNAMES__; the print
       // page gets its booklet and credit the same way.
-      globals: { ...browser, SB: "readonly", __BOARDJS__: "readonly", __LEVELNAMES__: "readonly", __PUZZLE__: "readonly", __CREDITJSON__: "readonly" },
+      globals: { ...browser, SB: "readonly", __BOARDJS__: "readonly", __LEVELNAMES__: "readonly", __SYMBOLS__: "readonly", __PUZZLE__: "readonly", __CREDITJSON__: "readonly" },
     },
     linterOptions: { reportUnusedDisableDirectives: "error" },
     rules,

@@ -78,6 +78,12 @@ std::size_t codePoints(std::string_view s) {
 // The known level ids are the keys of the engine's names map, whatever the size.
 bool knownLevel(const std::string& id) { return levelNames().count(id) != 0; }
 
+// Whether the booklet's symbol set has a glyph for every digit of this board.
+bool symbolsFit(const std::string& symbols, const Puzzle& p) {
+  auto it = symbolSets().find(symbols);
+  return it != symbolSets().end() && p.Size <= static_cast<std::int64_t>(it->second.size());
+}
+
 [[nodiscard]] Error validPuzzle(const Puzzle& p) {
   if (p.Size != 6 && p.Size != 9) return kBadBooklet;
   const std::size_t cells = static_cast<std::size_t>(p.Size * p.Size);
@@ -92,6 +98,22 @@ bool knownLevel(const std::string& id) { return levelNames().count(id) != 0; }
 }
 
 }  // namespace
+
+const std::map<std::string, std::vector<std::string>>& symbolSets() {
+  static const std::map<std::string, std::vector<std::string>> sets = {
+      {"digits", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+      // circle, square, triangle, heart, diamond, club
+      {"shapes", {"\u25CF", "\u25A0", "\u25B2", "\u2665", "\u2666", "\u2663"}},
+      {"letters", {"א", "ב", "ג", "ד", "ה", "ו", "ז", "ח", "ט"}},
+  };
+  return sets;
+}
+
+std::string glyph(const std::string& symbols, std::int64_t d) {
+  auto it = symbolSets().find(symbols);
+  if (it == symbolSets().end() || d < 1 || d > static_cast<std::int64_t>(it->second.size())) return std::to_string(d);
+  return it->second[static_cast<std::size_t>(d - 1)];
+}
 
 ojson toJson(const Puzzle& p) {
   ojson j = ojson::object();
@@ -112,6 +134,9 @@ ojson toJson(const Booklet& b) {
   j["perPage"] = b.PerPage;
   j["solutions"] = b.Solutions;
   j["puzzles"] = std::move(puzzles);
+  j["symbols"] = b.Symbols;
+  j["nameLine"] = b.NameLine;
+  j["showLevels"] = b.ShowLevels;
   return j;
 }
 
@@ -124,7 +149,8 @@ bool fromJson(const json& j, Puzzle& out) {
 bool fromJson(const json& j, Booklet& out) {
   if (!j.is_object()) return false;
   if (!readText(j, "title", out.Title) || !readInt(j, "perPage", out.PerPage) ||
-      !readBool(j, "solutions", out.Solutions))
+      !readBool(j, "solutions", out.Solutions) || !readText(j, "symbols", out.Symbols) ||
+      !readBool(j, "nameLine", out.NameLine) || !readBool(j, "showLevels", out.ShowLevels))
     return false;
   const json* list = member(j, "puzzles");
   if (!list) return true;
@@ -143,8 +169,10 @@ Error valid(const Booklet& b) {
   if (codePoints(b.Title) > 80) return kBadBooklet;
   if (b.Puzzles.empty() || b.Puzzles.size() > 60) return kBadBooklet;
   if (b.PerPage != 1 && b.PerPage != 2 && b.PerPage != 4 && b.PerPage != 6) return kBadBooklet;
-  for (const Puzzle& p : b.Puzzles)
+  for (const Puzzle& p : b.Puzzles) {
     if (Error e = validPuzzle(p)) return e;
+    if (!symbolsFit(b.Symbols, p)) return kBadBooklet;
+  }
   return std::nullopt;
 }
 

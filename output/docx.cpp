@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/generate.h"
+#include "engine/sudoku.h"
 #include "output/file_names.h"
 #include "output/templates.h"
 #include "output/zip.h"
@@ -28,9 +29,19 @@ constexpr std::string_view kGold = "E5C66E";   // the rule above the footer
 
 constexpr int kTextWidth = 9906;  // A4 width 11906 less both side margins of 1000
 constexpr double kTwipsPerMM = 56.7;
-constexpr double kDigitPerMM = 2.4;   // half-points of digit per millimetre of cell
-constexpr double kSmallBoard = 0.92;  // 6x6 boards are drawn a little smaller
-constexpr int kEmblemEMU = 260000;    // about 7.2 mm square
+constexpr double kDigitPerMM = 2.4;  // half-points of digit per millimetre of cell
+// The smaller boards are drawn a little smaller than a 9x9 board of the layout.
+double boardScale(std::int64_t size) { return size == 6 ? 0.92 : size == 4 ? 0.8 : 1; }
+// Glyphs other than digits come from one font on every slot: Arial has the
+// shapes and the Hebrew letters on Windows, as its metric twin has them for
+// LibreOffice, where David, the complex-script font of the digits, has no shapes.
+constexpr std::string_view kSymbolFont = "Arial";
+// The shapes of Arial stand smaller in their em than digits: this brings them
+// to about a digit's height.
+constexpr int kShapePercent = 135;
+// The name line of the puzzle pages: blanks long enough for a child's hand.
+constexpr std::string_view kNameLine = "שם: ____________________      תאריך: ______________";
+constexpr int kEmblemEMU = 260000;  // about 7.2 mm square
 
 constexpr std::string_view kPageBreak = R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p>)";
 
@@ -72,12 +83,15 @@ std::string para(int after, std::string_view content) {
   return s;
 }
 
-std::string boardBlock(const Puzzle& p, int number, int perPage, bool solution) {
-  std::string label = "סודוקו " + std::to_string(number) + " · " + levelName(p.Level);
-  if (p.Size == 6) label += " · 6×6";
-  double side = boardSideMM(perPage);
-  if (p.Size == 6) side *= kSmallBoard;
-  return para(60, run(label, 22, true, kInk)) + boardTable(p, side, solution) + para(160, "");
+std::string boardBlock(const Booklet& b, int number, int perPage, bool solution) {
+  const Puzzle& p = b.Puzzles[std::size_t(number - 1)];
+  std::string label = "סודוקו " + std::to_string(number);
+  if (b.ShowLevels) {
+    label += " · " + levelName(p.Level);
+    if (p.Size != 9) label += " · " + std::to_string(p.Size) + "×" + std::to_string(p.Size);
+  }
+  const double side = boardSideMM(perPage) * boardScale(p.Size);
+  return para(60, run(label, 22, true, kInk)) + boardTable(p, side, solution, b.Symbols) + para(160, "");
 }
 
 // The credit text with a right-to-left mark after the maker's quoted name, so
@@ -126,9 +140,11 @@ std::string escape(std::string_view text) {
   return out;
 }
 
-std::string run(std::string_view text, int halfPoints, bool bold, std::string_view colour) {
+std::string run(std::string_view text, int halfPoints, bool bold, std::string_view colour, std::string_view csFont) {
   std::string sz = std::to_string(halfPoints);
-  std::string s = R"(<w:r><w:rPr><w:rFonts w:ascii="Arial" w:hAnsi="Arial" w:cs="David"/>)";
+  std::string s = R"(<w:r><w:rPr><w:rFonts w:ascii="Arial" w:hAnsi="Arial" w:cs=")";
+  s += csFont;
+  s += R"("/>)";
   if (bold) s += "<w:b/><w:bCs/>";
   s += R"(<w:color w:val=")";
   s += colour;
@@ -138,11 +154,15 @@ std::string run(std::string_view text, int halfPoints, bool bold, std::string_vi
   return s;
 }
 
-std::string boardTable(const Puzzle& p, double sideMM, bool solution) {
-  const int n = p.Size == 6 ? 6 : 9, br = p.Size == 6 ? 2 : 3, bc = 3;
+std::string boardTable(const Puzzle& p, double sideMM, bool solution, const std::string& symbols) {
+  const Shape shape = shapeForSize(p.Size);
+  const int n = int(shape.N), br = int(shape.BR), bc = int(shape.BC);
+  const bool digits = symbols == "digits";
+  const bool boldGivens = symbols != "shapes";  // a bold shape is only a blot
   const int cell = int(kTwipsPerMM * sideMM / n);
   int digit = int(kDigitPerMM * (sideMM / n));
   if (solution) digit = digit * 8 / 10;
+  if (symbols == "shapes") digit = digit * kShapePercent / 100;
   const std::string c = std::to_string(cell);
 
   // Right to left like the print page: the first cell of a row in document
@@ -164,9 +184,9 @@ std::string boardTable(const Puzzle& p, double sideMM, bool solution) {
       bool bold = false;
       std::string_view colour;
       if (given != 0) {
-        text = std::to_string(given), bold = true, colour = kInk;
+        text = glyph(symbols, given), bold = boldGivens, colour = kInk;
       } else if (solution) {
-        text = std::to_string(filled), colour = kMuted;
+        text = glyph(symbols, filled), colour = kMuted;
       }
       auto edge = [](std::string_view side, bool heavy) {
         return heavy ? border(side, 18, kInk) : border(side, 4, kLight);
@@ -175,7 +195,7 @@ std::string boardTable(const Puzzle& p, double sideMM, bool solution) {
           edge("top", i % br == 0) + edge("left", j % bc == 0) + edge("bottom", i == n - 1) + edge("right", j == n - 1);
       std::string paragraph =
           R"(<w:p><w:pPr><w:spacing w:before="0" w:after="0" w:line="240" w:lineRule="auto"/><w:jc w:val="center"/></w:pPr>)";
-      if (!text.empty()) paragraph += run(text, digit, bold, colour);
+      if (!text.empty()) paragraph += run(text, digit, bold, colour, digits ? "David" : kSymbolFont);
       paragraph += "</w:p>";
       s += R"(<w:tc><w:tcPr><w:tcW w:w=")" + c + R"(" w:type="dxa"/><w:tcBorders>)" + borders +
            R"(</w:tcBorders><w:vAlign w:val="center"/></w:tcPr>)" + paragraph + "</w:tc>";
@@ -195,6 +215,7 @@ void pagesXML(const Booklet& b, int perPage, bool solution, std::string& out) {
   for (int s = 0; s < n; s += perPage) {
     if (s > 0 || solution) out += kPageBreak;
     out += para(120, run(heading, 36, true, kInk));
+    if (b.NameLine && !solution) out += para(160, run(kNameLine, 24, true, kInk));
     // A right-to-left grid: puzzle 1 at the top right, 2 to its left, the next
     // row below, as on the printed sheet.
     out +=
@@ -207,7 +228,7 @@ void pagesXML(const Booklet& b, int perPage, bool solution, std::string& out) {
       out += "<w:tr><w:trPr><w:cantSplit/></w:trPr>";
       for (int i = 0; i < cols; i++) {
         int h = r + i + 1;
-        std::string content = h - 1 < e ? boardBlock(b.Puzzles[h - 1], h, perPage, solution) : "<w:p/>";
+        std::string content = h - 1 < e ? boardBlock(b, h, perPage, solution) : "<w:p/>";
         out += R"(<w:tc><w:tcPr><w:tcW w:w=")" + w + R"(" w:type="dxa"/></w:tcPr>)" + content + "</w:tc>";
       }
       out += "</w:tr>";

@@ -18,10 +18,14 @@ namespace docx {
 
 // The five characters of the common HTML text escape; everything else as it is.
 std::string escape(std::string_view text);
-// One right-to-left text run; `colour` is six hexadecimal digits.
-std::string run(std::string_view text, int halfPoints, bool bold, std::string_view colour);
-// One board as a table of square cells, `sideMM` millimetres wide.
-std::string boardTable(const Puzzle& p, double sideMM, bool solution);
+// One right-to-left text run; `colour` is six hexadecimal digits, `csFont`
+// the font of its complex-script characters (Hebrew, and digits in a
+// right-to-left run).
+std::string run(std::string_view text, int halfPoints, bool bold, std::string_view colour,
+                std::string_view csFont = "David");
+// One board as a table of square cells, `sideMM` millimetres wide, its digits
+// shown in the booklet's symbol set.
+std::string boardTable(const Puzzle& p, double sideMM, bool solution, const std::string& symbols = "digits");
 // Appends the pages that hold the booklet's boards, `perPage` to a page.
 void pagesXML(const Booklet& b, int perPage, bool solution, std::string& out);
 std::string documentXML(const Booklet& b);  // "word/document.xml"

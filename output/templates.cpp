@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "engine/generate.h"
+#include "model/booklet.h"
 #include "web/assets.h"
 
 namespace kv {
@@ -44,12 +45,13 @@ void replaceAll(std::string& s, std::string_view from, const std::string& to) {
 
 std::string fill(const std::string& token, std::string_view tpl) {
   std::string s(tpl);
-  // The order is fixed; of the inserted texts only the board script holds a
-  // placeholder, the level names, filled right after it. "__PUZZLE__" stays
+  // The order is fixed; of the inserted texts only the board script holds
+  // placeholders, the level names and the symbol sets, filled right after it. "__PUZZLE__" stays
   // for the print page to fill per request.
   replaceAll(s, "__TOKEN__", token);
   replaceAll(s, "__BOARDJS__", std::string(assets::boardScript));
   replaceAll(s, "__LEVELNAMES__", jsonText(nlohmann::json(levelNames())));
+  replaceAll(s, "__SYMBOLS__", jsonText(nlohmann::json(symbolSets())));
   replaceAll(s, "__EMBLEM__", "data:image/png;base64," + base64(assets::emblemPng));
   replaceAll(s, "__LOGO__", "data:image/webp;base64," + base64(assets::logoWebp));
   replaceAll(s, "__CREDITJSON__", jsonText(nlohmann::json(kCreditText)));

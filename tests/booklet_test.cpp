@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "model/booklet.h"
@@ -190,6 +191,34 @@ const Case kCases[] = {
     {"grid cell null", [](json& b) { b["puzzles"][0]["grid"][1] = nullptr; }, true},
     {"solution cell null", [](json& b) { b["puzzles"][0]["solution"][1] = nullptr; }, false},
     {"level as number", [](json& b) { b["puzzles"][0]["level"] = 1; }, false},
+    // How the digits are shown: a known set that has a glyph for every digit
+    // of every board; shapes only for the small boards.
+    {"symbols digits", [](json& b) { b["symbols"] = "digits"; }, true},
+    {"symbols letters on 9x9 and 6x6", [](json& b) { b["symbols"] = "letters"; }, true},
+    {"symbols shapes on 6x6 only",
+     [](json& b) {
+       b["symbols"] = "shapes";
+       b["puzzles"][0] = puzzleJson(6);
+     },
+     true},
+    {"symbols shapes with a 9x9 board", [](json& b) { b["symbols"] = "shapes"; }, false},
+    {"symbols shapes with a 9x9 board last",
+     [](json& b) {
+       b["symbols"] = "shapes";
+       b["puzzles"] = json::array({puzzleJson(6), puzzleJson(6), puzzleJson(9)});
+     },
+     false},
+    {"symbols unknown", [](json& b) { b["symbols"] = "emoji"; }, false},
+    {"symbols with a capital", [](json& b) { b["symbols"] = "Letters"; }, false},
+    {"symbols empty", [](json& b) { b["symbols"] = ""; }, false},
+    {"symbols null", [](json& b) { b["symbols"] = nullptr; }, true},
+    {"symbols as number", [](json& b) { b["symbols"] = 1; }, false},
+    {"symbols as list", [](json& b) { b["symbols"] = json::array({"letters"}); }, false},
+    {"name line on", [](json& b) { b["nameLine"] = true; }, true},
+    {"name line as text", [](json& b) { b["nameLine"] = "true"; }, false},
+    {"name line as number", [](json& b) { b["nameLine"] = 1; }, false},
+    {"levels hidden", [](json& b) { b["showLevels"] = false; }, true},
+    {"levels shown as text", [](json& b) { b["showLevels"] = "false"; }, false},
 };
 
 TEST(BookletRead, TableOfBooklets) {
@@ -247,6 +276,40 @@ TEST(BookletRead, FieldsArriveWhole) {
   EXPECT_EQ(json(p.Solution), j["puzzles"][0]["solution"]);
   EXPECT_EQ(b.Puzzles[1].Size, 6);
   EXPECT_EQ(b.Puzzles[1].Grid.size(), 36u);
+  // What every booklet sent before these fields existed means.
+  EXPECT_EQ(b.Symbols, "digits");
+  EXPECT_FALSE(b.NameLine);
+  EXPECT_TRUE(b.ShowLevels);
+
+  j["symbols"] = "letters";
+  j["nameLine"] = true;
+  j["showLevels"] = false;
+  ASSERT_FALSE(readText(j.dump(), &b));
+  EXPECT_EQ(b.Symbols, "letters");
+  EXPECT_TRUE(b.NameLine);
+  EXPECT_FALSE(b.ShowLevels);
+}
+
+TEST(BookletSymbols, EachSetShowsDigitsOneToItsSize) {
+  const struct {
+    const char* set;
+    std::int64_t digit;
+    const char* shown;
+  } cases[] = {
+      {"digits", 1, "1"},      {"digits", 9, "9"},      {"letters", 1, "א"},     {"letters", 4, "ד"},
+      {"letters", 6, "ו"},     {"letters", 9, "ט"},     {"shapes", 1, "\u25CF"}, {"shapes", 2, "\u25A0"},
+      {"shapes", 3, "\u25B2"}, {"shapes", 4, "\u2665"}, {"shapes", 6, "\u2663"}, {"shapes", 7, "7"},
+      {"unknown", 5, "5"},     {"letters", 0, "0"},     {"digits", 10, "10"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kv::glyph(c.set, c.digit), c.shown) << c.set << " " << c.digit;
+  // Every glyph of a set is different, so no two digits look alike.
+  for (const auto& [id, glyphs] : kv::symbolSets()) {
+    std::set<std::string> seen(glyphs.begin(), glyphs.end());
+    EXPECT_EQ(seen.size(), glyphs.size()) << id;
+  }
+  EXPECT_EQ(kv::symbolSets().at("digits").size(), 9u);
+  EXPECT_EQ(kv::symbolSets().at("letters").size(), 9u);
+  EXPECT_EQ(kv::symbolSets().at("shapes").size(), 6u);
 }
 
 TEST(BookletRead, BodiesThatAreNotOneBooklet) {
@@ -311,12 +374,14 @@ TEST(BookletJson, KeysInFieldOrderAndHtmlSafeStrings) {
   EXPECT_EQ(kv::jsonText(kv::toJson(b)),
             "{\"title\":\"\\u003c/script\\u003e\\u0026\\u2028\",\"perPage\":1,\"solutions\":false,"
             "\"puzzles\":[{\"size\":6,\"level\":\"expert\",\"grid\":" +
-                grid + ",\"solution\":" + sol + ",\"seed\":100000,\"clues\":1}]}");
+                grid + ",\"solution\":" + sol +
+                ",\"seed\":100000,\"clues\":1}],\"symbols\":\"digits\",\"nameLine\":false,\"showLevels\":true}");
 }
 
 TEST(BookletJson, EmptyRecordsWriteEveryKey) {
   EXPECT_EQ(kv::jsonText(kv::toJson(kv::Booklet{})),
-            "{\"title\":\"\",\"perPage\":0,\"solutions\":false,\"puzzles\":[]}");
+            "{\"title\":\"\",\"perPage\":0,\"solutions\":false,\"puzzles\":[],\"symbols\":\"digits\","
+            "\"nameLine\":false,\"showLevels\":true}");
   EXPECT_EQ(kv::jsonText(kv::toJson(kv::Puzzle{})),
             "{\"size\":0,\"level\":\"\",\"grid\":[],\"solution\":[],\"seed\":0,\"clues\":0}");
 }
@@ -325,6 +390,9 @@ TEST(BookletJson, WrittenBookletReadsBackTheSame) {
   kv::Booklet a;
   json j = bookletJson(5);
   j["title"] = "כותרת עם \"מרכאות\" ו-<תגית>";
+  j["symbols"] = "letters";
+  j["nameLine"] = true;
+  j["showLevels"] = false;
   ASSERT_FALSE(readText(j.dump(), &a));
   kv::Booklet b;
   ASSERT_FALSE(readText(kv::jsonText(kv::toJson(a)), &b));

@@ -375,6 +375,54 @@ TEST(Docx, SolutionBoardCellsInRowMajorOrder) {
   EXPECT_EQ(count(kv::docx::boardTable(p, 50, false), "<w:r>"), 41);
 }
 
+// Shapes and letters are text in the cell, where the digit would be, in Arial
+// on every font slot (Word takes a right-to-left run's font from the complex
+// script slot); digits keep David there.
+TEST(Docx, SymbolsAreTextInTheirCells) {
+  const struct {
+    int n;
+    const char* symbols;
+    const char* csFont;
+    bool bold;
+  } cases[] = {
+      {9, "digits", "David", true},  {6, "digits", "David", true},  {9, "letters", "Arial", true},
+      {6, "letters", "Arial", true}, {6, "shapes", "Arial", false},
+  };
+  for (const auto& c : cases) {
+    const kv::Puzzle p = puzzle(c.n);
+    const std::string where = std::to_string(c.n) + "x" + std::to_string(c.n) + " " + c.symbols;
+    for (bool solution : {false, true}) {
+      const std::string table = kv::docx::boardTable(p, 80, solution, c.symbols);
+      auto rows = layOut(table);
+      ASSERT_EQ(rows.size(), std::size_t(c.n)) << where;
+      for (int i = 0; i < c.n; i++)
+        for (int x = 0; x < c.n; x++) {
+          const std::size_t k = std::size_t(i * c.n + c.n - 1 - x);
+          const std::int64_t d = p.Grid[k] ? p.Grid[k] : solution ? p.Solution[k] : 0;
+          EXPECT_EQ(rows[i][std::size_t(x)].text, d ? kv::glyph(c.symbols, d) : "") << where << " cell " << k;
+        }
+      const std::string fonts =
+          std::string("<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"") + c.csFont + "\"/>";
+      EXPECT_EQ(count(table, fonts), count(table, "<w:r>")) << where;
+      // Givens bold where the glyph is a character; a bold shape is only a blot.
+      EXPECT_EQ(count(table, "<w:b/>"), c.bold ? count(table, "<w:color w:val=\"0B1D49\"/>") : 0) << where;
+    }
+  }
+  // The set does not change the cells: the digits' own layout, letters at the
+  // digits' size, shapes a little larger, as they stand small in their em.
+  const kv::Puzzle p = puzzle(6);
+  const std::regex text(
+      "<w:t xml:space=\"preserve\">[^<]*</w:t>|w:cs=\"\\w+\"|<w:b/><w:bCs/>|<w:sz(Cs)? w:val=\"\\d+\"/>");
+  const std::string digits = kv::docx::boardTable(p, 70, false);
+  EXPECT_EQ(std::regex_replace(kv::docx::boardTable(p, 70, false, "shapes"), text, ""),
+            std::regex_replace(digits, text, ""));
+  const int size = int(2.4 * (70.0 / 6));  // 27: the digits' formula
+  auto sz = [](int hp) { return "<w:sz w:val=\"" + std::to_string(hp) + "\"/>"; };
+  EXPECT_EQ(count(digits, sz(size)), 18);
+  EXPECT_EQ(count(kv::docx::boardTable(p, 70, false, "letters"), sz(size)), 18);
+  EXPECT_EQ(count(kv::docx::boardTable(p, 70, false, "shapes"), sz(size * 135 / 100)), 18);
+}
+
 // ---- pages --------------------------------------------------------------------
 
 // The document read in order: "|" a page break, "H:text" a heading, a number
@@ -437,6 +485,35 @@ TEST(Docx, SectionAndLabels) {
                   "w:val=\"center\"/></w:pPr></w:p>"),
             4);
   EXPECT_EQ(count(doc, "w:after=\"120\""), 1);
+}
+
+// The name line follows the heading of each puzzle page, never a solution page.
+TEST(Docx, NameLineOnPuzzlePagesOnly) {
+  const std::string line = ">שם: ____________________      תאריך: ______________</w:t>";
+  kv::Booklet b = booklet(5, 4, true);
+  EXPECT_EQ(count(kv::docx::documentXML(b), line), 0);
+  b.NameLine = true;
+  const std::string doc = kv::docx::documentXML(b);
+  EXPECT_EQ(count(doc, line), 2);
+  for (std::size_t at = doc.find(line); at != std::string::npos; at = doc.find(line, at + 1)) {
+    const std::size_t heading = doc.rfind(">חוברת</w:t>", at), grid = doc.find("<w:tbl>", at);
+    ASSERT_NE(heading, std::string::npos);
+    EXPECT_EQ(doc.find("<w:tbl>", heading), grid) << "the line stands between the heading and the grid";
+    EXPECT_EQ(doc.find("<w:br w:type=\"page\"/>", heading), doc.find("<w:br w:type=\"page\"/>", at));
+  }
+  EXPECT_EQ(doc.find(line, doc.find(">פתרונות</w:t>")), std::string::npos);
+}
+
+// Without levels the label keeps its number: no level name, no size, anywhere.
+TEST(Docx, LevelsHidden) {
+  kv::Booklet b = booklet(3, 4, true, 6);
+  b.Puzzles[1].Level = "medium";
+  b.Puzzles[2].Level = "hard";
+  b.ShowLevels = false;
+  const std::string doc = kv::docx::documentXML(b);
+  for (const char* label : {">סודוקו 1</w:t>", ">סודוקו 2</w:t>", ">סודוקו 3</w:t>"})
+    EXPECT_EQ(count(doc, label), 2) << label;  // puzzle page and solution page
+  for (const char* hidden : {"קל", "בינוני", "קשה", "6×6"}) EXPECT_EQ(doc.find(hidden), std::string::npos) << hidden;
 }
 
 TEST(Docx, Footer) {

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "base/json.h"
 #include "engine/generate.h"
+#include "model/booklet.h"
 #include "output/templates.h"
 #include "tests/support.h"
 #include "web/assets.h"
@@ -67,6 +68,16 @@ TEST(Fill, TheBoardScriptGetsTheEngineLevelNames) {
   EXPECT_NE(out.find(want), std::string::npos) << want;
   EXPECT_NE(want.find(R"("easy":"קל")"), std::string::npos);
   EXPECT_NE(want.find(R"("expert":"מומחה")"), std::string::npos);
+}
+
+// The glyphs the pages show the digits in come from the same table as the
+// Word writer's.
+TEST(Fill, TheBoardScriptGetsTheSymbolSets) {
+  const std::string out = kv::fill("t", "__BOARDJS__");
+  EXPECT_EQ(out.find("__SYMBOLS__"), std::string::npos);
+  const std::string want = "const SYMBOLS = " + kv::jsonText(nlohmann::json(kv::symbolSets())) + ";";
+  EXPECT_NE(out.find(want), std::string::npos) << want;
+  EXPECT_NE(want.find(R"("letters":["א","ב","ג","ד","ה","ו","ז","ח","ט"])"), std::string::npos) << want;
 }
 
 TEST(Fill, DataUrisAreTheAssetsInOneLineOfStandardBase64) {

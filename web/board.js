@@ -4,15 +4,28 @@
 (function (g) {
   // Level id -> Hebrew name; the server puts the engine's table here.
   const NAMES = __LEVELNAMES__;
+  // Symbol set id -> the glyph of each digit from 1; the server puts its table
+  // here, the one the Word file is written from.
+  const SYMBOLS = __SYMBOLS__;
 
   function shape(n) {
-    return n === 6 ? { n: 6, br: 2, bc: 3 } : { n: 9, br: 3, bc: 3 };
+    if (n === 6) return { n: 6, br: 2, bc: 3 };
+    if (n === 4) return { n: 4, br: 2, bc: 2 };
+    return { n: 9, br: 3, bc: 3 };
+  }
+
+  // How digit d is shown in a symbol set: the digit itself where the set is
+  // unknown or has no glyph for it. The grids keep their digits.
+  function glyph(d, symbols) {
+    const set = SYMBOLS[symbols] || SYMBOLS.digits;
+    return set[d - 1] || String(d);
   }
 
   function board(p, opt) {
     opt = opt || {};
     const s = shape(p.size), n = s.n, el = document.createElement("div");
     el.className = "sb sb--" + n + (opt.cls ? " " + opt.cls : "");
+    if (SYMBOLS[opt.symbols] && opt.symbols !== "digits") el.classList.add("sy-" + opt.symbols);
     // A board on paper or on a card is a picture to a screen reader; the game
     // makes its own board a grid of rows and cells.
     el.setAttribute("role", "img");
@@ -25,10 +38,10 @@
       if (r !== 0 && r % s.br === 0) cls += " bt";
       if (p.grid[i]) {
         cls += " given";
-        d.textContent = p.grid[i];
+        d.textContent = glyph(p.grid[i], opt.symbols);
       } else if (opt.solution) {
         cls += " sol";
-        d.textContent = p.solution[i];
+        d.textContent = glyph(p.solution[i], opt.symbols);
       }
       d.className = cls;
       d.dataset.i = i;
@@ -41,5 +54,5 @@
   // sheet for each layout of the puzzles. The page counts sheets with it.
   const SOLUTION_LAYOUT = { 1: 4, 2: 6, 4: 12, 6: 12 };
 
-  g.SB = { NAMES: NAMES, shape: shape, board: board, SOLUTION_LAYOUT: SOLUTION_LAYOUT };
+  g.SB = { NAMES: NAMES, SYMBOLS: SYMBOLS, shape: shape, glyph: glyph, board: board, SOLUTION_LAYOUT: SOLUTION_LAYOUT };
 })(typeof window !== "undefined" ? window : globalThis);

@@ -5,11 +5,11 @@
 // A complete grid (rows of a Latin square shifted by box) and every other cell
 // given, in a checkerboard, so that every row and column shows a given digit.
 export function puzzle(size, seed, level = 'easy') {
-  const br = size === 6 ? 2 : 3;
+  const br = size === 9 ? 3 : 2, bc = size === 4 ? 2 : 3;
   const solution = [], grid = [];
   for (let r = 0; r < size; r++) {
     for (let c = 0; c < size; c++) {
-      const d = ((r % br) * 3 + Math.floor(r / br) + c) % size + 1;
+      const d = ((r % br) * bc + Math.floor(r / br) + c) % size + 1;
       solution.push(d);
       grid.push((r + c) % 2 ? 0 : d);
     }
@@ -17,12 +17,21 @@ export function puzzle(size, seed, level = 'easy') {
   return { size, level, grid, solution, seed, clues: grid.filter(Boolean).length };
 }
 
-export function booklet(count, perPage, { title = 'חוברת הקיץ', solutions = true, size = 9, seed = 1200045 } = {}) {
-  const levels = ['easy', 'medium', 'hard', 'expert'];
+export function booklet(count, perPage, { title = 'חוברת הקיץ', solutions = true, size = 9, seed = 1200045, ...look } = {}) {
+  const levels = size === 4 ? ['easy', 'medium'] : ['easy', 'medium', 'hard', 'expert'];
   const puzzles = [];
-  for (let i = 0; i < count; i++) puzzles.push(puzzle(size, seed + i, levels[i % 4]));
-  return { title, perPage, solutions, puzzles };
+  for (let i = 0; i < count; i++) puzzles.push(puzzle(size, seed + i, levels[i % levels.length]));
+  // symbols, nameLine and showLevels only when asked for: without them the
+  // booklet is one as the page sent it before they existed.
+  return { title, perPage, solutions, puzzles, ...look };
 }
+
+// The glyph of each digit from 1 in each symbol set, as the sheets show them.
+export const GLYPHS = {
+  digits: ['1', '2', '3', '4', '5', '6', '7', '8', '9'],
+  letters: ['א', 'ב', 'ג', 'ד', 'ה', 'ו', 'ז', 'ח', 'ט'],
+  shapes: ['\u25CF', '\u25A0', '\u25B2', '\u2665', '\u2666', '\u2663'],
+};
 
 // The longest title the booklet rules allow: 80 characters, Hebrew words.
 export const LONG_TITLE = 'חוברת סודוקו גדולה לחופש הגדול של כיתה ד׳ בבית הספר היסודי על שם רחל המשוררת בגל';
@@ -69,5 +78,15 @@ export function matrix() {
   const mixed = booklet(7, 6, { title: TITLES.empty });
   mixed.puzzles.forEach((p, i) => { if (i % 2) Object.assign(p, puzzle(6, p.seed, p.level)); });
   out.push({ name: '6 per page, mixed sizes, empty title', booklet: mixed });
+  // The name line takes room from the boards of every puzzle sheet: each
+  // layout with the longest title, in letters; shapes on the small boards.
+  for (const perPage of [1, 2, 4, 6]) {
+    out.push({ name: `${perPage} per page, 9x9 letters, long title, name line`,
+               booklet: booklet(perPage + 1, perPage, { title: LONG_TITLE, symbols: 'letters', nameLine: true }) });
+  }
+  out.push({ name: '6 per page, 6x6 shapes, wide title, name line, no levels',
+             booklet: booklet(7, 6, { size: 6, title: WIDE_TITLE, symbols: 'shapes', nameLine: true, showLevels: false }) });
+  out.push({ name: '2 per page, 6x6 letters, no levels',
+             booklet: booklet(3, 2, { size: 6, symbols: 'letters', showLevels: false }) });
   return out;
 }

@@ -10,7 +10,7 @@ import { createRequire } from 'node:module';
 import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join, basename } from 'node:path';
 import { startApp, launch, root } from './lib.mjs';
-import { booklet, matrix, puzzle, sheetCount } from './booklets.mjs';
+import { booklet, matrix, puzzle, sheetCount, GLYPHS } from './booklets.mjs';
 import { words, readPage, key } from './pdf-words.mjs';
 
 const out = join(root, 'tests', 'browser', 'out', 'docx');
@@ -24,7 +24,25 @@ function compared() {
   return [
     { name: 'four-per-page', booklet: four },
     { name: 'one-per-page-6x6', booklet: booklet(2, 1, { title: 'השוואה', size: 6 }) },
+    // Shapes and letters are text in both: the same glyph in the same cell.
+    { name: 'letters-name-line', booklet: booklet(3, 2, { title: 'אותיות', symbols: 'letters', nameLine: true }) },
+    { name: 'shapes-6x6-name-line', booklet: booklet(5, 4, { title: 'צורות', size: 6, symbols: 'shapes', nameLine: true }) },
   ];
+}
+
+// A page's words with each glyph of the booklet's symbol set read as its
+// digit, so that boards of shapes or letters are read back like digits; and
+// how many of the words were glyphs.
+function asDigits(page, symbols) {
+  const set = GLYPHS[symbols || 'digits'];
+  let glyphs = 0;
+  const ws = page.ws.map((w) => {
+    const k = symbols && symbols !== 'digits' ? set.indexOf(w.text) : -1;
+    if (k < 0) return w;
+    glyphs++;
+    return { ...w, text: String(k + 1) };
+  });
+  return { page: { ...page, ws }, glyphs };
 }
 
 // The Open XML SDK validator as one standalone program (the npm package of
@@ -133,9 +151,22 @@ test('Word, as LibreOffice renders it, and the printed PDF show the same boards 
     const word = words(join(out, 'lo', c.name + '.pdf'));
     assert.equal(word.length, printed.length, `${c.name}: pages`);
     const puzzleSheets = Math.ceil(c.booklet.puzzles.length / c.booklet.perPage);
-    printed.forEach((ws, i) => {
+    printed.forEach((pageWords, i) => {
       const where = `${c.name} page ${i + 1}`;
-      const a = readPage(ws, c.booklet, i >= puzzleSheets), b = readPage(word[i], c.booklet, i >= puzzleSheets);
+      const solution = i >= puzzleSheets;
+      const pa = asDigits(pageWords, c.booklet.symbols), pb = asDigits(word[i], c.booklet.symbols);
+      const a = readPage(pa.page, c.booklet, solution), b = readPage(pb.page, c.booklet, solution);
+      if (c.booklet.symbols && c.booklet.symbols !== 'digits') {
+        // Every filled cell of every board shows its glyph, in both.
+        const cells = a.boards.reduce((t, bd) => t + bd.want.filter(Boolean).length, 0);
+        assert.equal(pa.glyphs, cells, `${where} print: cells shown as ${c.booklet.symbols}`);
+        assert.equal(pb.glyphs, cells, `${where} Word: cells shown as ${c.booklet.symbols}`);
+      }
+      // The name line under the heading of each puzzle page, only there.
+      for (const [name, side] of [['print', pageWords], ['Word', word[i]]]) {
+        const named = side.ws.some((w) => key(w.text) === key('שם:'));
+        assert.equal(named, !!c.booklet.nameLine && !solution, `${where} ${name}: name line`);
+      }
       assert.ok(a.order.length > 0, `${where}: no boards found`);
       assert.deepEqual(b.order, a.order, `${where}: boards in reading order`);
       for (const [name, side] of [['print', a], ['Word', b]]) {

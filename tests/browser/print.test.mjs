@@ -6,6 +6,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp, launch, root, chromiumArgs } from './lib.mjs';
+import { GLYPHS } from './booklets.mjs';
 
 const out = join(root, 'tests', 'browser', 'out');
 const MM = 96 / 25.4;  // CSS pixels per millimetre
@@ -332,19 +333,27 @@ test('SB draws boards with the box classes, digits and labels the pages style', 
   const before = await page.evaluate(() => Object.getOwnPropertyNames(window));
   // The server puts the engine's level names into the script; here the test does.
   const names = { easy: 'קל', medium: 'בינוני', hard: 'קשה', expert: 'מומחה' };
-  const script = readFileSync(join(root, 'web', 'board.js'), 'utf8').replace('__LEVELNAMES__', JSON.stringify(names));
+  const script = readFileSync(join(root, 'web', 'board.js'), 'utf8').replace('__LEVELNAMES__', JSON.stringify(names))
+    .replace('__SYMBOLS__', JSON.stringify(GLYPHS));
   await page.addScriptTag({ content: script });
   const added = await page.evaluate((b) => Object.getOwnPropertyNames(window).filter((k) => !b.includes(k)), before);
   assert.deepEqual(added, ['SB'], 'the board script declares SB and nothing else');
 
-  const r = await page.evaluate(({ p9, p6 }) => {
+  const r = await page.evaluate(({ p9, p6, p4 }) => {
     const cells = (b) => [...b.children];
     const idx = (b, cls) => cells(b).filter((c) => c.classList.contains(cls)).map((c) => +c.dataset.i);
     const b9 = SB.board(p9), b6 = SB.board(p6, { solution: true, cls: 'mini' });
     const named = SB.board(p9, { label: 'סודוקו 3, קשה' }).getAttribute('aria-label');
     return {
       names: SB.NAMES,
-      shapes: [SB.shape(6), SB.shape(9), SB.shape(7), SB.shape('6'), SB.shape()],
+      shapes: [SB.shape(6), SB.shape(9), SB.shape(7), SB.shape('6'), SB.shape(), SB.shape(4), SB.shape('4')],
+      // Symbols change what a cell shows, not the grid: letters on a 9x9
+      // solution board, shapes on a 4x4 board with its boxes of 2 by 2.
+      letters9: cells(SB.board(p9, { solution: true, symbols: 'letters' })).map((c) => c.textContent).join(''),
+      lettersCls: SB.board(p9, { symbols: 'letters' }).className,
+      shapes4: cells(SB.board(p4, { symbols: 'shapes' })).map((c) => c.textContent || '-').join(''),
+      box4: cells(SB.board(p4)).map((c) => (c.classList.contains('bl') ? 'l' : '') + (c.classList.contains('bt') ? 't' : '') || '-'),
+      unknown: cells(SB.board(p6, { symbols: 'emoji' })).map((c) => c.textContent || '-').join(''),
       detached: b9.parentNode === null,
       class9: b9.className, class6: b6.className, classEmpty: SB.board(p9, { cls: '' }).className,
       role: b9.getAttribute('role'), named, label9: b9.getAttribute('aria-label'), label6: b6.getAttribute('aria-label'),
@@ -358,11 +367,11 @@ test('SB draws boards with the box classes, digits and labels the pages style', 
       sol6: cells(b6).map((c) => c.textContent).join(''),
       solCls6: cells(b6).map((c) => (c.classList.contains('given') ? 'g' : c.classList.contains('sol') ? 's' : '-')).join(''),
     };
-  }, { p9: puzzle(9, 1), p6: puzzle(6, 2) });
+  }, { p9: puzzle(9, 1), p6: puzzle(6, 2), p4: puzzle(4, 3) });
 
   assert.deepEqual(r.names, { easy: 'קל', medium: 'בינוני', hard: 'קשה', expert: 'מומחה' });
   assert.deepEqual(r.shapes, [{ n: 6, br: 2, bc: 3 }, { n: 9, br: 3, bc: 3 }, { n: 9, br: 3, bc: 3 },
-                              { n: 9, br: 3, bc: 3 }, { n: 9, br: 3, bc: 3 }]);
+                              { n: 9, br: 3, bc: 3 }, { n: 9, br: 3, bc: 3 }, { n: 4, br: 2, bc: 2 }, { n: 9, br: 3, bc: 3 }]);
   assert.equal(r.detached, true);
   assert.equal(r.class9, 'sb sb--9');
   assert.equal(r.class6, 'sb sb--6 mini');
@@ -385,5 +394,11 @@ test('SB draws boards with the box classes, digits and labels the pages style', 
   assert.equal(r.given9, p9.grid.filter(Boolean).join(''));
   assert.equal(r.sol6, p6.solution.join(''));
   assert.equal(r.solCls6, p6.grid.map((d) => (d ? 'g' : 's')).join(''));
+  const p4 = puzzle(4, 3);
+  assert.equal(r.letters9, p9.solution.map((d) => GLYPHS.letters[d - 1]).join(''));
+  assert.equal(r.lettersCls, 'sb sb--9 sy-letters');
+  assert.equal(r.shapes4, p4.grid.map((d) => (d ? GLYPHS.shapes[d - 1] : '-')).join(''));
+  assert.deepEqual(r.box4, ['-', '-', 'l', '-', '-', '-', 'l', '-', 't', 't', 'lt', 't', '-', '-', 'l', '-']);
+  assert.equal(r.unknown, p6.grid.map((d) => d || '-').join(''), 'an unknown set shows the digits');
   await page.close();
 });

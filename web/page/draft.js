@@ -14,9 +14,12 @@ function save() {
 function restore(d) {
   if (!d || typeof d !== "object") return;
   if (typeof d.title === "string") st.title = cutTitle(d.title);
-  if (d.size === 6 || d.size === 9) st.size = d.size;
+  if (typeof d.size === "number" && SIZES[d.size]) st.size = d.size;
   if (PERS.includes(d.per)) st.per = d.per;
   if (typeof d.sols === "boolean") st.sols = d.sols;
+  if (Object.hasOwn(SB.SYMBOLS, d.symbols)) st.symbols = d.symbols;
+  if (typeof d.nameLine === "boolean") st.nameLine = d.nameLine;
+  if (typeof d.showLevels === "boolean") st.showLevels = d.showLevels;
   if (Array.isArray(d.puzzles) && d.puzzles.every(okPuzzle)) st.puzzles = d.puzzles;
   if (d.counts && typeof d.counts === "object" && !Array.isArray(d.counts)) st.counts = d.counts;
 }

@@ -73,12 +73,18 @@ function openGame(i, fresh, outside) {
   $("gTitle").textContent = title;
   $("gBoard").setAttribute("aria-label", "לוח המשחק, " + title);
   $("gLevel").textContent = levelLabel(p);
-  const pad = $("gPad");
+  const pad = $("gPad"), sym = gameSymbols();
   pad.replaceChildren();
+  pad.dataset.n = String(G.n);
   for (let d = 1; d <= G.n; d++) {
-    const b = button("", String(d), () => enter(d));
+    const b = button("", SB.glyph(d, sym), () => enter(d));
     b.dataset.d = String(d);
     b.setAttribute("aria-keyshortcuts", String(d));
+    // Shapes and letters are typed with the digit keys: each key says its digit.
+    if (sym !== "digits") {
+      b.title = "מקש " + d;
+      b.append(el("small", "", String(d)));
+    }
     pad.append(b);
   }
   $("win").hidden = true;
@@ -144,8 +150,8 @@ function tick() {
 // The board is a grid of rows and cells for screen readers: the board keeps
 // the focus and points at the selected cell, whose name says what it holds.
 function drawGame() {
-  const n = G.n;
-  const b = SB.board({ size: n, grid: G.p.grid, solution: G.p.solution });
+  const n = G.n, sym = gameSymbols();
+  const b = SB.board({ size: n, grid: G.p.grid, solution: G.p.solution }, { symbols: sym });
   b.setAttribute("role", "none");
   b.removeAttribute("aria-label");
   const cells = [...b.children];
@@ -153,7 +159,7 @@ function drawGame() {
   for (let i = 0; i < cells.length; i++) {
     const c = cells[i];
     if (!isGiven(G, i)) {
-      c.textContent = G.cur[i] ? String(G.cur[i]) : "";
+      c.textContent = G.cur[i] ? SB.glyph(G.cur[i], sym) : "";
       if (G.cur[i]) c.classList.add(G.hinted[i] ? "hinted" : "mine");
       else if (G.notes[i]) c.append(notesGrid(G.notes[i], G.hintNotes[i]));
     }
@@ -195,20 +201,26 @@ function drawGame() {
 }
 
 function notesGrid(mask, fromHint) {
-  const g = el("div", fromHint ? "notes byhint" : "notes");
+  const g = el("div", fromHint ? "notes byhint" : "notes"), sym = gameSymbols();
   g.setAttribute("aria-hidden", "true");
-  for (let d = 1; d <= G.n; d++) g.append(el("span", "", mask & (1 << d) ? String(d) : ""));
+  for (let d = 1; d <= G.n; d++) g.append(el("span", "", mask & (1 << d) ? SB.glyph(d, sym) : ""));
   return g;
+}
+
+// The game shows the digits as the booklet does.
+function gameSymbols() {
+  return symbolsFor(st.puzzles);
 }
 
 // Spoken description of a cell, for people who cannot see the board.
 function cellText(i) {
   const n = G.n, v = G.cur[i];
-  let t = "שורה " + (Math.floor(i / n) + 1) + ", עמודה " + (i % n + 1) + ": " + (v ? v : "ריק");
+  const sym = gameSymbols();
+  let t = "שורה " + (Math.floor(i / n) + 1) + ", עמודה " + (i % n + 1) + ": " + (v ? SB.glyph(v, sym) : "ריק");
   if (isGiven(G, i)) t += ", נתון";
   else if (!v && G.notes[i]) {
     const ds = [];
-    for (let d = 1; d <= n; d++) if (G.notes[i] & (1 << d)) ds.push(d);
+    for (let d = 1; d <= n; d++) if (G.notes[i] & (1 << d)) ds.push(SB.glyph(d, sym));
     t += (G.hintNotes[i] ? ", טיוטה מהרמז " : ", טיוטה ") + ds.join(" ");
   }
   return t;

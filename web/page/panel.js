@@ -98,6 +98,30 @@ function syncControls() {
   for (const r of document.querySelectorAll('input[name="size"]')) r.checked = Number(r.value) === st.size;
   for (const r of document.querySelectorAll('input[name="per"]')) r.checked = Number(r.value) === st.per;
   $("sols").checked = st.sols;
+  $("nameLine").checked = st.nameLine;
+  $("showLevels").checked = st.showLevels;
+  syncSymbols();
+}
+
+// Shapes are offered for the small boards only: on 9×9 the choice falls back
+// to digits, and the note says why.
+function syncSymbols() {
+  const big = st.size > SHAPES_UP_TO, fell = big && st.symbols === "shapes";
+  if (fell) st.symbols = "digits";
+  for (const r of document.querySelectorAll('input[name="symbols"]')) {
+    r.checked = r.value === st.symbols;
+    if (r.value === "shapes") r.disabled = big;
+  }
+  $("shapesNote").hidden = !big;
+  return fell;
+}
+
+// A change of how the sheets look: saved, and shown in the view that is open
+// (the cards show the symbols too).
+function looks(cards) {
+  save();
+  if (tab === "pages") preview();
+  else if (cards) drawResults();
 }
 
 function wirePanel() {
@@ -109,6 +133,7 @@ function wirePanel() {
   for (const r of document.querySelectorAll('input[name="size"]')) {
     r.addEventListener("change", () => {
       st.size = Number(r.value);
+      if (syncSymbols()) looks(true);
       drawLevels();
       drawSum();
       drawStale();
@@ -121,6 +146,18 @@ function wirePanel() {
     drawCount();
     save();
     if (tab === "pages") preview();
+  });
+  $("symbols").addEventListener("change", (e) => {
+    st.symbols = e.target.value;
+    looks(true);
+  });
+  $("nameLine").addEventListener("change", (e) => {
+    st.nameLine = e.target.checked;
+    looks(false);
+  });
+  $("showLevels").addEventListener("change", (e) => {
+    st.showLevels = e.target.checked;
+    looks(false);
   });
   $("make").addEventListener("click", make);
 }

@@ -23,7 +23,8 @@ function iconButton(cls, icon, text, onClick) {
 
 function levelLabel(p) {
   const l = LVC[p.level] || LV[0];
-  return l.name + (p.size === 6 ? " · 6×6" : "");
+  const n = SB.shape(p.size).n;
+  return l.name + (n !== 9 ? " · " + n + "×" + n : "");
 }
 
 function givens(p) {
@@ -32,6 +33,9 @@ function givens(p) {
 
 // Cards whose puzzle "🔄 אחר" replaced since the batch was made: they carry a mark.
 let replaced = new Set();
+// Copies for a class, each with the puzzle it was made from: they carry a mark
+// too, and the panel's counts do not ask for them.
+const copyOf = new WeakMap();
 let countEl = null;
 
 function drawCount() {
@@ -46,6 +50,7 @@ function stale() {
   for (const l of levels()) if (count(l.id)) want[l.id] = count(l.id);
   const have = {};
   for (const p of st.puzzles) {
+    if (copyOf.has(p)) continue;
     if (SB.shape(p.size).n !== st.size) return true;
     have[p.level] = (have[p.level] || 0) + 1;
   }
@@ -153,6 +158,8 @@ function card(p, i) {
   pill.style.background = l.color + "22";
   lab.append(el("span", "", "סודוקו " + (i + 1)), pill);
   if (replaced.has(i)) lab.append(el("span", "fresh", "הוחלף"));
+  const from = copyOf.has(p) ? st.puzzles.indexOf(copyOf.get(p)) : -1;
+  if (from >= 0) lab.append(el("span", "fresh", "עותק של " + (from + 1)));
   lab.append(el("span", "giv", counted(givens(p), "given")));
   if (replaced.has(i)) c.classList.add("fresh");
   const acts = el("div", "acts");
@@ -162,7 +169,8 @@ function card(p, i) {
   other.title = "להחליף את הלוח הזה בלוח חדש באותה רמה";
   other.dataset.other = String(i);
   acts.append(play, other);
-  c.append(lab, SB.board(p, { label: "סודוקו " + (i + 1) + ", " + levelLabel(p) + ", " + counted(givens(p), "given") }), acts);
+  c.append(lab, SB.board(p, { symbols: symbolsFor(st.puzzles),
+    label: "סודוקו " + (i + 1) + ", " + levelLabel(p) + ", " + counted(givens(p), "given") }), acts);
   return c;
 }
 

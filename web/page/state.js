@@ -8,6 +8,9 @@ const st = {
   sols: true,
   puzzles: [],
   seed: 0,
+  symbols: "digits",
+  nameLine: false,
+  showLevels: true,
 };
 let tab = "cards";
 
@@ -34,9 +37,21 @@ function button(cls, text, onClick) {
   return b;
 }
 
-// The levels the current size offers: 6×6 has no expert.
+// The sizes the panel offers, each with how many of the levels (from easy)
+// it has: 6×6 no expert, 4×4 easy and medium only.
+const SIZES = { 9: 4, 6: 3, 4: 2 };
+
 function levels() {
-  return st.size === 6 ? LV.filter((l) => l.id !== "expert") : LV;
+  return LV.slice(0, SIZES[st.size] || LV.length);
+}
+
+// Shapes fit the small boards only; a booklet that holds a 9×9 board shows
+// digits where the panel asks for shapes.
+const SHAPES_UP_TO = SB.SYMBOLS.shapes.length;
+
+function symbolsFor(puzzles) {
+  if (st.symbols === "shapes" && puzzles.some((p) => SB.shape(p.size).n > SHAPES_UP_TO)) return "digits";
+  return st.symbols;
 }
 
 function count(id) {
@@ -53,7 +68,8 @@ function newSeed() {
 }
 
 function booklet() {
-  return { title: st.title, perPage: st.per, solutions: st.sols, puzzles: st.puzzles };
+  return { title: st.title, perPage: st.per, solutions: st.sols, puzzles: st.puzzles,
+    symbols: symbolsFor(st.puzzles), nameLine: st.nameLine, showLevels: st.showLevels };
 }
 
 // ---------- Counted words ----------
@@ -66,6 +82,7 @@ const WORDS = {
   mistake: ["טעות אחת", "טעויות"],
   hint: ["רמז אחד", "רמזים"],
   given: ["נתונה אחת", "נתונות"],
+  copy: ["עותק אחד", "עותקים"],
 };
 
 function counted(n, word) {
@@ -88,4 +105,5 @@ const SAY = {
   mistakes: (n) => "יש " + counted(n, "mistake") + ", " + (n === 1 ? "היא מסומנת" : "הן מסומנות") + " באדום",
   left: (n) => (n === 1 ? "נשארה משבצת אחת" : "נשארו " + n),
   hints: (n) => (n ? " · עם " + counted(n, "hint") : " · בלי רמזים!"),
+  copies: (n, of) => (n === 1 ? "נוסף עותק של סודוקו " + of : "נוספו " + n + " עותקים של סודוקו " + of) + " ✓",
 };

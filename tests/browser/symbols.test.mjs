@@ -1,0 +1,123 @@
+// Sheets for the youngest and for a class, the way a teacher makes them in the
+// page: shapes or letters instead of digits on the cards, in the game and in
+// the saved files; a name line; level labels left off; remembered in the draft.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { launch, startApp } from "./lib.mjs";
+import { openPage, closePage, record, makeBatch, boardDigits, cell, selected, waitToast } from "./ui-page.mjs";
+import { GLYPHS } from "./booklets.mjs";
+import { words, key } from "./pdf-words.mjs";
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+async function withApp(fn) {
+  let app = await startApp();
+  try {
+    assert.equal((await app.post("/api/accept")).status, 200);
+    await fn(app, (next) => { app = next; });
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+}
+
+const radio = (page, name, value) => page.locator(`label:has(input[name="${name}"][value="${value}"])`);
+const shown = (grid, set) => grid.map((v) => (v ? GLYPHS[set][v - 1] : ""));
+
+// Each keypad key: the glyph it enters and the digit key that types it.
+const keys = (page) => page.locator("#gPad button").evaluateAll((bs) => bs.map((b) => ({
+  glyph: [...b.childNodes].filter((x) => x.nodeType === 3).map((x) => x.textContent).join(""),
+  key: b.querySelector("small")?.textContent ?? "",
+})));
+
+async function saveAs(page, button) {
+  const reply = page.waitForResponse((r) => /\/api\/(pdf|docx)$/.test(r.url()), { timeout: 90000 });
+  await page.getByRole("button", { name: button, exact: true }).click();
+  const res = await reply;
+  assert.equal(res.status(), 200, await res.text());
+  const r = await res.json();
+  await waitToast(page, r.name);
+  return r;
+}
+
+test("shapes on a 6×6 card and in the game, typed with digit keys; the choice in the booklet and the draft", async () => {
+  await withApp(async (app, setApp) => {
+    let page = await openPage(browser, app);
+    await radio(page, "size", "6").click();
+    const [p] = await makeBatch(page, { easy: 1, medium: 0, hard: 0 });
+    // Digits until asked otherwise.
+    assert.deepEqual(await boardDigits(page, page.locator(".card .sb").first()), shown(p.grid, "digits"));
+    await radio(page, "symbols", "shapes").click();
+    assert.deepEqual(await boardDigits(page, page.locator(".card .sb").first()), shown(p.grid, "shapes"));
+
+    await page.locator(".card").first().getByRole("button", { name: "▶ לשחק" }).click();
+    await page.locator("#game").waitFor();
+    assert.deepEqual(await keys(page), GLYPHS.shapes.map((g, k) => ({ glyph: g, key: String(k + 1) })));
+    const empty = p.grid.indexOf(0);
+    await cell(page, empty).click();
+    assert.equal(await selected(page), empty);
+    await page.keyboard.press("3");
+    assert.equal((await cell(page, empty).textContent()).trim(), GLYPHS.shapes[2]);
+    // Notes show the shapes too.
+    await page.keyboard.press("3");
+    await page.keyboard.press("n");
+    await page.keyboard.press("2");
+    await page.keyboard.press("5");
+    assert.equal(await cell(page, empty).locator(".notes").textContent(), GLYPHS.shapes[1] + GLYPHS.shapes[4]);
+    await page.keyboard.press("n");
+    // The keypad enters the shape of its digit.
+    await page.locator('#gPad button[data-d="6"]').click();
+    assert.equal((await cell(page, empty).textContent()).trim(), GLYPHS.shapes[5]);
+    await page.keyboard.press("Escape");
+
+    await page.locator("#nameLine").check();
+    await page.locator("#showLevels").uncheck();
+    const sent = record(page, "/api/docx");
+    const word = await saveAs(page, "Word");
+    const b = JSON.parse(sent[0]);
+    assert.deepEqual([b.symbols, b.nameLine, b.showLevels], ["shapes", true, false]);
+    assert.ok(word.name.endsWith(".docx"));
+    await page.waitForTimeout(700);  // the draft is saved 400 ms after the last change
+    await closePage(page);
+
+    setApp(app = await app.restart());
+    page = await openPage(browser, app);
+    assert.ok(await page.locator('input[name="symbols"][value="shapes"]').isChecked());
+    assert.ok(await page.locator("#nameLine").isChecked());
+    assert.ok(!(await page.locator("#showLevels").isChecked()));
+    assert.deepEqual(await boardDigits(page, page.locator(".card .sb").first()), shown(p.grid, "shapes"));
+    // 9×9 has no shapes: the choice falls back to digits and says why.
+    assert.ok(await page.locator("#shapesNote").isHidden());
+    await radio(page, "size", "9").click();
+    assert.ok(await page.locator('input[name="symbols"][value="shapes"]').isDisabled());
+    assert.ok(await page.locator('input[name="symbols"][value="digits"]').isChecked());
+    assert.ok(await page.locator("#shapesNote").isVisible());
+    await closePage(page);
+  });
+});
+
+test("a 9×9 letters booklet with a name line and no levels, saved as PDF", async () => {
+  await withApp(async (app) => {
+    const page = await openPage(browser, app);
+    await page.locator("#title").fill("אותיות");
+    const puzzles = await makeBatch(page, { easy: 1, medium: 1, hard: 0, expert: 0 });
+    await radio(page, "symbols", "letters").click();
+    assert.deepEqual(await boardDigits(page, page.locator(".card .sb").nth(1)), shown(puzzles[1].grid, "letters"));
+    await page.locator("#nameLine").check();
+    await page.locator("#showLevels").uncheck();
+    const pdf = await saveAs(page, "PDF");
+    const [first, solutions] = words(pdf.path);
+    // Readers store Hebrew in logical or visual order: words compare by their letters.
+    const texts = (p) => p.ws.map((w) => key(w.text));
+    assert.ok(texts(first).includes(key("שם:")), "the name line");
+    assert.ok(!texts(solutions).includes(key("שם:")), "no name line on the solution sheet");
+    for (const level of ["קל", "בינוני"]) assert.ok(!texts(first).includes(key(level)), level);
+    // Every given of both boards is its letter, and no digit stands in a board.
+    const letters = texts(first).filter((t) => GLYPHS.letters.includes(t)).length;
+    assert.equal(letters, puzzles.reduce((n, p) => n + p.grid.filter(Boolean).length, 0));
+    assert.ok(!texts(first).some((t) => /^[1-9]$/.test(t) && !["1", "2"].includes(t)));
+    await closePage(page);
+  });
+});
