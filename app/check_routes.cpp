@@ -18,8 +18,6 @@ using nlohmann::json;
 // and a board whose givens already break the rules.
 constexpr const char* kBadCheck = "הלוח שנשלח לבדיקה לא תקין";
 constexpr const char* kRepeated = "אותה ספרה מופיעה פעמיים באותה שורה, עמודה או ריבוע";
-// One grid of 81 small numbers, with room for white space.
-constexpr std::size_t kCheckLimit = 4096;
 
 struct CheckRequest {
   std::int64_t Size = 0;

@@ -19,7 +19,6 @@ using nlohmann::json;
 
 // The one answer to every refused batch.
 constexpr const char* kBadBatch = "בחרו כמה סודוקו ליצור (עד 60)";
-constexpr std::size_t kBatchLimit = 65536;
 constexpr std::size_t kMaxItems = 60;
 // Item i is made from the batch seed plus i times this prime.
 constexpr std::uint64_t kSeedStep = 104729;

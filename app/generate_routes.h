@@ -10,6 +10,9 @@
 
 namespace kv {
 
+// The most of a batch request's body that is read.
+inline constexpr std::size_t kBatchLimit = 65536;
+
 struct BatchRequest {
   std::int64_t Size = 0;
   std::vector<std::string> Items;

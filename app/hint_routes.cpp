@@ -17,8 +17,6 @@ using nlohmann::json;
 
 // The one answer to every refused request.
 constexpr const char* kBadHint = "לא הצלחנו למצוא רמז";
-// Three grids of 81 small numbers fit many times over.
-constexpr std::size_t kHintLimit = 16384;
 
 struct HintRequest {
   std::int64_t Size = 0;

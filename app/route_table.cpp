@@ -7,31 +7,39 @@
 #include "app/hint_routes.h"
 #include "app/page_routes.h"
 #include "app/settings_routes.h"
+#include "model/booklet.h"
 #include "output/templates.h"
 #include "web/assets.h"
 
 #include <thread>
 
 namespace kv {
+namespace {
+// The rows that read no body still get the page's empty object "{}".
+constexpr std::size_t kNoBody = 1024;
+}  // namespace
 
 std::vector<Route> routeTable(App& app) {
   std::vector<Route> t;
   // The pages are filled once, with this run's token.
   t.push_back(Route{"/", mainPage(app, fill(app.token, assets::mainTemplate)), nullptr});
   t.push_back(Route{"/print", printPage(app, fill(app.token, assets::printTemplate)), nullptr});
-  auto api = [&](const char* path, ApiHandler h) { t.push_back(Route{path, nullptr, std::move(h)}); };
-  api("/api/state", stateApi(app));
-  api("/api/ping", pingApi());
+  // Each API row with the most body it takes; a longer one is refused unread.
+  auto api = [&](const char* path, std::size_t bodyLimit, ApiHandler h) {
+    t.push_back(Route{path, nullptr, std::move(h), bodyLimit});
+  };
+  api("/api/state", kNoBody, stateApi(app));
+  api("/api/ping", kNoBody, pingApi());
   // The processors are counted once, here at start.
-  api("/api/generate", generateApi(std::thread::hardware_concurrency()));
-  api("/api/hint", hintApi());
-  api("/api/check", checkApi());
-  api("/api/accept", acceptApi(app));
-  api("/api/draft", draftApi(app));
-  api("/api/print", printApi(app));
-  api("/api/docx", exportApi(app, "docx"));
-  api("/api/pdf", exportApi(app, "pdf"));
-  api("/api/open", openApi(app));
+  api("/api/generate", kBatchLimit, generateApi(std::thread::hardware_concurrency()));
+  api("/api/hint", kHintLimit, hintApi());
+  api("/api/check", kCheckLimit, checkApi());
+  api("/api/accept", kNoBody, acceptApi(app));
+  api("/api/draft", kDraftLimit, draftApi(app));
+  api("/api/print", kBookletLimit, printApi(app));
+  api("/api/docx", kBookletLimit, exportApi(app, "docx"));
+  api("/api/pdf", kBookletLimit, exportApi(app, "pdf"));
+  api("/api/open", kOpenLimit, openApi(app));
   return t;
 }
 

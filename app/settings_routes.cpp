@@ -11,8 +11,6 @@
 namespace kv {
 namespace {
 
-constexpr std::size_t kDraftLimit = 256 * 1024;
-constexpr std::size_t kOpenLimit = 4096;
 constexpr const char* kForbidden = "forbidden";
 
 // Writes the newest settings. Saves are serialised and each one writes what is

@@ -7,7 +7,6 @@
 // clock, so that other programs on a busy machine do not count against them;
 // the batch figures go through the real HTTP route of an in-process server,
 // which uses every processor, and are wall-clock times.
-#include <httplib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 
 #include "app/instance.h"
 #include "base/json.h"
+#include "bench/client.h"
 #include "bench/scratch.h"
 #include "engine/generate.h"
 #include "engine/grade.h"
@@ -155,9 +155,7 @@ ordered_json batches(int runs) {
     return nullptr;
   }
   inst->start([] {});
-  httplib::Client cli("127.0.0.1", inst->app().port);
-  cli.set_read_timeout(300, 0);
-  const httplib::Headers headers{{"X-Token", inst->app().token}};
+  kvbench::Conn cli(inst->app().port);
 
   const char* mix[] = {"easy", "easy", "medium", "medium", "hard", "expert"};  // the page's start counts
   struct Batch {
@@ -174,9 +172,9 @@ ordered_json batches(int runs) {
     for (int run = 0; run < runs; ++run) {
       const ordered_json body{{"size", 9}, {"items", b.items}, {"seed", 1000003LL * (run + 1)}};
       const auto t = Clock::now();
-      auto res = cli.Post("/api/generate", headers, body.dump(), "application/json");
+      const int status = cli.call(kvbench::post(inst->app().port, inst->app().token, "/api/generate", body.dump()));
       ms.push_back(secondsSince(t) * 1e3);
-      if (!res || res->status != 200) {
+      if (status != 200) {
         std::printf("batch failed\n");
         return nullptr;
       }

@@ -2,7 +2,9 @@
 // http/server.cpp, so handlers are plain functions over these two records.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@ namespace kv {
 struct Body {
   std::string bytes;       // at most the limit asked for
   bool overLimit = false;  // the body went on past the limit (the rest was drained)
+  bool failed = false;     // cut short, badly framed or too slow: the server answers the request itself
 };
 
 struct Request {
@@ -22,6 +25,9 @@ struct Request {
   std::string query;   // raw query string, without "?"
   std::vector<std::pair<std::string, std::string>> headers;
   std::vector<std::pair<std::string, std::string>> params;  // decoded query keys
+  // The body's declared length, known from the head; none for a chunked body,
+  // whose length shows only as it is read.
+  std::optional<std::uint64_t> bodyLength = 0;
   // Reads the body once, keeping at most `limit` bytes.
   std::function<Body(std::size_t limit)> readBody = [](std::size_t) { return Body{}; };
 
@@ -38,6 +44,13 @@ struct Response {
   void remove(const std::string& name);
   std::string get(const std::string& name) const;
 };
+
+// The replies that the server and the router make themselves, before or
+// instead of a route; the page shows the text of a reply that fails.
+inline constexpr const char* kBadRequestText = "הבקשה הגיעה פגומה ולא טופלה. נסו שוב.";
+inline constexpr const char* kTooLargeText = "הבקשה גדולה מדי ולא טופלה.";
+inline constexpr const char* kTooSlowText = "הבקשה הגיעה לאט מדי ולא טופלה. נסו שוב.";
+inline constexpr const char* kBusyText = "התוכנה עסוקה מדי כרגע. נסו שוב בעוד רגע.";
 
 using Handler = std::function<void(Request&, Response&)>;
 // A guarded API handler writes its reply with `reply` and returns none, or

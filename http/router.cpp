@@ -4,11 +4,23 @@
 
 namespace kv {
 
-Handler guard(const GuardKeys& keys, ApiHandler h) {
-  return [keys, h = std::move(h)](Request& r, Response& w) {
+Handler guard(const GuardKeys& keys, ApiHandler h, std::size_t bodyLimit) {
+  return [keys, h = std::move(h), bodyLimit](Request& r, Response& w) {
     if (!constantTimeEqual(r.header("X-Token"), keys.token)) return textError(w, "forbidden", 403);
     if (r.method != "POST") return textError(w, "method", 405);
     if (keys.contact) keys.contact();
+    // The body is read whole before the handler runs, so a handler never acts
+    // on one cut short; the server answers for a body it could not read.
+    const Body body = r.readBody(bodyLimit);
+    if (body.failed) return;
+    r.readBody = [body](std::size_t limit) {
+      Body b = body;
+      if (b.bytes.size() > limit) {
+        b.bytes.resize(limit);
+        b.overLimit = true;
+      }
+      return b;
+    };
     if (Error err = h(r, w)) {
       w = Response{};
       textError(w, *err, 400);
@@ -18,7 +30,8 @@ Handler guard(const GuardKeys& keys, ApiHandler h) {
 
 Handler makeRouter(int port, const GuardKeys& keys, std::vector<Route> routes) {
   std::map<std::string, Handler> table;
-  for (auto& row : routes) table[row.path] = row.api ? guard(keys, std::move(row.api)) : std::move(row.plain);
+  for (auto& row : routes)
+    table[row.path] = row.api ? guard(keys, std::move(row.api), row.bodyLimit) : std::move(row.plain);
   Handler fallback =
       table.count("/") ? table["/"] : Handler([](Request&, Response& w) { textError(w, "404 page not found", 404); });
   const std::string ours = ":" + std::to_string(port);

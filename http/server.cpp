@@ -1,22 +1,34 @@
-// The only place that knows cpp-httplib. The library parses request heads and
-// writes replies; this file owns the sockets around it: how long a connection
-// may take to send a head, how many connections are served at once, how a body
-// is read, and which methods and headers reach the library at all.
+// The only place that knows the HTTP library, Boost.Beast over Asio sockets.
+// Beast parses heads and bodies and writes replies; this file decides how long
+// each may take, how many connections are served at once, and how much of a
+// body is kept. Each connection's socket is non-blocking and served by a thread
+// of its own, which waits on it with a deadline.
 #include "http/server.h"
 
-#include <httplib.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/string_body.hpp>
 #ifndef _WIN32
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #endif
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
+#include <cerrno>
 #include <condition_variable>
-#include <cstring>
+#include <csignal>
+#include <limits>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -25,320 +37,142 @@
 namespace kv {
 namespace {
 
+namespace net = boost::asio;
+namespace http = boost::beast::http;
+using tcp = net::ip::tcp;
+using boost::system::error_code;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// How long a connection may sit idle before its next request, and how long a
-// body or a reply may stall before the connection is given up.
+// How long a kept-alive connection may wait for the first byte of its next request.
 constexpr milliseconds kIdle{5000};
-constexpr milliseconds kStall{5000};
+// A reply, however large, is sent within this time or the connection is given up.
+constexpr milliseconds kSendTimeout{10000};
+// After a refusal the connection reads and throws away what the client still
+// sends, up to this much for this long, so that the close does not reset the
+// connection before the client has read the reply.
+constexpr milliseconds kLinger{1000};
+constexpr std::size_t kLingerBytes = 1 << 20;
 // A head larger than this is not a request from our page.
-constexpr std::size_t kMaxHead = 64 * 1024;
-// Bodies beyond this are not worth reading; the connection is dropped instead.
+constexpr std::size_t kMaxHead = 16 * 1024;
+// Read in pieces of this size; the connection's buffer holds at most kBuffer.
+constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kBuffer = 64 * 1024;
+// A body that a route does not read is thrown away when this much at most is
+// left of it, so the connection can go on; a longer one ends the connection.
+constexpr std::uint64_t kLeftover = 64 * 1024;
+// A route without a limit of its own (one that reads its body itself) has the
+// rest of a body beyond what it keeps thrown away up to this; a longer body is
+// answered 413.
 constexpr std::uint64_t kDrainCap = 64u << 20;
-// Replies are sent in one piece when they fit.
-constexpr std::size_t kOutBuffer = 64 * 1024;
+// A browser expects a kept-alive connection to end some time.
+constexpr int kMaxRequests = 1000;
 
-// The short texts of the replies the server makes itself.
-constexpr const char* kBadRequest = "bad request";
-constexpr const char* kTooLarge = "too large";
 constexpr const char* kInternal = "internal error";
-constexpr std::string_view kBusyReply =
-    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
-    "Content-Length: 5\r\nConnection: close\r\n\r\nbusy\n";
 
-// 1 ready, 0 timed out, -1 failed.
-int waitFor(socket_t s, short events, milliseconds wait) {
+using Parser = http::request_parser<http::buffer_body>;
+
+// Waits until the socket is ready to read (or to write) or the deadline passes.
+bool ready(tcp::socket& s, bool write, Clock::time_point deadline) {
   pollfd p{};
-  p.fd = s;
-  p.events = events;
-  const int ms = static_cast<int>(std::max<milliseconds::rep>(wait.count(), 0));
+  p.fd = s.native_handle();
+  p.events = write ? POLLOUT : POLLIN;
+  while (true) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
 #ifdef _WIN32
-  const int n = WSAPoll(&p, 1, ms);
+    const int n = WSAPoll(&p, 1, static_cast<int>(left));
+    if (n != 0) return n > 0;
 #else
-  int n;
-  do n = ::poll(&p, 1, ms);
-  while (n < 0 && errno == EINTR);
+    const int n = ::poll(&p, 1, static_cast<int>(left));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
 #endif
-  return n > 0 ? 1 : n;
+  }
 }
 
-long recvSome(socket_t s, char* p, std::size_t n) {
+bool wouldBlock(const error_code& ec) { return ec == net::error::would_block || ec == net::error::try_again; }
+
+void shutBoth(tcp::socket::native_handle_type fd) {
 #ifdef _WIN32
-  return ::recv(s, p, static_cast<int>(std::min<std::size_t>(n, 1 << 30)), 0);
+  ::shutdown(fd, SD_BOTH);
 #else
-  ssize_t r;
-  do r = ::recv(s, p, n, 0);
-  while (r < 0 && errno == EINTR);
+  ::shutdown(fd, SHUT_RDWR);
+#endif
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// %XX escapes decoded; in a query, '+' is a space.
+std::string decoded(std::string_view s, bool query) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
+      i += 2;
+    } else {
+      out += query && s[i] == '+' ? ' ' : s[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> queryParams(std::string_view q) {
+  std::vector<std::pair<std::string, std::string>> params;
+  while (!q.empty()) {
+    const std::size_t amp = q.find('&');
+    const std::string_view item = q.substr(0, amp);
+    q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
+    if (item.empty()) continue;
+    const std::size_t eq = item.find('=');
+    params.emplace_back(decoded(item.substr(0, eq), true),
+                        eq == std::string_view::npos ? "" : decoded(item.substr(eq + 1), true));
+  }
+  return params;
+}
+
+Request toRequest(const Parser& p) {
+  const auto& in = p.get();
+  Request r;
+  r.method = std::string(in.method_string());
+  const std::string_view target(in.target().data(), in.target().size());
+  const std::size_t q = target.find('?');
+  r.path = decoded(target.substr(0, q), false);
+  if (q != std::string_view::npos) {
+    r.query = std::string(target.substr(q + 1));
+    r.params = queryParams(r.query);
+  }
+  for (const auto& f : in) r.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+  if (p.chunked())
+    r.bodyLength.reset();
+  else
+    r.bodyLength = p.content_length().value_or(0);
   return r;
-#endif
 }
 
-long sendSome(socket_t s, const char* p, std::size_t n) {
-#ifdef _WIN32
-  return ::send(s, p, static_cast<int>(std::min<std::size_t>(n, 1 << 30)), 0);
-#else
-  ssize_t r;
-  do r = ::send(s, p, n, MSG_NOSIGNAL);  // a vanished client is an error, not a signal
-  while (r < 0 && errno == EINTR);
-  return r;
-#endif
+// A line that ends in a line feed alone: the parser would wait for a proper end
+// of the head that never comes.
+bool bareLineFeed(std::string_view head) {
+  for (std::size_t i = head.find('\n'); i != std::string_view::npos; i = head.find('\n', i + 1))
+    if (i == 0 || head[i - 1] != '\r') return true;
+  return false;
 }
 
-// A reply is often written in two pieces (head, then body); with Nagle's
-// algorithm on, the second waits for the client's delayed acknowledgement.
-void noDelay(socket_t s) {
-  int yes = 1;
-  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
+// The refusal of a connection beyond the cap, written whole before it is needed.
+const std::string& busyReply() {
+  static const std::string reply = [] {
+    const std::string body = std::string(kBusyText) + "\n";
+    return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  }();
+  return reply;
 }
-
-// No SO_REUSEPORT (Linux) and no shared binding (Windows): a second instance must
-// fail to bind, which is how it knows that one already runs.
-void exclusiveSocket(socket_t sock) {
-  int yes = 1;
-#ifdef _WIN32
-  setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<char*>(&yes), sizeof(yes));
-#else
-  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<void*>(&yes), sizeof(yes));
-#endif
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-bool isToken(std::string_view s) {
-  static const std::string_view extra = "!#$%&'*+-.^_`|~";
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || extra.find(c) != std::string_view::npos;
-  });
-}
-
-// A plain decimal number within 64 bits, nothing else.
-std::optional<std::uint64_t> decimal(std::string_view s) {
-  if (s.empty() || s.size() > 19) return std::nullopt;
-  std::uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return v;
-}
-
-// A request body as read before its route runs.
-struct WholeBody {
-  int status = 200;  // 400 cut short or badly framed, 413 beyond the drain cap
-  std::string kept;  // at most kMaxBody bytes
-  std::uint64_t total = 0;
-};
-
-// One accepted connection, as the library's stream. Reads serve the bytes
-// already taken in first; writes are gathered and sent when the reply is done,
-// when the buffer fills, or before the connection waits to read.
-class Connection : public httplib::Stream {
- public:
-  Connection(socket_t s, milliseconds headerTimeout) : sock_(s), headerTimeout_(headerTimeout) {}
-
-  bool is_readable() const override { return pos_ < in_.size() || waitFor(sock_, POLLIN, kStall) > 0; }
-  // Writes are buffered; whether the client still reads shows when they are sent.
-  // A client that closed its own side after the request still gets the reply.
-  bool is_writable() const override { return true; }
-
-  ssize_t read(char* p, std::size_t n) override {
-    if (pos_ == in_.size()) {
-      if (!flush()) return -1;
-      const long got = fill(Clock::now() + kStall);
-      if (got <= 0) return got;
-    }
-    const std::size_t k = std::min(n, in_.size() - pos_);
-    std::memcpy(p, in_.data() + pos_, k);
-    pos_ += k;
-    return static_cast<ssize_t>(k);
-  }
-
-  ssize_t write(const char* p, std::size_t n) override {
-    out_.append(p, n);
-    if (out_.size() >= kOutBuffer && !flush()) return -1;
-    return static_cast<ssize_t>(n);
-  }
-
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    httplib::detail::get_remote_ip_and_port(sock_, ip, port);
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    httplib::detail::get_local_ip_and_port(sock_, ip, port);
-  }
-  socket_t socket() const override { return sock_; }
-
-  bool flush() {
-    for (std::size_t sent = 0; sent < out_.size();) {
-      if (waitFor(sock_, POLLOUT, kStall) <= 0) return false;
-      const long n = sendSome(sock_, out_.data() + sent, out_.size() - sent);
-      if (n <= 0) return false;
-      sent += static_cast<std::size_t>(n);
-    }
-    out_.clear();
-    return true;
-  }
-
-  // Waits for the next request and takes in its whole head: the first byte
-  // within the idle time, the rest within the head deadline from that byte.
-  // The library's own read timeout restarts with every byte, so a head
-  // trickled a byte at a time would hold the connection forever.
-  bool nextHead() {
-    in_.erase(0, pos_);
-    pos_ = 0;
-    if (in_.empty() && fill(Clock::now() + kIdle) <= 0) return false;
-    const auto deadline = Clock::now() + headerTimeout_;
-    std::size_t end, searched = 0;
-    // The library ends a head at the first empty line after a line feed.
-    while ((end = in_.find("\n\r\n", searched)) == std::string::npos) {
-      searched = in_.size() < 2 ? 0 : in_.size() - 2;
-      if (in_.size() > kMaxHead || fill(deadline) <= 0) return false;
-    }
-    rewriteHead(end + 3);
-    return true;
-  }
-
-  // The body of the request whose head the library has just parsed, read whole.
-  WholeBody readBody(const httplib::Request& in) {
-    WholeBody b;
-    auto take = [&](const char* p, std::size_t n) {
-      if (b.kept.size() < kMaxBody) b.kept.append(p, std::min(n, kMaxBody - b.kept.size()));
-      b.total += n;
-      return b.total <= kDrainCap;
-    };
-    const std::size_t lengths = in.get_header_value_count("Content-Length");
-    if (in.has_header("Transfer-Encoding")) {
-      // One framing only: a body with both could be read two ways.
-      if (lengths > 0 || !sameText(in.get_header_value("Transfer-Encoding"), "chunked")) return fail(400);
-      const bool ok = httplib::detail::read_content_chunked(
-          *this, [&](const char* p, std::size_t n, std::uint64_t, std::uint64_t) { return take(p, n); });
-      if (!ok) return fail(b.total > kDrainCap ? 413 : 400);
-      return b;
-    }
-    if (lengths == 0) return b;
-    // Every Content-Length must be the same plain number: -1, 2^64 or "5, 6" is refused.
-    const auto length = decimal(in.get_header_value("Content-Length", 0));
-    for (std::size_t i = 1; i < lengths; ++i)
-      if (!length || decimal(in.get_header_value("Content-Length", i)) != length) return fail(400);
-    if (!length) return fail(400);
-    if (*length > kDrainCap) return fail(413);
-    char buf[16384];
-    while (b.total < *length) {
-      const ssize_t n = read(buf, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, *length - b.total)));
-      if (n <= 0) return fail(400);  // the body ended before its declared length
-      take(buf, static_cast<std::size_t>(n));
-    }
-    return b;
-  }
-
-  std::string method;       // the request's own method, when the library would refuse it
-  bool closeAfter = false;  // the connection cannot carry another request
-
- private:
-  // Takes in what arrives before the deadline: the byte count, 0 at the end of
-  // the stream, -1 on timeout or failure.
-  long fill(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0 || waitFor(sock_, POLLIN, left) <= 0) return -1;
-    char buf[16384];
-    const long n = recvSome(sock_, buf, sizeof buf);
-    if (n > 0) in_.append(buf, static_cast<std::size_t>(n));
-    return n < 0 ? -1 : n;
-  }
-
-  WholeBody fail(int status) {
-    closeAfter = true;
-    WholeBody b;
-    b.status = status;
-    return b;
-  }
-
-  // The library knows ten methods and answers every other one with 400; ours
-  // go to the router, which answers them by its own rules. Nor does the program
-  // serve parts of replies: a Range header is dropped before the library sees it.
-  void rewriteHead(std::size_t end) {
-    static const std::set<std::string, std::less<>> known{"GET",     "HEAD",    "POST",  "PUT",   "DELETE",
-                                                          "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"};
-    std::string head = in_.substr(0, end);
-    method.clear();
-    const std::size_t sp = head.find(' ');
-    if (sp != std::string::npos) {
-      std::string m = head.substr(0, sp);
-      if (!known.count(m) && isToken(m)) {
-        method = m;
-        head.replace(0, sp, "GET");
-      }
-    }
-    std::size_t p = head.find('\n') + 1;
-    std::string out = head.substr(0, p);
-    while (p < head.size()) {
-      std::size_t q = head.find('\n', p);
-      q = q == std::string::npos ? head.size() : q + 1;
-      const std::string_view line(head.data() + p, q - p);
-      if (!sameText(line.substr(0, 6), "range:")) out.append(line);
-      p = q;
-    }
-    in_.replace(0, end, out);
-  }
-
-  socket_t sock_;
-  milliseconds headerTimeout_;
-  std::string in_;
-  std::size_t pos_ = 0;
-  std::string out_;
-};
-
-// The connection the current thread serves; each connection has a thread of its own.
-thread_local Connection* tConnection = nullptr;
-// Set while the accepting thread refuses a connection it has no thread for.
-thread_local bool tRefuse = false;
-
-// One thread per connection, up to a cap. The library's fixed pool stalls when a
-// browser holds keep-alive connections open while a long request (a batch, a
-// PDF) runs. Beyond the cap, or when no thread can be started, the connection
-// is refused on the accepting thread.
-class ThreadPerConnection : public httplib::TaskQueue {
- public:
-  explicit ThreadPerConnection(int cap) : cap_(cap) {}
-
-  void enqueue(std::function<void()> fn) override {
-    if (start(fn)) return;
-    tRefuse = true;
-    fn();
-    tRefuse = false;
-  }
-  // The server object must outlive every connection thread.
-  void shutdown() override {
-    std::unique_lock<std::mutex> lk(mu_);
-    done_.wait(lk, [&] { return running_ == 0; });
-  }
-
- private:
-  bool start(const std::function<void()>& fn) {
-    std::lock_guard<std::mutex> lk(mu_);
-    if (running_ >= cap_) return false;
-    try {
-      std::thread([this, fn] {
-        fn();
-        std::lock_guard<std::mutex> g(mu_);
-        if (--running_ == 0) done_.notify_all();
-      }).detach();
-    } catch (const std::system_error&) {
-      return false;
-    }
-    ++running_;
-    return true;
-  }
-
-  std::mutex mu_;
-  std::condition_variable done_;
-  int cap_;
-  int running_ = 0;
-};
 
 // Each connection takes a descriptor: the cap stays below the process's limit
 // (raised towards what the cap needs where the system allows), so that the
@@ -361,151 +195,384 @@ int connectionCap(int wanted) {
 #endif
 }
 
-Request convert(const httplib::Request& in, const std::string& method) {
-  Request r;
-  r.method = method.empty() ? in.method : method;
-  r.path = in.path;
-  auto q = in.target.find('?');
-  if (q != std::string::npos) r.query = in.target.substr(q + 1);
-  for (auto& h : in.headers) r.headers.emplace_back(h.first, h.second);
-  for (auto& p : in.params) r.params.emplace_back(p.first, p.second);
-  return r;
-}
-
-void send(const Response& w, httplib::Response& out) {
-  out.status = w.status;
-  std::string type;
-  for (auto& [k, v] : w.headers) {
-    if (k == "Content-Type")
-      type = v;  // handlers set it under this name
-    else
-      out.set_header(k, v);
-  }
-  out.set_content(w.body, type.empty() ? "text/plain" : type);
-}
-
-void internalError(httplib::Response& out) {
-  out = httplib::Response{};
-  Response w;
-  textError(w, kInternal, 500);
-  send(w, out);
-}
-
-// The library with its connections served by Connection.
-class Listener : public httplib::Server {
+// One accepted connection, served on its own thread: requests one after the
+// other until the client ends, a deadline passes or a request cannot be framed.
+class Connection {
  public:
-  explicit Listener(HttpLimits limits) : limits_(limits) {}
-  HttpLimits limits_;
+  Connection(tcp::socket& sock, const HttpLimits& limits) : sock_(sock), limits_(limits) {}
+
+  void serve(const Handler& dispatch, const std::atomic<bool>& stopping) {
+    for (int left = kMaxRequests; left > 0 && !stopping; --left) {
+      Parser parser;
+      parser.header_limit(kMaxHead);
+      // The route's limit and the drain cap are kept here. (No limit is asked
+      // as the largest one: this version's parser takes "none" for a limit of 0
+      // where the length is declared.)
+      parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+      p_ = &parser;
+      const Head head = readHead();
+      if (head == Head::gone) return;
+      if (head == Head::bad) return refuse(400, kBadRequestText);
+      // No route takes a body this long, whoever sends it.
+      if (parser.content_length().value_or(0) > kDrainCap) return refuse(413, kTooLargeText);
+      if (!answer(dispatch, left == 1)) return;
+    }
+  }
+
+  // Ends the connection; what the client still sends is read and thrown away
+  // for a moment first, so the reply is not lost to a reset.
+  void close(bool linger) {
+    error_code ec;
+    sock_.shutdown(tcp::socket::shutdown_send, ec);
+    if (linger) {
+      const auto until = Clock::now() + kLinger;
+      char sink[kReadChunk];
+      for (std::size_t thrown = 0; thrown < kLingerBytes && ready(sock_, false, until);) {
+        const std::size_t n = sock_.read_some(net::buffer(sink), ec);
+        if (ec && !wouldBlock(ec)) break;
+        thrown += n;
+      }
+    }
+    sock_.close(ec);
+  }
 
  private:
-  bool process_and_close_socket(socket_t sock) override {
-    if (tRefuse) {
-      sendSome(sock, kBusyReply.data(), kBusyReply.size());
-    } else {
-      noDelay(sock);
-      serveConnection(sock);
+  enum class Head { ok, gone, bad };
+  enum class Got { data, end, late };
+  // How reading a body stopped.
+  enum class BodyEnd { done, capped, cut, late, bad };
+
+  // Waits for the next request and reads its whole head: the first byte within
+  // the idle time, the rest within the head deadline from that byte.
+  Head readHead() {
+    if (buf_.size() == 0 && fill(Clock::now() + kIdle) != Got::data) return Head::gone;
+    const auto deadline = Clock::now() + limits_.headerTimeout;
+    while (true) {
+      error_code ec;
+      buf_.consume(p_->put(buf_.data(), ec));
+      if (!ec && p_->is_header_done()) break;
+      if (ec != http::error::need_more) return Head::bad;
+      const auto data = buf_.data();
+      if (bareLineFeed(std::string_view(static_cast<const char*>(data.data()), data.size()))) return Head::bad;
+      if (fill(deadline) != Got::data) return Head::gone;
     }
-    httplib::detail::shutdown_socket(sock);
-    httplib::detail::close_socket(sock);
+    bodyDeadline_ = Clock::now() + limits_.bodyTimeout;
+    body_.reset();
+    failed_ = 0;
+    total_ = 0;
+    continued_ = false;
+    // One framing only, and only the one we read: a body that could be read two
+    // ways, or one in an encoding other than chunked, is refused.
+    const auto& in = *p_;
+    if (in.get().count(http::field::transfer_encoding) > 0 && !in.chunked()) return Head::bad;
+    return Head::ok;
+  }
+
+  // Runs the route and sends its reply; false when the connection ends.
+  bool answer(const Handler& dispatch, bool last) {
+    Request r = toRequest(*p_);
+    r.readBody = [this](std::size_t limit) { return readBody(limit); };
+    Response w;
+    try {
+      dispatch(r, w);
+    } catch (...) {
+      w = Response{};
+      textError(w, kInternal, 500);
+    }
+    if (failed_ != 0) {
+      // The body could not be read: whatever the route made of it is dropped.
+      refuse(failed_, failed_ == 413 ? kTooLargeText : failed_ == 408 ? kTooSlowText : kBadRequestText);
+      return false;
+    }
+    // A body the route did not read is thrown away after the reply when little
+    // of it is left; otherwise, or when the client waits to be asked for it,
+    // the connection ends with the reply.
+    const bool unread = !p_->is_done();
+    const auto length = p_->content_length_remaining();
+    const bool expecting = unread && !continued_ && expectsContinue();
+    bool keep = !last && p_->get().keep_alive() && !expecting && (!unread || !length || *length <= kLeftover);
+    if (!send(w, r.method == "HEAD", keep)) return false;
+    if (keep && unread) keep = pull(nullptr, 0, kLeftover) == BodyEnd::done;
+    if (!keep) close(unread);
+    // What the request held is let go before the connection waits for the next.
+    if (buf_.capacity() > kReadChunk && buf_.size() <= kReadChunk) buf_.shrink_to_fit();
+    return keep;
+  }
+
+  // The body through the route's limit: what lies past it is thrown away. A
+  // second call gets what the first one read.
+  Body readBody(std::size_t limit) {
+    if (body_) {
+      Body b = *body_;
+      if (b.bytes.size() > limit) {
+        b.bytes.resize(limit);
+        b.overLimit = true;
+      }
+      return b;
+    }
+    Body b;
+    switch (pull(&b.bytes, limit, kDrainCap)) {
+      case BodyEnd::done: break;
+      case BodyEnd::capped: failed_ = 413; break;
+      case BodyEnd::late: failed_ = 408; break;
+      case BodyEnd::cut:
+      case BodyEnd::bad: failed_ = 400; break;
+    }
+    b.failed = failed_ != 0;
+    b.overLimit = !b.failed && total_ > b.bytes.size();
+    if (b.failed) b.bytes.clear();
+    body_ = b;
+    return b;
+  }
+
+  // Reads the body on from where it stands within its deadline, keeping at most
+  // `keep` bytes in `kept`, until it ends or `cap` bytes of it have come.
+  BodyEnd pull(std::string* kept, std::size_t keep, std::uint64_t cap) {
+    if (!continued_ && total_ == 0 && !p_->is_done() && expectsContinue()) {
+      // The client waits to be asked for the body (Expect: 100-continue).
+      static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      continued_ = true;
+      if (!sendAll(net::buffer(kContinue.data(), kContinue.size()), Clock::now() + kSendTimeout)) return BodyEnd::cut;
+    }
+    char chunk[kReadChunk];
+    while (!p_->is_done()) {
+      auto& body = p_->get().body();
+      body.data = chunk;
+      body.size = sizeof chunk;
+      error_code ec = http::error::need_more;
+      if (buf_.size() > 0) buf_.consume(p_->put(buf_.data(), ec));
+      const std::size_t got = sizeof chunk - body.size;
+      total_ += got;
+      if (kept && kept->size() < keep) kept->append(chunk, std::min(got, keep - kept->size()));
+      if (total_ > cap) return BodyEnd::capped;
+      if (ec == http::error::need_buffer) continue;
+      if (ec && ec != http::error::need_more) return BodyEnd::bad;
+      if (ec == http::error::need_more) {
+        const Got g = fill(bodyDeadline_);
+        if (g == Got::late) return BodyEnd::late;
+        if (g == Got::end) return BodyEnd::cut;
+      }
+    }
+    return BodyEnd::done;
+  }
+
+  bool expectsContinue() const { return boost::beast::iequals(p_->get()[http::field::expect], "100-continue"); }
+
+  // Takes in what arrives before the deadline.
+  Got fill(Clock::time_point deadline) {
+    const std::size_t room = std::min(kReadChunk, buf_.max_size() - buf_.size());
+    if (room == 0) return Got::end;
+    while (true) {
+      error_code ec;
+      const std::size_t n = sock_.read_some(buf_.prepare(room), ec);
+      if (!ec) {
+        buf_.commit(n);
+        return Got::data;
+      }
+      if (!wouldBlock(ec)) return Got::end;
+      if (!ready(sock_, false, deadline)) return Clock::now() < deadline ? Got::end : Got::late;
+    }
+  }
+
+  template <class Buffers>
+  bool sendAll(const Buffers& buffers, Clock::time_point deadline) {
+    boost::beast::buffers_suffix<Buffers> rest(buffers);
+    while (net::buffer_size(rest) > 0) {
+      error_code ec;
+      const std::size_t n = sock_.write_some(rest, ec);
+      if (ec && !wouldBlock(ec)) return false;
+      rest.consume(n);
+      if (ec && !ready(sock_, true, deadline)) return false;
+    }
     return true;
   }
 
-  void serveConnection(socket_t sock) {
-    Connection c(sock, limits_.headerTimeout);
-    tConnection = &c;
-    for (std::size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
-      if (!c.nextHead()) break;
-      bool closed = false;
-      const bool ok = process_request(c, left == 1, closed, [&c](httplib::Request& r) {
-        if (!c.method.empty()) r.method = c.method;
+  bool send(Response& w, bool headOnly, bool keepAlive) {
+    http::response<http::string_body> res{static_cast<http::status>(w.status), 11};
+    res.set(http::field::content_type, "text/plain");
+    for (auto& [k, v] : w.headers) res.set(k, v);
+    res.content_length(w.body.size());
+    if (!headOnly) res.body() = std::move(w.body);
+    res.keep_alive(keepAlive);
+    http::response_serializer<http::string_body> sr{res};
+    const auto deadline = Clock::now() + kSendTimeout;
+    bool ok = true;
+    while (ok && !sr.is_done()) {
+      error_code ec;
+      sr.next(ec, [&](error_code&, const auto& buffers) {
+        ok = sendAll(buffers, deadline);
+        sr.consume(net::buffer_size(buffers));
       });
-      if (!c.flush() || !ok || closed || c.closeAfter) break;
+      ok = ok && !ec;
     }
-    tConnection = nullptr;
+    return ok;
   }
+
+  // A reply of the server's own that ends the connection.
+  void refuse(int status, const char* text) {
+    Response w;
+    textError(w, text, status);
+    const bool sent = send(w, false, false);
+    close(sent);
+  }
+
+  tcp::socket& sock_;
+  const HttpLimits& limits_;
+  boost::beast::flat_buffer buf_{kBuffer};
+  Parser* p_ = nullptr;
+  // The current request's body: its deadline, the bytes read of it, what the
+  // route was given, and the status it failed with (0: none).
+  Clock::time_point bodyDeadline_;
+  std::uint64_t total_ = 0;
+  std::optional<Body> body_;
+  int failed_ = 0;
+  bool continued_ = false;
 };
 
 }  // namespace
 
 struct HttpServer::Impl {
-  explicit Impl(HttpLimits limits) : svr(limits) {}
-  Listener svr;
+  explicit Impl(HttpLimits l) : limits(l), cap(connectionCap(l.maxConnections)) {}
+
+  HttpLimits limits;
+  int cap;
+  net::io_context io{1};
+  tcp::acceptor acceptor{io};
+  net::steady_timer pause{io};
   int port = 0;
-  // A stop that comes before serve() has begun to listen must still end it:
-  // the library's stop() does nothing until its loop runs.
-  std::atomic<bool> entered{false}, stopping{false}, finished{false};
+  const Handler* dispatch = nullptr;
+  bool failed = false;
+  std::atomic<bool> stopping{false};
+  // The connections being served, by socket, so that a stop can end them.
+  std::mutex mu;
+  std::condition_variable allDone;
+  std::set<tcp::socket::native_handle_type> live;
+  int running = 0;  // connection threads, until each has closed its socket
+
+  void accept() {
+    acceptor.async_accept([this](const error_code& ec, tcp::socket s) {
+      if (ec == net::error::operation_aborted || stopping) return;
+      if (!ec) {
+        admit(std::move(s));
+        return accept();
+      }
+      // Out of descriptors or memory for a moment, or a client that gave up
+      // while waiting: try again shortly. Anything else ends serving.
+      if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space || ec == net::error::no_memory ||
+          ec == net::error::connection_aborted || ec == net::error::connection_reset) {
+        pause.expires_after(milliseconds(50));
+        pause.async_wait([this](const error_code& e) {
+          if (!e) accept();
+        });
+        return;
+      }
+      failed = true;
+      io.stop();
+    });
+  }
+
+  // One thread per connection, up to the cap. Beyond it, or when no thread can
+  // be started, the connection gets a short refusal at once.
+  void admit(tcp::socket s) {
+    error_code ec;
+    // A reply is often written in two pieces (head, then body); with Nagle's
+    // algorithm on, the second waits for the client's delayed acknowledgement.
+    s.set_option(tcp::no_delay(true), ec);
+    s.non_blocking(true, ec);
+    auto sock = std::make_unique<tcp::socket>(std::move(s));
+    {
+      std::lock_guard<std::mutex> lk(mu);
+      if (running < cap) {
+        try {
+          std::thread([this, c = sock.get()] { serveConnection(c); }).detach();
+          ++running;
+          live.insert(sock->native_handle());
+          sock.release();
+          return;
+        } catch (const std::system_error&) {
+          // no thread to be had: refused below
+        }
+      }
+    }
+    const std::string& busy = busyReply();
+    sock->write_some(net::buffer(busy), ec);
+    sock->shutdown(tcp::socket::shutdown_both, ec);
+    sock->close(ec);
+  }
+
+  void serveConnection(tcp::socket* raw) {
+    std::unique_ptr<tcp::socket> sock(raw);
+    Connection c(*sock, limits);
+    c.serve(*dispatch, stopping);
+    {
+      // Out of the set before the descriptor is closed, so a stop never ends
+      // another connection that was given the same number.
+      std::lock_guard<std::mutex> lk(mu);
+      live.erase(sock->native_handle());
+    }
+    if (sock->is_open()) c.close(false);
+    sock.reset();
+    std::lock_guard<std::mutex> lk(mu);
+    if (--running == 0) allDone.notify_all();
+  }
 };
 
 HttpServer::HttpServer(HttpLimits limits) : impl_(std::make_unique<Impl>(limits)) {
-  auto& s = impl_->svr;
-  s.new_task_queue = [&s] { return new ThreadPerConnection(connectionCap(s.limits_.maxConnections)); };
-  s.set_socket_options(exclusiveSocket);
-  s.set_tcp_nodelay(true);
-  s.set_read_timeout(kStall.count() / 1000, 0);
-  s.set_keep_alive_timeout(kIdle.count() / 1000);  // only named in the Keep-Alive header
-  s.set_keep_alive_max_count(1000);
-  // No exception text, and no header of the library's, ever reaches a client.
-  s.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& out, const std::exception_ptr&) { internalError(out); });
+#ifndef _WIN32
+  // A client that has gone must not end the program: writes to a closed
+  // connection (or pipe) fail with an error instead of a signal, in every
+  // thread of the process.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 HttpServer::~HttpServer() { stop(); }
 
 bool HttpServer::bind(int port) {
-  auto& s = impl_->svr;
-  if (port == 0) {
-    impl_->port = s.bind_to_any_port("127.0.0.1");
-    return impl_->port > 0;
+  auto& a = impl_->acceptor;
+  error_code ec;
+  a.open(tcp::v4(), ec);
+  if (ec) return false;
+    // No SO_REUSEPORT (Linux) and no shared binding (Windows): a second instance
+    // must fail to bind, which is how it knows that one already runs.
+#ifdef _WIN32
+  BOOL yes = TRUE;
+  setsockopt(a.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
+  a.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
+  // The queue holds a browser's burst of connects.
+  a.bind(tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)), ec);
+  if (!ec) a.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) {
+    a.close(ec);
+    return false;
   }
-  if (!s.bind_to_port("127.0.0.1", port)) return false;
-  impl_->port = port;
-  return true;
+  impl_->port = a.local_endpoint(ec).port();
+  return !ec;
 }
 
 int HttpServer::port() const { return impl_->port; }
 
 bool HttpServer::serve(const Handler& dispatch) {
-  auto& s = impl_->svr;
-  // Every request is answered here, whatever its method or path; the library's
-  // own routing (by regular expression, per method) is never reached.
-  s.set_pre_routing_handler([dispatch](const httplib::Request& in, httplib::Response& out) {
-    Connection& c = *tConnection;
-    WholeBody body = c.readBody(in);
-    Response w;
-    if (body.status != 200) {
-      textError(w, body.status == 413 ? kTooLarge : kBadRequest, body.status);
-    } else {
-      Request r = convert(in, c.method);
-      r.readBody = [kept = std::move(body.kept), total = body.total](std::size_t limit) {
-        Body b;
-        b.bytes = kept.substr(0, limit);
-        b.overLimit = total > b.bytes.size();
-        return b;
-      };
-      try {
-        dispatch(r, w);
-      } catch (...) {
-        w = Response{};
-        textError(w, kInternal, 500);
-      }
-    }
-    send(w, out);
-    if (c.closeAfter) out.set_header("Connection", "close");
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  impl_->entered = true;
-  bool served = !impl_->stopping && s.listen_after_bind();
-  impl_->finished = true;
-  return served;
+  auto& s = *impl_;
+  s.dispatch = &dispatch;
+  // A stop that came before this point has already stopped the loop, which
+  // then returns at once.
+  s.accept();
+  s.io.run();
+  error_code ec;
+  s.acceptor.close(ec);
+  std::unique_lock<std::mutex> lk(s.mu);
+  for (auto fd : s.live) shutBoth(fd);
+  s.allDone.wait(lk, [&] { return s.running == 0; });
+  return !s.failed;
 }
 
 void HttpServer::stop() {
   if (!impl_) return;
   impl_->stopping = true;
-  if (!impl_->entered) return;  // serve() will see `stopping` and not listen
-  // serve() is on its way into the library's loop, or already in it, or done.
-  while (!impl_->svr.is_running() && !impl_->finished) std::this_thread::yield();
-  impl_->svr.stop();
+  impl_->io.stop();
 }
 
 }  // namespace kv

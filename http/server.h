@@ -1,7 +1,8 @@
 // The HTTP server: one thread per connection up to a cap, bound to 127.0.0.1
 // only. A request's head has to arrive whole within a deadline from its first
-// byte; its body is read whole before its route runs, so that a route never
-// sees a body cut short. Each route reads the body through its own limit.
+// byte, and its body within a deadline of its own. The route is chosen from the
+// head alone; a body is read only when its route asks for it, through the
+// route's limit, so a refused request's body is never kept.
 #pragma once
 
 #include <chrono>
@@ -12,13 +13,10 @@
 
 namespace kv {
 
-// The most of one body the server keeps for its route; a longer body reads as
-// over every route's limit. No route reads more than a booklet (1 MiB).
-inline constexpr std::size_t kMaxBody = 1 << 20;
-
 struct HttpLimits {
   std::chrono::milliseconds headerTimeout{5000};  // the whole head, from its first byte
   int maxConnections = 2048;                      // beyond this, a new connection is refused at once
+  std::chrono::milliseconds bodyTimeout{10000};   // the whole body, from the end of the head
 };
 
 class HttpServer {

@@ -24,6 +24,8 @@ done
 # /usr/include (glibc's headers) never enters the Windows build.
 mkdir -p "$out/headers"
 ln -sfn /usr/include/nlohmann "$out/headers/nlohmann"
+# Boost (Beast and Asio, header-only) works with MinGW as it is.
+ln -sfn /usr/include/boost "$out/headers/boost"
 
 # GoogleTest for Windows, built once from Debian's source in /usr/src.
 gtest=$out/_deps/gtest

@@ -13,8 +13,8 @@ if [[ ! -f $build/compile_commands.json ]]; then
   exit 1
 fi
 
-# Our files only: third_party/ is not tracked, and the build folders are not.
-mapfile -t files < <(git ls-files -- '*.cpp' '*.h' | grep -v '^third_party/')
+# Our files only: the build folders are not tracked.
+mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
 clang-format --dry-run --Werror "${files[@]}"
 
 # The program's sources of this platform's build (the Windows files are checked

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -285,8 +286,14 @@ TEST(HttpServer, ConnectionsBeyondTheCapAreRefusedAndServiceResumes) {
   EXPECT_NE(statusOf(got), 200);
   if (!got.empty()) {
     EXPECT_EQ(statusOf(got), 503);
-    EXPECT_EQ(bodyOf(got), "busy\n");
+    EXPECT_EQ(bodyOf(got), std::string(kv::kBusyText) + "\n");
   }
+  // One that has sent nothing yet reads the whole refusal, in the page's language.
+  Raw quiet(s.port());
+  const std::string refusal = quiet.all();
+  EXPECT_EQ(statusOf(refusal), 503);
+  EXPECT_EQ(bodyOf(refusal), std::string(kv::kBusyText) + "\n");
+  EXPECT_NE(Raw::lowered(refusal).find("charset=utf-8"), std::string::npos);
   held.clear();
   std::string r;
   for (int i = 0; i < 100 && statusOf(r) != 200; ++i) {
@@ -423,3 +430,90 @@ TEST(HttpServer, AStopBeforeServingBeginsEndsTheServer) {
     serving.join();  // hangs here when the stop is lost
   }
 }
+
+// A request whose lines end in a line feed alone is refused at once, not left
+// waiting for a head that never ends.
+TEST(HttpServer, BareLineFeedsAreRefusedAtOnce) {
+  Bare s;
+  for (const std::string& req : {"GET / HTTP/1.1\nHost: 127.0.0.1:" + std::to_string(s.port()) + "\n\n",
+                                 "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s.port()) + "\n\r\n"}) {
+    Raw c(s.port());
+    const auto start = Clock::now();
+    ASSERT_TRUE(c.put(req));
+    const std::string r = c.all();
+    EXPECT_EQ(statusOf(r), 400) << r;
+    EXPECT_EQ(bodyOf(r), std::string(kv::kBadRequestText) + "\n");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "the refusal waited for the head deadline";
+  }
+}
+
+// A body that trickles in is cut at its deadline however steadily its bytes
+// come, and the route never sees it.
+TEST(HttpServer, ATrickledBodyIsCutAtItsDeadline) {
+  kv::HttpLimits limits;
+  limits.bodyTimeout = milliseconds(600);
+  Bare s(limits);
+  Raw c(s.port());
+  ASSERT_TRUE(c.put(head("POST", "/echo", s.port(), "Content-Length: 100\r\n")));
+  const auto start = Clock::now();
+  // A byte every 100 ms for a second, well past the deadline.
+  for (int i = 0; i < 10 && c.put("x"); ++i) std::this_thread::sleep_for(milliseconds(100));
+  const std::string r = c.all();
+  EXPECT_EQ(statusOf(r), 408) << r;
+  EXPECT_EQ(bodyOf(r), std::string(kv::kTooSlowText) + "\n");
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+  // The server goes on serving.
+  EXPECT_EQ(statusOf(s.ping()), 200);
+}
+
+#ifdef __linux__
+namespace {
+long residentKiB() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+}  // namespace
+
+// Bodies from a client without the token are refused from their head: eight of
+// 60 MiB each cost the process no more than a few MiB, and none of them is
+// taken whole.
+TEST(HttpServer, TokenlessBodiesAreRefusedUnread) {
+  kvtest::Server s;
+  constexpr std::size_t kMiB = 1 << 20, kBody = 60 * kMiB;
+  const std::string chunk(kMiB, '{');
+  const long idle = residentKiB();
+  std::atomic<long> most{idle};
+  std::atomic<bool> done{false};
+  std::thread watch([&] {
+    while (!done) {
+      most = std::max(most.load(), residentKiB());
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+  });
+  std::vector<std::size_t> sent(8, 0);
+  std::vector<std::string> replies(8);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.emplace_back([&, i] {
+      Raw c(s.port());
+      const std::string h =
+          "POST /api/draft HTTP/1.1\r\nHost: evil.example\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n";
+      if (!c.put(h)) return;
+      while (sent[i]<kBody&& ::send(c.s, chunk.data(), static_cast<int>(chunk.size()), MSG_NOSIGNAL)> 0)
+        sent[i] += chunk.size();
+      replies[i] = c.all();
+    });
+  }
+  for (auto& t : clients) t.join();
+  done = true;
+  watch.join();
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_LT(sent[i], kBody) << "the server took a whole body without the token";
+    if (!replies[i].empty()) EXPECT_EQ(statusOf(replies[i]), 403);
+  }
+  std::printf("[ memory ] 8 x 60 MiB without the token: %ld KiB idle, %ld KiB at most\n", idle, most.load());
+  EXPECT_LT(most - idle, 16 * 1024) << "KiB more than idle";
+}
+#endif

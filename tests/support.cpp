@@ -1,12 +1,21 @@
 #include "support.h"
 
-#include <httplib.h>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <random>
 
 namespace kvtest {
@@ -39,32 +48,52 @@ TempDir::~TempDir() {
 
 std::string HttpResult::header(const std::string& name) const {
   for (auto& [k, v] : headers)
-    if (strcasecmp(k.c_str(), name.c_str()) == 0) return v;
+    if (boost::beast::iequals(k, name)) return v;
   return "";
 }
 
 HttpResult request(int port, const std::string& method, const std::string& target, const std::string& body,
                    std::vector<std::pair<std::string, std::string>> headers) {
-  httplib::Client cli("127.0.0.1", port);
-  cli.set_keep_alive(false);
-  cli.set_read_timeout(120, 0);
-  httplib::Request req;
-  req.method = method;
-  req.path = target;
-  req.body = body;
-  bool hasHost = false;
+  namespace net = boost::asio;
+  namespace http = boost::beast::http;
+  http::request<http::string_body> req;
+  req.method_string(method);
+  req.target(target);
+  req.version(11);
+  bool hasHost = false, hasType = false;
   for (auto& [k, v] : headers) {
-    req.headers.emplace(k, v);
-    if (strcasecmp(k.c_str(), "Host") == 0) hasHost = true;
+    req.insert(k, v);
+    hasHost = hasHost || boost::beast::iequals(k, "Host");
+    hasType = hasType || boost::beast::iequals(k, "Content-Type");
   }
-  if (!hasHost) req.headers.emplace("Host", "127.0.0.1:" + std::to_string(port));
-  if (!body.empty() && !req.has_header("Content-Type")) req.headers.emplace("Content-Type", "application/json");
+  if (!hasHost) req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  if (!body.empty() && !hasType) req.set(http::field::content_type, "application/json");
+  req.body() = body;
+  req.prepare_payload();
+  req.keep_alive(false);
+
+  // One exchange with a deadline: a server that never answers fails the call.
+  net::io_context io;
+  boost::beast::tcp_stream stream(io);
+  boost::beast::flat_buffer buf;
+  http::response_parser<http::string_body> res;
+  res.body_limit(std::numeric_limits<std::uint64_t>::max());  // "none" reads as 0 in this version
+  stream.expires_after(std::chrono::seconds(120));
+  const net::ip::tcp::endpoint at(net::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port));
+  bool answered = false;
+  stream.async_connect(at, [&](boost::beast::error_code ec) {
+    if (ec) return;
+    http::async_write(stream, req, [&](boost::beast::error_code ec, std::size_t) {
+      if (ec) return;
+      http::async_read(stream, buf, res, [&](boost::beast::error_code ec, std::size_t) { answered = !ec; });
+    });
+  });
+  io.run();
   HttpResult out;
-  auto res = cli.send(req);
-  if (!res) return out;
-  out.status = res->status;
-  out.body = res->body;
-  for (auto& [k, v] : res->headers) out.headers.emplace_back(k, v);
+  if (!answered) return out;
+  out.status = static_cast<int>(res.get().result_int());
+  out.body = res.get().body();
+  for (const auto& f : res.get()) out.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
   return out;
 }
 
