@@ -14,6 +14,7 @@ import { words, readPage, PT_PER_MM } from './pdf-words.mjs';
 const out = join(root, 'tests', 'browser', 'out');
 const SIDE = { 1: 170, 2: 118, 4: 86, 6: 76, 12: 52 };
 const CLEARANCE = 1.5;  // mm of paper between a board and any text
+const SCALE = { 9: 1, 6: 0.92, 4: 0.8 };  // a board's side to the layout's, by board size
 const PRINT_WIDTH = 710;  // CSS pixels: 188 mm (A4 less the side margins), rounded down
 
 let app, browser;
@@ -43,10 +44,11 @@ function measure() {
       page: box(page, 'page'),
       rows: getComputedStyle(page).gridTemplateRows.split(' ').length,
       headingLines: Math.round(h1.getBoundingClientRect().height / lineH),
-      text: [box(h1, 'heading'), ...[...s.querySelectorAll('.label')].map((l, i) => box(l, 'label ' + (i + 1))),
+      text: [box(h1, 'heading'), ...[...s.querySelectorAll('.name')].map((n) => box(n, 'name line')),
+             ...[...s.querySelectorAll('.label')].map((l, i) => box(l, 'label ' + (i + 1))),
              box(s.querySelector('.foot span'), 'credit')],
       pictures: [box(s.querySelector('.head img'), 'logo'), box(s.querySelector('.foot img'), 'emblem')],
-      boards: [...s.querySelectorAll('.sb')].map((b, i) => ({ ...box(b, 'board ' + (i + 1)), size: b.classList.contains('sb--6') ? 6 : 9 })),
+      boards: [...s.querySelectorAll('.sb')].map((b, i) => ({ ...box(b, 'board ' + (i + 1)), size: Number(/sb--(\d)/.exec(b.className)[1]) })),
     };
   });
 }
@@ -70,6 +72,8 @@ test('every sheet of the matrix keeps its parts on the sheet, apart, and boards 
       const layout = i < puzzleSheets ? c.booklet.perPage : SOLUTION_LAYOUT[c.booklet.perPage];
       const where = `${c.name}, sheet ${i + 1}`;
       assert.ok(s.headingLines <= 2, `${where}: the heading takes ${s.headingLines} lines`);
+      const named = s.text.some((t) => t.what === 'name line');
+      assert.equal(named, !!c.booklet.nameLine && i < puzzleSheets, `${where}: a name line on puzzle sheets only`);
       const parts = [...s.text, ...s.pictures, ...s.boards];
       for (const p of parts) {
         assert.ok(p.l >= s.sheet.l - 0.01 && p.r <= s.sheet.r + 0.01 && p.t >= s.sheet.t - 0.01 && p.b <= s.sheet.b + 0.01,
@@ -83,10 +87,10 @@ test('every sheet of the matrix keeps its parts on the sheet, apart, and boards 
           assert.ok(d >= CLEARANCE - 0.005, `${where}: ${b.what} is ${d.toFixed(2)} mm from ${t.what}`);
         }
       }
-      // All boards of a sheet share one side (6x6 boards 0.92 of it): the
-      // layout's side, or less only as far as the items would outgrow their
-      // grid rows.
-      const sides = s.boards.map((b) => (b.r - b.l) / (b.size === 6 ? 0.92 : 1));
+      // All boards of a sheet share one side (6x6 boards 0.92 of it, 4x4
+      // boards 0.8): the layout's side, or less only as far as the items
+      // would outgrow their grid rows.
+      const sides = s.boards.map((b) => (b.r - b.l) / SCALE[b.size]);
       const side = sides[0];
       for (const x of sides) assert.ok(Math.abs(x - side) < 0.02, `${where}: boards of ${sides.map((v) => v.toFixed(2))} mm`);
       s.boards.forEach((b) => assert.ok(Math.abs((b.b - b.t) - (b.r - b.l)) < 0.02, `${where}: ${b.what} is not square`));
