@@ -23,22 +23,6 @@ constexpr std::size_t kMaxItems = 60;
 // Item i is made from the batch seed plus i times this prime.
 constexpr std::uint64_t kSeedStep = 104729;
 
-// Integers only: 5.0, 1e2 and "5" are refused, as are values beyond 64 signed
-// bits. A missing key or null leaves the field as it is.
-bool readInt(const json& obj, const char* key, std::int64_t& out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return true;
-  if (it->is_number_unsigned()) {
-    const auto u = it->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    out = static_cast<std::int64_t>(u);
-    return true;
-  }
-  if (!it->is_number_integer()) return false;
-  out = it->get<std::int64_t>();
-  return true;
-}
-
 bool readItems(const json& obj, std::vector<std::string>& out) {
   auto it = obj.find("items");
   if (it == obj.end() || it->is_null()) return true;
@@ -100,7 +84,7 @@ ApiHandler generateApi(unsigned parallel) {
     BatchRequest b;
     if (!parseBatch(req.readBody(kBatchLimit).bytes, b)) return kBadBatch;
     if (b.Items.empty() || b.Items.size() > kMaxItems) return kBadBatch;
-    if (b.Size != 6) b.Size = 9;
+    b.Size = shapeForSize(b.Size).N;
     ojson list = ojson::array();
     for (const Puzzle& p : makeAll(b, parallel)) list.push_back(toJson(p));
     reply(w, jsonText(list));

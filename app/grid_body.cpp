@@ -2,7 +2,7 @@
 
 namespace kv {
 
-bool isBoardSize(std::int64_t size) { return size == 6 || size == 9; }
+bool isBoardSize(std::int64_t size) { return boardOfSize(size).has_value(); }
 
 bool readInRange(const nlohmann::json& v, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
   if (v.is_number_unsigned()) {

@@ -189,6 +189,20 @@ std::size_t skipKey(std::string_view t, std::size_t i) {
 
 }  // namespace
 
+bool readInt(const nlohmann::json& obj, const char* key, std::int64_t& out) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return true;
+  if (it->is_number_unsigned()) {
+    const auto u = it->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    out = static_cast<std::int64_t>(u);
+    return true;
+  }
+  if (!it->is_number_integer()) return false;
+  out = it->get<std::int64_t>();
+  return true;
+}
+
 std::string jsonText(const nlohmann::json& v) { return writeText(v); }
 std::string jsonText(const ojson& v) { return writeText(v); }
 

@@ -21,6 +21,11 @@ using ojson = nlohmann::ordered_json;
 std::string jsonText(const nlohmann::json& v);
 std::string jsonText(const ojson& v);
 
+// Reads the integer member `key` of the object `obj` into `out`: a missing key
+// or null leaves `out` as it is; 5.0, 1e2, "5" and values beyond 64 signed
+// bits are refused (false).
+[[nodiscard]] bool readInt(const nlohmann::json& obj, const char* key, std::int64_t& out);
+
 inline constexpr std::size_t kAnyDepth = SIZE_MAX;
 
 // Raw JSON held unparsed (the page's draft). `jsonValueEnd` finds where the

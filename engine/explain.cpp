@@ -24,6 +24,7 @@ void findSteps(const std::int8_t* cells, const std::uint16_t* masks, int rung, s
   }
 }
 
+template void findSteps<4>(const std::int8_t*, const std::uint16_t*, int, std::vector<Step>&);
 template void findSteps<6>(const std::int8_t*, const std::uint16_t*, int, std::vector<Step>&);
 template void findSteps<9>(const std::int8_t*, const std::uint16_t*, int, std::vector<Step>&);
 
@@ -240,7 +241,7 @@ Hint explainN(const Grid& givens, const Grid& current, const Grid& solution) {
 }  // namespace
 
 Hint explain(Shape s, const Grid& givens, const Grid& current, const Grid& solution) {
-  return s.N == 6 ? explainN<6>(givens, current, solution) : explainN<9>(givens, current, solution);
+  return withSide(s.N, [&](auto n) { return explainN<decltype(n)::value>(givens, current, solution); });
 }
 
 }  // namespace kv

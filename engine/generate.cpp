@@ -44,17 +44,32 @@ const std::map<std::string, Level>& levels6() {
   return table;
 }
 
+const std::map<std::string, Level>& levels4() {
+  // Two levels for the youngest, told apart by the givens alone: on this board
+  // every puzzle with one solution is finished by naked singles (grade 1), so
+  // no level can aim higher, and digging always reaches the row's minimum.
+  static const std::map<std::string, Level> table{
+      row("easy", 10, 1, 1),
+      row("medium", 6, 1, 1),
+  };
+  return table;
+}
+
+const std::map<std::string, Level>& levelsFor(Shape s) {
+  return s.N == 6 ? levels6() : s.N == 4 ? levels4() : levels9();
+}
+
 void initEngine() {
-  intersections(kShape9, kShape9.units());
-  intersections(kShape6, kShape6.units());
+  for (const Shape& s : {kShape9, kShape6, kShape4}) intersections(s, s.units());
   levels9();
   levels6();
+  levels4();
   levelNames();
 }
 
 LevelChoice lookupLevel(std::int64_t size, const std::string& level) {
   const Shape s = shapeForSize(size);
-  const auto& table = s.N == 6 ? levels6() : levels9();
+  const auto& table = levelsFor(s);
   auto it = table.find(level);
   if (it == table.end() && level == "expert") it = table.find("hard");
   if (it == table.end()) it = table.find("easy");
@@ -66,7 +81,7 @@ namespace {
 template <int N>
 Attempt attemptN(Rng& rnd, const Level& row) {
   constexpr int C = N * N;
-  const Shape shape = N == 6 ? kShape6 : kShape9;
+  const Shape shape = shapeForSize(N);
   Attempt out;
   out.solution = fullGrid(shape, rnd);
   std::int8_t cells[C];
@@ -137,7 +152,7 @@ std::int64_t relabel(std::int64_t grade, std::int64_t hidden, std::int64_t empti
 }
 
 Attempt attempt(Shape s, Rng& rnd, const Level& row) {
-  return s.N == 6 ? attemptN<6>(rnd, row) : attemptN<9>(rnd, row);
+  return withSide(s.N, [&](auto n) { return attemptN<decltype(n)::value>(rnd, row); });
 }
 
 std::int64_t score(Shape s, const Level& row, std::int64_t grade, std::int64_t givens) {

@@ -28,12 +28,15 @@ void initEngine();
 
 const std::map<std::string, Level>& levels9();
 const std::map<std::string, Level>& levels6();
+const std::map<std::string, Level>& levels4();
+// The table of the shape's board.
+const std::map<std::string, Level>& levelsFor(Shape s);
 // Level id -> Hebrew name, the same for both sizes; its keys are the known ids.
 const std::map<std::string, std::string>& levelNames();
 
-// The shape and the table row a request resolves to: size 6 is 6x6, any other
-// 9x9; an unknown id (letter case counts) is "easy", except "expert" on 6x6,
-// which is "hard".
+// The shape and the table row a request resolves to: sizes 6 and 4 are their
+// boards, any other 9x9; an id the board's table lacks (letter case counts) is
+// "easy", except "expert" on 6x6, which is "hard".
 struct LevelChoice {
   Shape shape;
   const Level* row;

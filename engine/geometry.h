@@ -11,18 +11,23 @@ namespace kv {
 
 template <int N>
 struct Geo {
+  static_assert(N == 4 || N == 6 || N == 9, "the boards are 4x4, 6x6 and 9x9");
   static constexpr int BR = N == 9 ? 3 : 2;
-  static constexpr int BC = 3;
-  static constexpr int C = N * N;              // cells
-  static constexpr int U = 3 * N;              // units
-  static constexpr int P = N == 9 ? 20 : 12;   // peers per cell
-  static constexpr int X = N == 9 ? 108 : 60;  // intersections
+  static constexpr int BC = N == 4 ? 2 : 3;
+  static constexpr int C = N * N;  // cells
+  static constexpr int U = 3 * N;  // units
+  // Peers per cell: the rest of its row and column, and the box cells on
+  // neither (20, 12, 7).
+  static constexpr int P = 2 * (N - 1) + (BR - 1) * (BC - 1);
+  // Intersections: every line meets the boxes across it, both ways round
+  // (108, 60, 32).
+  static constexpr int X = 2 * (N * (N / BC) + N * (N / BR));
   static constexpr std::uint16_t kAll = (1u << N) - 1;
 
   // One intersection: the shared cells, the rest of `a` and the rest of `b`.
   struct Cross {
     std::uint8_t a = 0, b = 0, nIn = 0, nRest = 0;
-    std::array<std::uint8_t, 3> in{};
+    std::array < std::uint8_t, BR<BC ? BC : BR> in{};
     std::array<std::uint8_t, N> aRest{};  // nRest cells of a outside b
     std::array<std::uint8_t, N> bRest{};  // nRest cells of b outside a
   };
@@ -66,7 +71,7 @@ struct Geo {
         int na = 0, nb = 0;
         for (int i : unit[a]) {
           if (contains(b, i)) {
-            if (r.nIn < 3) r.in[r.nIn] = static_cast<std::uint8_t>(i);
+            if (r.nIn < r.in.size()) r.in[r.nIn] = static_cast<std::uint8_t>(i);
             ++r.nIn;
           } else {
             r.aRest[na++] = static_cast<std::uint8_t>(i);

@@ -16,6 +16,7 @@ GradeResult gradeCells(const std::int8_t* cells, int maxGrade) {
   return gr.run(maxGrade);
 }
 
+template GradeResult gradeCells<4>(const std::int8_t*, int);
 template GradeResult gradeCells<6>(const std::int8_t*, int);
 template GradeResult gradeCells<9>(const std::int8_t*, int);
 
@@ -27,6 +28,7 @@ bool stillWithin(const std::int8_t* cells, const std::uint16_t* unitDigits, cons
   return gr.decide(maxGrade, dug, c, p);
 }
 
+template bool stillWithin<4>(const std::int8_t*, const std::uint16_t*, const Dug<4>&, int, int, int);
 template bool stillWithin<6>(const std::int8_t*, const std::uint16_t*, const Dug<6>&, int, int, int);
 template bool stillWithin<9>(const std::int8_t*, const std::uint16_t*, const Dug<9>&, int, int, int);
 
@@ -40,6 +42,7 @@ Dug<N>::Dug(const std::int8_t* grid) {
   }
 }
 
+template struct Dug<4>;
 template struct Dug<6>;
 template struct Dug<9>;
 
@@ -57,6 +60,8 @@ GradeResult gradeN(const Grid& grid) {
 }
 }  // namespace
 
-GradeResult grade(Shape s, const Grid& grid) { return s.N == 6 ? gradeN<6>(grid) : gradeN<9>(grid); }
+GradeResult grade(Shape s, const Grid& grid) {
+  return withSide(s.N, [&](auto n) { return gradeN<decltype(n)::value>(grid); });
+}
 
 }  // namespace kv

@@ -9,7 +9,7 @@
 namespace kv {
 
 struct Puzzle {
-  std::int64_t Size = 0;               // 9 or 6
+  std::int64_t Size = 0;               // 9, 6 or 4
   std::string Level;                   // "easy", "medium", "hard", "expert"
   std::vector<std::int64_t> Grid;      // N*N, row-major, 0 = empty
   std::vector<std::int64_t> Solution;  // N*N, 1..N

@@ -171,10 +171,16 @@ Grid fullN(Rng& rnd) {
 
 }  // namespace
 
-std::int64_t countSolutions(Shape s, const Grid& grid) { return s.N == 6 ? countN<6>(grid) : countN<9>(grid); }
+std::int64_t countSolutions(Shape s, const Grid& grid) {
+  return withSide(s.N, [&](auto n) { return countN<decltype(n)::value>(grid); });
+}
 
-Grid solve(Shape s, const Grid& grid) { return s.N == 6 ? solveN<6>(grid) : solveN<9>(grid); }
+Grid solve(Shape s, const Grid& grid) {
+  return withSide(s.N, [&](auto n) { return solveN<decltype(n)::value>(grid); });
+}
 
-Grid fullGrid(Shape s, Rng& rnd) { return s.N == 6 ? fullN<6>(rnd) : fullN<9>(rnd); }
+Grid fullGrid(Shape s, Rng& rnd) {
+  return withSide(s.N, [&](auto n) { return fullN<decltype(n)::value>(rnd); });
+}
 
 }  // namespace kv

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "engine/random.h"
@@ -28,9 +30,29 @@ struct Shape {
 
 inline constexpr Shape kShape9{9, 3, 3};
 inline constexpr Shape kShape6{6, 2, 3};  // boxes 2 rows tall, 3 columns wide
+inline constexpr Shape kShape4{4, 2, 2};  // the youngest children's board
 
-// Size 6 is the 6x6 board; every other size means 9x9.
-inline Shape shapeForSize(std::int64_t size) { return size == 6 ? kShape6 : kShape9; }
+// The board of exactly this size; none for a size that no board has.
+inline std::optional<Shape> boardOfSize(std::int64_t size) {
+  for (const Shape& s : {kShape9, kShape6, kShape4})
+    if (s.N == size) return s;
+  return std::nullopt;
+}
+
+// A size from outside: 6 and 4 are their boards; every other size means 9x9.
+inline Shape shapeForSize(std::int64_t size) { return boardOfSize(size).value_or(kShape9); }
+
+// Calls `f` with the board's side as a compile-time constant (an
+// std::integral_constant), for the engine's fixed-size code; a side that no
+// board has is taken as 9, like any other size from outside.
+template <class F>
+decltype(auto) withSide(std::int64_t n, F&& f) {
+  switch (n) {
+    case 4: return f(std::integral_constant<int, 4>{});
+    case 6: return f(std::integral_constant<int, 6>{});
+    default: return f(std::integral_constant<int, 9>{});
+  }
+}
 
 // Two units that share two or more cells: candidates of `a` are examined,
 // candidates are removed from `b`; `in` marks the shared cells.

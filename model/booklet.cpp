@@ -34,11 +34,6 @@ bool asInt(const json& v, std::int64_t& out) {
   return true;
 }
 
-bool readInt(const json& obj, const char* key, std::int64_t& out) {
-  const json* v = member(obj, key);
-  return !v || asInt(*v, out);
-}
-
 bool readText(const json& obj, const char* key, std::string& out) {
   const json* v = member(obj, key);
   if (!v) return true;
@@ -84,8 +79,10 @@ bool symbolsFit(const std::string& symbols, const Puzzle& p) {
   return it != symbolSets().end() && p.Size <= static_cast<std::int64_t>(it->second.size());
 }
 
-[[nodiscard]] Error validPuzzle(const Puzzle& p) {
-  if (p.Size != 6 && p.Size != 9) return kBadBooklet;
+}  // namespace
+
+Error validPuzzle(const Puzzle& p) {
+  if (!boardOfSize(p.Size)) return kBadBooklet;
   const std::size_t cells = static_cast<std::size_t>(p.Size * p.Size);
   if (p.Grid.size() != cells || p.Solution.size() != cells) return kBadBooklet;
   if (!knownLevel(p.Level)) return kBadBooklet;
@@ -96,8 +93,6 @@ bool symbolsFit(const std::string& symbols, const Puzzle& p) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 const std::map<std::string, std::vector<std::string>>& symbolSets() {
   static const std::map<std::string, std::vector<std::string>> sets = {

@@ -47,6 +47,9 @@ bool fromJson(const nlohmann::json& j, Puzzle& out);
 bool fromJson(const nlohmann::json& j, Booklet& out);
 
 [[nodiscard]] Error valid(const Booklet& b);
+// One puzzle by the booklet's rules: a board's size, a known level id, digits
+// in range and givens that agree with the solution.
+[[nodiscard]] Error validPuzzle(const Puzzle& p);
 // Reads the first JSON value of `text` (a request body read through
 // kBookletLimit; whatever follows the value is ignored) and validates it.
 [[nodiscard]] Error parseBooklet(std::string_view text, Booklet& out);

@@ -13,10 +13,11 @@ namespace {
 
 using nlohmann::json;
 
-// A complete 9x9 or 6x6 grid (the rows of a Latin square, shifted by box);
-// `valid` does not check sudoku rules, but a real grid keeps the fixture honest.
+// A complete 9x9, 6x6 or 4x4 grid (the rows of a Latin square, shifted by
+// box); `valid` does not check sudoku rules, but a real grid keeps the fixture
+// honest.
 json solutionOf(int n) {
-  const int br = n == 6 ? 2 : 3, bc = 3;
+  const int br = n == 9 ? 3 : 2, bc = n == 4 ? 2 : 3;
   json s = json::array();
   for (int r = 0; r < n; r++)
     for (int c = 0; c < n; c++) s.push_back((r % br * bc + r / br + c) % n + 1);
@@ -111,6 +112,14 @@ const Case kCases[] = {
      },
      false},
     {"9x9 labelled 6", [](json& b) { b["puzzles"][0]["size"] = 6; }, false},
+    {"a 4x4 board", [](json& b) { b["puzzles"].push_back(puzzleJson(4, "medium")); }, true},
+    {"4x4 with a digit 5",
+     [](json& b) {
+       b["puzzles"].push_back(puzzleJson(4));
+       b["puzzles"][2]["solution"][5] = 5;
+     },
+     false},
+    {"6x6 labelled 4", [](json& b) { b["puzzles"][1]["size"] = 4; }, false},
     {"grid one cell short", [](json& b) { b["puzzles"][0]["grid"].erase(80); }, false},
     {"solution one cell short", [](json& b) { b["puzzles"][0]["solution"].erase(80); }, false},
     {"expert on 6x6", [](json& b) { b["puzzles"][1]["level"] = "expert"; }, true},

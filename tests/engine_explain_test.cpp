@@ -37,6 +37,7 @@ void PrintTo(const Step& st, std::ostream* os) {
 namespace {
 
 using kv::Grid;
+using kv::kShape4;
 using kv::kShape6;
 using kv::kShape9;
 using kv::Removal;
@@ -256,6 +257,11 @@ std::vector<Case> cases() {
         cutting(T::Claiming, 4, {}, {63, 64}, {row(7), box(6)}, {{55, {4}}}),
         cutting(T::HiddenPair, 0, {6, 7}, {62, 80}, {col(8)}, {{62, {4}}, {80, {8, 9}}}),
         placing(T::HiddenSingle, 60, 4, {41, 52, 76}, {row(6)})}},
+      // On the smallest board a naked single is always there to be found.
+      {"naked single on 4x4",
+       kShape4,
+       "1 0 0 0; 0 0 0 2; 3 0 0 0; 0 0 0 4",
+       {placing(T::NakedSingle, 3, 3, {0, 7, 15}, {row(0), col(3), box(1)})}},
   };
 }
 
@@ -362,7 +368,8 @@ TEST(Explain, FollowingTheHintsSolvesEveryGradedPuzzle) {
   };
   int byGrade[5] = {}, byTechnique[10] = {}, longest = 0;
   for (const Level& lv : {Level{9, "easy", 25}, Level{9, "medium", 25}, Level{9, "hard", 40}, Level{9, "expert", 40},
-                          Level{6, "easy", 30}, Level{6, "medium", 30}, Level{6, "hard", 30}})
+                          Level{6, "easy", 30}, Level{6, "medium", 30}, Level{6, "hard", 30}, Level{4, "easy", 30},
+                          Level{4, "medium", 30}})
     for (int seed = 1; seed <= lv.seeds; ++seed) {
       const kv::Puzzle p = kv::generate(lv.size, lv.id, seed * 7919);
       const kv::Shape s = kv::shapeForSize(lv.size);

@@ -9,6 +9,7 @@
 namespace {
 
 using kv::Grid;
+using kv::kShape4;
 using kv::kShape6;
 using kv::kShape9;
 using namespace std::chrono_literals;
@@ -27,10 +28,10 @@ TEST(Levels, TablesHoldTheLevels) {
   const Row rows[] = {
       {9, "easy", "קל", 36, 2, 1},      {9, "medium", "בינוני", 29, 2, 2}, {9, "hard", "קשה", 26, 3, 3},
       {9, "expert", "מומחה", 21, 4, 4}, {6, "easy", "קל", 18, 2, 1},       {6, "medium", "בינוני", 13, 2, 2},
-      {6, "hard", "קשה", 10, 3, 2},
+      {6, "hard", "קשה", 10, 3, 2},     {4, "easy", "קל", 10, 1, 1},       {4, "medium", "בינוני", 6, 1, 1},
   };
   for (const Row& r : rows) {
-    const auto& table = r.size == 6 ? kv::levels6() : kv::levels9();
+    const auto& table = kv::levelsFor(kv::shapeForSize(r.size));
     ASSERT_EQ(table.count(r.id), 1u) << r.size << " " << r.id;
     const kv::Level& l = table.at(r.id);
     EXPECT_EQ(l.ID, r.id);
@@ -41,6 +42,7 @@ TEST(Levels, TablesHoldTheLevels) {
   }
   EXPECT_EQ(kv::levels9().size(), 4u);
   EXPECT_EQ(kv::levels6().size(), 3u) << "no expert on the children's board";
+  EXPECT_EQ(kv::levels4().size(), 2u) << "easy and medium on the youngest children's board";
   const std::map<std::string, std::string> names{
       {"easy", "קל"}, {"medium", "בינוני"}, {"hard", "קשה"}, {"expert", "מומחה"}};
   EXPECT_EQ(kv::levelNames(), names);
@@ -54,10 +56,12 @@ TEST(Levels, LookupFallsBackToEasyAndExpertToHardOnSixBySix) {
     const char* id;
   };
   const Case cases[] = {
-      {9, "medium", 9, "medium"}, {9, "expert", 9, "expert"}, {6, "hard", 6, "hard"},      {6, "expert", 6, "hard"},
-      {0, "hard", 9, "hard"},     {7, "medium", 9, "medium"}, {16, "expert", 9, "expert"}, {9, "", 9, "easy"},
-      {6, "", 6, "easy"},         {9, "Hard", 9, "easy"},     {6, "Expert", 6, "easy"},    {6, "EXPERT", 6, "easy"},
-      {9, "medium ", 9, "easy"},  {9, "קשה", 9, "easy"},      {-6, "hard", 9, "hard"},
+      {9, "medium", 9, "medium"}, {9, "expert", 9, "expert"},  {6, "hard", 6, "hard"},      {6, "expert", 6, "hard"},
+      {0, "hard", 9, "hard"},     {7, "medium", 9, "medium"},  {16, "expert", 9, "expert"}, {9, "", 9, "easy"},
+      {6, "", 6, "easy"},         {9, "Hard", 9, "easy"},      {6, "Expert", 6, "easy"},    {6, "EXPERT", 6, "easy"},
+      {9, "medium ", 9, "easy"},  {9, "קשה", 9, "easy"},       {-6, "hard", 9, "hard"},     {4, "medium", 4, "medium"},
+      {4, "easy", 4, "easy"},     {4, "hard", 4, "easy"},      {4, "expert", 4, "easy"},    {4, "Medium", 4, "easy"},
+      {4, "", 4, "easy"},         {-4, "medium", 9, "medium"}, {5, "hard", 9, "hard"},
   };
   for (const Case& c : cases) {
     const kv::LevelChoice pick = kv::lookupLevel(c.size, c.level);
@@ -69,6 +73,7 @@ TEST(Levels, LookupFallsBackToEasyAndExpertToHardOnSixBySix) {
 TEST(Levels, ScoresRankAttemptsByGradeAndGivens) {
   const auto& l9 = kv::levels9();
   const auto& l6 = kv::levels6();
+  const auto& l4 = kv::levels4();
   struct Case {
     kv::Shape s;
     const kv::Level& row;
@@ -84,7 +89,9 @@ TEST(Levels, ScoresRankAttemptsByGradeAndGivens) {
       {kShape9, l9.at("expert"), 1, 30, 48}, {kShape9, l9.at("hard"), 4, 26, -2},
       {kShape6, l6.at("easy"), 2, 18, 99},   {kShape6, l6.at("medium"), 1, 14, 99},
       {kShape6, l6.at("hard"), 3, 10, 99},   {kShape6, l6.at("hard"), 1, 12, 99},
-      {kShape6, l6.at("medium"), 3, 14, -1},
+      {kShape6, l6.at("medium"), 3, 14, -1}, {kShape4, l4.at("easy"), 1, 10, 99},
+      {kShape4, l4.at("medium"), 1, 6, 100}, {kShape4, l4.at("medium"), 2, 6, 100},
+      {kShape4, l4.at("medium"), 3, 6, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(kv::score(c.s, c.row, c.grade, c.givens), c.want)
@@ -106,12 +113,39 @@ TEST(Levels, RelabelSplitsSinglesByTheHiddenShare) {
         << "grade " << c.grade << " hidden " << c.hidden << " of " << c.empties;
 }
 
+// Why the 4x4 levels differ by their givens alone: on that board every puzzle
+// with one solution is finished by naked singles. Checked on every complete
+// grid with every set of givens that a half turn keeps.
+TEST(Levels, FourByFourPuzzlesNeedOnlyNakedSingles) {
+  std::set<Grid> grids;
+  for (std::uint64_t seed = 0; grids.size() < 288 && seed < 100000; ++seed) {
+    kv::Rng rnd(seed);
+    grids.insert(kv::fullGrid(kShape4, rnd));
+  }
+  ASSERT_EQ(grids.size(), 288u) << "every complete 4x4 grid";
+  int unique = 0, fewest = 16;
+  for (const Grid& solution : grids)
+    for (unsigned pairs = 0; pairs < 256; ++pairs) {
+      Grid g(16, 0);
+      for (int k = 0; k < 8; ++k)
+        if (pairs >> k & 1) g[k] = solution[k], g[15 - k] = solution[15 - k];
+      if (kv::countSolutions(kShape4, g) != 1) continue;
+      const kv::GradeResult r = kv::grade(kShape4, g);
+      ASSERT_EQ(r.grade, 1);
+      ASSERT_EQ(r.hidden, 0);
+      ++unique;
+      fewest = std::min(fewest, static_cast<int>(givens(g)));
+    }
+  EXPECT_GT(unique, 10000);
+  EXPECT_EQ(fewest, 4) << "the fewest givens of a 4x4 puzzle";
+}
+
 // The fast digging (no solution count, a grader that gives up early) against
 // the plain one, attempt after attempt from one generator.
 TEST(Attempt, MatchesThePlainDiggingForEveryLevel) {
-  for (kv::Shape s : {kShape9, kShape6})
-    for (const auto& [id, row] : s.N == 6 ? kv::levels6() : kv::levels9())
-      for (std::uint64_t seed = 0; seed < (s.N == 6 ? 60u : 12u); ++seed) {
+  for (kv::Shape s : {kShape9, kShape6, kShape4})
+    for (const auto& [id, row] : kv::levelsFor(s))
+      for (std::uint64_t seed = 0; seed < (s.N == 9 ? 12u : s.N == 6 ? 60u : 200u); ++seed) {
         kv::Rng fast(seed), plain(seed);
         for (int k = 0; k < 3; ++k) {
           const kv::Attempt a = kv::attempt(s, fast, row);
@@ -153,6 +187,8 @@ TEST(Generate, GoldenPuzzles) {
        "0 0 1 9 0 0 0 7 0;0 0 2 0 0 0 0 9 0;6 0 0 0 0 1 0 0 0",
        "1 2 9 8 4 3 6 5 7;8 5 6 1 9 7 4 2 3;4 3 7 6 5 2 1 8 9;9 8 3 5 1 4 7 6 2;7 6 4 2 8 9 3 1 5;2 1 5 3 7 6 9 4 8;"
        "5 4 1 9 3 8 2 7 6;3 7 2 4 6 5 8 9 1;6 9 8 7 2 1 5 3 4"},
+      {4, "easy", 1, "1 2 4 3;0 0 2 0;0 1 0 0;3 4 1 2", "1 2 4 3;4 3 2 1;2 1 3 4;3 4 1 2"},
+      {4, "medium", 7, "0 0 2 3;0 2 0 0;0 0 1 0;1 4 0 0", "4 1 2 3;3 2 4 1;2 3 1 4;1 4 3 2"},
   };
   for (const Golden& g : golden) {
     const kv::Puzzle p = kv::generate(g.size, g.level, g.seed);
@@ -173,8 +209,8 @@ void expectSound(const kv::Puzzle& p, std::int64_t size, const std::string& id, 
   ASSERT_EQ(p.Grid.size(), cells) << what;
   ASSERT_EQ(p.Clues, givens(p.Grid)) << what;
   ASSERT_GE(p.Clues, row.MinClues) << what;
-  if (s.N == 6) {
-    ASSERT_EQ(p.Clues % 2, 0) << what;
+  if (cells % 2 == 0) {
+    ASSERT_EQ(p.Clues % 2, 0) << what << ": no centre cell, so givens come in pairs";
   }
   for (std::size_t i = 0; i < cells; ++i) {
     ASSERT_EQ(p.Grid[i] != 0, p.Grid[cells - 1 - i] != 0) << what << ": half-turn symmetry at " << i;
@@ -194,8 +230,8 @@ TEST(Generate, EveryPuzzleIsSymmetricUniqueAndWithinItsLevel) {
     int seeds;
   };
   // Expert costs most; it still gets a good spread of seeds.
-  const Run runs[] = {{9, "easy", 300}, {9, "medium", 200}, {9, "hard", 200}, {9, "expert", 40},
-                      {6, "easy", 500}, {6, "medium", 500}, {6, "hard", 500}};
+  const Run runs[] = {{9, "easy", 300},   {9, "medium", 200}, {9, "hard", 200},  {9, "expert", 40},  {6, "easy", 500},
+                      {6, "medium", 500}, {6, "hard", 500},   {4, "easy", 2000}, {4, "medium", 2000}};
   for (const Run& r : runs)
     for (std::int64_t seed = 0; seed < r.seeds; ++seed) {
       const std::int64_t s = seed * 7919 - 1000;  // negative seeds too
@@ -203,23 +239,42 @@ TEST(Generate, EveryPuzzleIsSymmetricUniqueAndWithinItsLevel) {
     }
 }
 
+// Each 4x4 level reaches its aim at once: one attempt, dug down to exactly the
+// row's givens, the easy one with more givens than the medium one.
+TEST(Generate, FourByFourLevelsReachTheirAimInOneAttempt) {
+  for (const auto& [id, row] : kv::levels4())
+    for (std::int64_t seed = 0; seed < 500; ++seed) {
+      const kv::Puzzle p = kv::generate(4, id, seed);
+      kv::Rng rnd(static_cast<std::uint64_t>(seed));
+      const kv::Attempt first = kv::attempt(kShape4, rnd, row);
+      ASSERT_EQ(p.Grid, first.puzzle) << id << " seed " << seed;
+      ASSERT_EQ(p.Clues, row.MinClues) << id << " seed " << seed;
+      ASSERT_GE(kv::score(kShape4, row, first.grade, p.Clues), 90) << id << " seed " << seed;
+    }
+  EXPECT_GT(kv::levels4().at("easy").MinClues, kv::levels4().at("medium").MinClues);
+}
+
 TEST(Generate, OddSizesAndLevelsResolveAsDocumented) {
   struct Case {
     std::int64_t size;
     std::string level;
   };
-  const Case cases[] = {{0, "medium"}, {7, "hard"}, {16, "easy"}, {6, "expert"}, {9, ""},
-                        {9, "Easy"},   {6, "Hard"}, {6, "x"},     {9, "EXPERT"}};
+  const Case cases[] = {{0, "medium"}, {7, "hard"}, {16, "easy"},  {6, "expert"}, {9, ""},       {9, "Easy"},
+                        {6, "Hard"},   {6, "x"},    {9, "EXPERT"}, {4, "hard"},   {4, "expert"}, {4, "x"}};
   for (const Case& c : cases)
     for (std::int64_t seed : {0, 1, -5}) expectSound(kv::generate(c.size, c.level, seed), c.size, c.level, seed);
   EXPECT_EQ(kv::generate(6, "expert", 5).Level, "hard");
   EXPECT_EQ(kv::generate(6, "expert", 5).Size, 6);
   EXPECT_EQ(kv::generate(16, "expert", 5).Size, 9);
   EXPECT_EQ(kv::generate(9, "Medium", 5).Level, "easy");
+  EXPECT_EQ(kv::generate(4, "expert", 5).Level, "easy");
+  EXPECT_EQ(kv::generate(4, "hard", 5).Level, "easy");
+  EXPECT_EQ(kv::generate(4, "medium", 5).Size, 4);
 }
 
 TEST(Generate, SameSeedSamePuzzle) {
-  for (auto [size, level] : {std::pair{9, "easy"}, std::pair{9, "medium"}, std::pair{6, "hard"}, std::pair{6, "easy"}})
+  for (auto [size, level] : {std::pair{9, "easy"}, std::pair{9, "medium"}, std::pair{6, "hard"}, std::pair{6, "easy"},
+                             std::pair{4, "easy"}, std::pair{4, "medium"}})
     for (std::int64_t seed : {std::int64_t{0}, std::int64_t{77}, std::int64_t{-1}, INT64_MAX, INT64_MIN}) {
       const kv::Puzzle a = kv::generate(size, level, seed), b = kv::generate(size, level, seed);
       EXPECT_EQ(a.Grid, b.Grid);

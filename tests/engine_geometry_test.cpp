@@ -8,6 +8,7 @@
 
 namespace {
 
+using kv::kShape4;
 using kv::kShape6;
 using kv::kShape9;
 using List = std::vector<std::int64_t>;
@@ -44,15 +45,30 @@ TEST(Geometry, SixBySixBoxesAreTwoRowsTallAndThreeWide) {
   EXPECT_EQ(kShape6.box(5, 3), 5);
 }
 
+TEST(Geometry, FourByFourBoxesAreTwoByTwo) {
+  const auto u = kShape4.units();
+  ASSERT_EQ(u.size(), 12u);
+  EXPECT_EQ(u[3], range(12, 15));
+  EXPECT_EQ(u[4], (List{0, 4, 8, 12}));
+  EXPECT_EQ(u[8], (List{0, 1, 4, 5}));
+  EXPECT_EQ(u[9], (List{2, 3, 6, 7}));
+  EXPECT_EQ(u[10], (List{8, 9, 12, 13}));
+  EXPECT_EQ(u[11], (List{10, 11, 14, 15}));
+  EXPECT_EQ(kShape4.box(1, 3), 1);
+  EXPECT_EQ(kShape4.box(2, 1), 2);
+}
+
 TEST(Geometry, PeersOfCellZero) {
   List nine = range(1, 8);
   for (std::int64_t i : {9, 10, 11, 18, 19, 20, 27, 36, 45, 54, 63, 72}) nine.push_back(i);
   EXPECT_EQ(kShape9.peers()[0], nine);
   EXPECT_EQ(kShape6.peers()[0], (List{1, 2, 3, 4, 5, 6, 7, 8, 12, 18, 24, 30}));
+  EXPECT_EQ(kShape4.peers()[0], (List{1, 2, 3, 4, 5, 8, 12}));
+  EXPECT_EQ(kShape4.peers()[10], (List{2, 6, 8, 9, 11, 14, 15}));
 }
 
 TEST(Geometry, PeersAreAscendingMutualAndCountedRight) {
-  for (auto [s, want] : {std::pair{kShape9, 20u}, std::pair{kShape6, 12u}}) {
+  for (auto [s, want] : {std::pair{kShape9, 20u}, std::pair{kShape6, 12u}, std::pair{kShape4, 7u}}) {
     const auto p = s.peers();
     for (std::size_t i = 0; i < p.size(); ++i) {
       ASSERT_EQ(p[i].size(), want) << "cell " << i;
@@ -74,7 +90,8 @@ struct CrossCounts {
 
 TEST(Geometry, IntersectionListsHaveTheRightRecords) {
   for (const CrossCounts& want :
-       {CrossCounts{kShape9, 108, 27, 27, 27, 27, 3, 3}, CrossCounts{kShape6, 60, 12, 18, 12, 18, 3, 2}}) {
+       {CrossCounts{kShape9, 108, 27, 27, 27, 27, 3, 3}, CrossCounts{kShape6, 60, 12, 18, 12, 18, 3, 2},
+        CrossCounts{kShape4, 32, 8, 8, 8, 8, 2, 2}}) {
     const auto units = want.s.units();
     const auto& list = kv::intersections(want.s, units);
     ASSERT_EQ(list.size(), want.total);
@@ -114,6 +131,7 @@ TEST(Geometry, IntersectionListsBeginAsDocumented) {
   };
   EXPECT_EQ(head(kShape9), (std::vector<P>{{0, 18}, {0, 19}, {0, 20}, {1, 18}, {1, 19}, {1, 20}, {2, 18}}));
   EXPECT_EQ(head(kShape6), (std::vector<P>{{0, 12}, {0, 13}, {1, 12}, {1, 13}, {2, 14}, {2, 15}, {3, 14}}));
+  EXPECT_EQ(head(kShape4), (std::vector<P>{{0, 8}, {0, 9}, {1, 8}, {1, 9}, {2, 10}, {2, 11}, {3, 10}}));
 }
 
 TEST(Geometry, IntersectionCacheReturnsTheSameListWhateverUnitsAreGiven) {
@@ -122,6 +140,8 @@ TEST(Geometry, IntersectionCacheReturnsTheSameListWhateverUnitsAreGiven) {
   EXPECT_EQ(&first, &again);
   EXPECT_EQ(&kv::intersections(kShape6, kShape6.units()), &kv::intersections(kShape6, kShape9.units()));
   EXPECT_NE(&first, &kv::intersections(kShape6, kv::UnitList{}));
+  EXPECT_NE(&first, &kv::intersections(kShape4, kv::UnitList{}));
+  EXPECT_NE(&kv::intersections(kShape6, kv::UnitList{}), &kv::intersections(kShape4, kv::UnitList{}));
 }
 
 // The solver's and grader's fixed tables must be exactly the lists above.
@@ -155,13 +175,19 @@ void expectTablesMatchLists(kv::Shape s) {
 TEST(Geometry, FixedTablesEqualTheLists) {
   expectTablesMatchLists<9>(kShape9);
   expectTablesMatchLists<6>(kShape6);
+  expectTablesMatchLists<4>(kShape4);
 }
 
 TEST(Geometry, SizeSelectsTheShape) {
   EXPECT_EQ(kv::shapeForSize(6).N, 6);
   EXPECT_EQ(kv::shapeForSize(6).BR, 2);
   EXPECT_EQ(kv::shapeForSize(6).BC, 3);
-  for (std::int64_t size : {9, 0, 7, 16, -6}) EXPECT_EQ(kv::shapeForSize(size).N, 9) << size;
+  EXPECT_EQ(kv::shapeForSize(4).N, 4);
+  EXPECT_EQ(kv::shapeForSize(4).BR, 2);
+  EXPECT_EQ(kv::shapeForSize(4).BC, 2);
+  for (std::int64_t size : {9, 0, 3, 5, 7, 16, -4, -6}) EXPECT_EQ(kv::shapeForSize(size).N, 9) << size;
+  for (std::int64_t size : {4, 6, 9}) EXPECT_EQ(kv::boardOfSize(size)->N, size);
+  for (std::int64_t size : {0, 3, 5, 7, 16, -4}) EXPECT_FALSE(kv::boardOfSize(size)) << size;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 namespace {
 
 using kv::Grid;
+using kv::kShape4;
 using kv::kShape6;
 using kv::kShape9;
 
@@ -33,6 +34,10 @@ std::vector<Case> documented() {
       {"one empty cell", kShape9, oneEmpty, 1, 0, true},
       {"empty", kShape9, Grid(81, 0), 5, 0, false},
       {"empty 6x6", kShape6, Grid(36, 0), 5, 0, false},
+      {"empty 4x4", kShape4, Grid(16, 0), 5, 0, false},
+      {"complete 4x4", kShape4, ref::parse("1 2 3 4; 3 4 1 2; 2 1 4 3; 4 3 2 1"), 1, 0, true},
+      {"4x4 two solutions", kShape4, ref::parse("0 0 0 4; 0 0 1 0; 0 1 0 0; 4 0 0 0"), 5, 4, false},
+      {"4x4 minimal", kShape4, ref::parse("1 0 0 0; 0 0 0 2; 3 0 0 0; 0 0 0 4"), 1, 0, true},
       {"cell sees every digit", kShape9, saturated, 5, 0, false},
       {"6x6 singles", kShape6,
        ref::parse("5 1 0 2 0 0; 0 0 3 5 0 0; 0 0 0 0 1 0; 1 0 0 0 2 4; 0 0 0 0 0 0; 0 3 2 0 0 0"), 2, 2, true},
@@ -79,7 +84,7 @@ Grid sample(kv::Shape s, kv::Rng& rnd, int k) {
   const std::int64_t cells = s.N * s.N;
   if (k % 2 == 0) {
     // A puzzle dug as the generator digs, at a random level.
-    const auto& table = s.N == 6 ? kv::levels6() : kv::levels9();
+    const auto& table = kv::levelsFor(s);
     auto it = table.begin();
     std::advance(it, static_cast<long>(rnd.below(table.size())));
     kv::Attempt a = kv::attempt(s, rnd, it->second);
@@ -124,7 +129,7 @@ std::vector<Grid> statesOfGrade(kv::Shape s, std::int64_t target, std::uint64_t 
 TEST(Grade, MatchesThePlainGraderOnManyGrids) {
   kv::Rng rnd(2024);
   int seen[6] = {};
-  for (kv::Shape s : {kShape9, kShape6})
+  for (kv::Shape s : {kShape9, kShape6, kShape4})
     for (int k = 0; k < 3000; ++k) {
       const Grid g = sample(s, rnd, k);
       const kv::GradeResult fast = kv::grade(s, g);
@@ -161,7 +166,7 @@ TEST(Grade, MatchesThePlainGraderOnTheRareHardStates) {
 TEST(Grade, CompletedMeansUniqueAndManySolutionsMeansFive) {
   kv::Rng rnd(99);
   int unique = 0, many = 0;
-  for (kv::Shape s : {kShape9, kShape6})
+  for (kv::Shape s : {kShape9, kShape6, kShape4})
     for (int k = 0; k < 4000; ++k) {
       const Grid g = sample(s, rnd, k);
       const auto n = kv::countSolutions(s, g);
@@ -184,14 +189,14 @@ TEST(Grade, CompletedMeansUniqueAndManySolutionsMeansFive) {
 // above the limit; under it the answer is exact.
 TEST(Grade, LimitedGradingDecidesAsTheFullGrade) {
   kv::Rng rnd(5);
-  for (kv::Shape s : {kShape9, kShape6})
+  for (kv::Shape s : {kShape9, kShape6, kShape4})
     for (int k = 0; k < 2000; ++k) {
       const Grid g = sample(s, rnd, k);
       const kv::GradeResult full = kv::grade(s, g);
       std::vector<std::int8_t> cells(g.begin(), g.end());
       for (int limit = 1; limit <= 5; ++limit) {
         const kv::GradeResult r =
-            s.N == 6 ? kv::gradeCells<6>(cells.data(), limit) : kv::gradeCells<9>(cells.data(), limit);
+            kv::withSide(s.N, [&](auto n) { return kv::gradeCells<decltype(n)::value>(cells.data(), limit); });
         ASSERT_EQ(r.grade <= limit, full.grade <= limit) << "case " << k << " limit " << limit;
         if (full.grade <= limit) {
           ASSERT_EQ(r.grade, full.grade);
@@ -209,12 +214,12 @@ namespace {
 // dig as the generator digs, with and without partners, and compare at each
 // step.
 TEST(Grade, DiggingDecisionMatchesTheFullGrade) {
-  for (kv::Shape s : {kShape9, kShape6})
+  for (kv::Shape s : {kShape9, kShape6, kShape4})
     for (int maxGrade = 2; maxGrade <= 4; ++maxGrade)
       for (bool pairs : {true, false}) {
         kv::Rng rnd(static_cast<std::uint64_t>(maxGrade * 10 + pairs));
         int kept = 0, refused = 0;
-        for (int dig = 0; dig < (s.N == 9 ? 30 : 60); ++dig) {
+        for (int dig = 0; dig < (s.N == 9 ? 30 : s.N == 6 ? 60 : 200); ++dig) {
           const Grid solution = ref::fullGrid(s, rnd);
           std::vector<std::int8_t> cells(solution.begin(), solution.end());
           std::vector<int> order(cells.size());
@@ -235,9 +240,10 @@ TEST(Grade, DiggingDecisionMatchesTheFullGrade) {
                 if (cells[static_cast<std::size_t>(i)])
                   unitDigits[u] |= static_cast<std::uint16_t>(1u << (cells[static_cast<std::size_t>(i)] - 1));
             const std::uint16_t* given = dig % 2 ? unitDigits.data() : nullptr;
-            const bool fast = s.N == 6
-                                  ? kv::stillWithin<6>(cells.data(), given, kv::Dug<6>(sol.data()), maxGrade, c, p)
-                                  : kv::stillWithin<9>(cells.data(), given, kv::Dug<9>(sol.data()), maxGrade, c, p);
+            const bool fast = kv::withSide(s.N, [&](auto n) {
+              constexpr int N = decltype(n)::value;
+              return kv::stillWithin<N>(cells.data(), given, kv::Dug<N>(sol.data()), maxGrade, c, p);
+            });
             ASSERT_EQ(fast, within) << "N=" << s.N << " limit " << maxGrade << " dig " << dig << " cell " << c;
             if (within) {
               ++kept;

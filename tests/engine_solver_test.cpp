@@ -9,6 +9,7 @@
 namespace {
 
 using kv::Grid;
+using kv::kShape4;
 using kv::kShape6;
 using kv::kShape9;
 
@@ -33,10 +34,14 @@ const Grid kFirst9 = ref::parse(
     "1 2 3 4 5 6 7 8 9; 4 5 6 7 8 9 1 2 3; 7 8 9 1 2 3 4 5 6; 2 3 1 6 7 4 8 9 5; 8 7 5 9 1 2 3 6 4;"
     "6 9 4 5 3 8 2 1 7; 3 1 7 2 6 5 9 4 8; 5 4 2 8 9 7 6 3 1; 9 6 8 3 4 1 5 7 2");
 const Grid kFirst6 = ref::parse("1 2 3 4 5 6; 4 5 6 1 2 3; 2 3 1 5 6 4; 5 6 4 2 3 1; 3 1 2 6 4 5; 6 4 5 3 1 2");
+// Rows 0 and 1 in ascending order; then cells 8, 10, 12, 14 as the first with
+// strictly fewest candidates, and cell 9 takes the lower of its two.
+const Grid kFirst4 = ref::parse("1 2 3 4; 3 4 1 2; 2 1 4 3; 4 3 2 1");
 
 TEST(Solver, FirstGridOfTheEmptyBoardFollowsTheCellChoice) {
   EXPECT_EQ(kv::solve(kShape9, Grid(81, 0)), kFirst9);
   EXPECT_EQ(kv::solve(kShape6, Grid(36, 0)), kFirst6);
+  EXPECT_EQ(kv::solve(kShape4, Grid(16, 0)), kFirst4);
   // The plain form agrees, so the reference used by the other tests is right too.
   ref::Solver v;
   ASSERT_TRUE(ref::newSolver(kShape9, Grid(81, 0), nullptr, v));
@@ -47,6 +52,10 @@ TEST(Solver, FirstGridOfTheEmptyBoardFollowsTheCellChoice) {
   v.limit = 1;
   ref::search(v);
   EXPECT_EQ(v.g, kFirst6);
+  ASSERT_TRUE(ref::newSolver(kShape4, Grid(16, 0), nullptr, v));
+  v.limit = 1;
+  ref::search(v);
+  EXPECT_EQ(v.g, kFirst4);
 }
 
 TEST(Solver, CountsSolutionsOfTheDocumentedCases) {
@@ -56,6 +65,8 @@ TEST(Solver, CountsSolutionsOfTheDocumentedCases) {
   colTwice[4] = colTwice[76] = 2;
   Grid boxTwice = Grid(36, 0);
   boxTwice[0] = boxTwice[8] = 6;  // box 0 of 6x6 holds cells 0-2 and 6-8
+  Grid boxTwice4 = Grid(16, 0);
+  boxTwice4[0] = boxTwice4[5] = 3;  // box 0 of 4x4 holds cells 0, 1, 4, 5
   // Cell 0 sees 1-8 in its row and 9 in its column: no candidate left.
   Grid saturated = ref::parse("0 1 2 3 4 5 6 7 8; 9 0 0 0 0 0 0 0 0");
   saturated.resize(81, 0);
@@ -72,6 +83,10 @@ TEST(Solver, CountsSolutionsOfTheDocumentedCases) {
       {"empty 6x6", kShape6, Grid(36, 0), 2},
       {"complete 9x9", kShape9, kFirst9, 1},
       {"complete 6x6", kShape6, kFirst6, 1},
+      {"empty 4x4", kShape4, Grid(16, 0), 2},
+      {"complete 4x4", kShape4, kFirst4, 1},
+      {"digit twice in a 4x4 box", kShape4, boxTwice4, 0},
+      {"4x4 digit out of range", kShape4, Grid(16, 5), 0},
       {"one empty cell", kShape9, oneEmpty, 1},
       {"digit twice in a row", kShape9, rowTwice, 0},
       {"digit twice in a column", kShape9, colTwice, 0},
@@ -84,14 +99,15 @@ TEST(Solver, CountsSolutionsOfTheDocumentedCases) {
     const Grid before = c.g;
     EXPECT_EQ(kv::countSolutions(c.s, c.g), c.want) << c.name;
     EXPECT_EQ(c.g, before) << c.name;
-    if (c.g.size() == static_cast<std::size_t>(c.s.N * c.s.N) && c.name != std::string("value out of range")) {
+    if (c.g.size() == static_cast<std::size_t>(c.s.N * c.s.N) &&
+        std::string(c.name).find("out of range") == std::string::npos) {
       EXPECT_EQ(ref::countSolutions(c.s, c.g), c.want) << c.name;
     }
   }
 }
 
 TEST(Solver, FullGridIsCompleteAndFixedByTheSeed) {
-  for (kv::Shape s : {kShape9, kShape6})
+  for (kv::Shape s : {kShape9, kShape6, kShape4})
     for (std::uint64_t seed = 0; seed < 200; ++seed) {
       kv::Rng a(seed), b(seed), plain(seed);
       const Grid g = kv::fullGrid(s, a);
@@ -109,6 +125,13 @@ TEST(Solver, FullGridsDiffer) {
     seen.insert(kv::fullGrid(kShape9, r));
   }
   EXPECT_EQ(seen.size(), 100u);
+  // The 4x4 board has 288 complete grids; a few thousand draws reach them all.
+  std::set<Grid> four;
+  for (std::uint64_t seed = 0; seed < 5000; ++seed) {
+    kv::Rng r(seed);
+    four.insert(kv::fullGrid(kShape4, r));
+  }
+  EXPECT_EQ(four.size(), 288u);
 }
 
 // The engine's solver against the plain one on grids of every density, from
@@ -116,7 +139,7 @@ TEST(Solver, FullGridsDiffer) {
 TEST(Solver, CountAndFirstSolutionMatchThePlainSearch) {
   kv::Rng rnd(7);
   int counted[3] = {};
-  for (kv::Shape s : {kShape9, kShape6})
+  for (kv::Shape s : {kShape9, kShape6, kShape4})
     for (int k = 0; k < 1500; ++k) {
       const std::int64_t cells = s.N * s.N;
       Grid g = ref::randomDug(s, rnd, static_cast<std::int64_t>(rnd.below(static_cast<std::uint64_t>(cells + 1))));

@@ -58,16 +58,36 @@ TEST(GenerateRoute, RepliesEveryKeyInFieldOrder) {
   EXPECT_LT(at("seed"), at("clues"));
 }
 
-TEST(GenerateRoute, SizeOtherThanSixMeansNine) {
+TEST(GenerateRoute, SizeOfNoBoardMeansNine) {
   Server s;
-  for (const char* body : {R"({"items":["easy","medium"]})", R"({"size":7,"items":["easy"]})",
-                           R"({"size":-6,"items":["easy"]})", R"({"size":null,"items":["easy"]})"}) {
+  for (const char* body :
+       {R"({"items":["easy","medium"]})", R"({"size":7,"items":["easy"]})", R"({"size":-6,"items":["easy"]})",
+        R"({"size":null,"items":["easy"]})", R"({"size":-4,"items":["easy"]})", R"({"size":5,"items":["easy"]})"}) {
     auto r = s.post("/api/generate", body);
     ASSERT_EQ(r.status, 200) << body;
     for (const json& p : parsed(r)) {
       EXPECT_EQ(p["size"], 9) << body;
       EXPECT_EQ(p["grid"].size(), 81u) << body;
     }
+  }
+}
+
+// Size 4 is the youngest children's board, whose table has easy and medium
+// only: any other id is easy there.
+TEST(GenerateRoute, FourMeansTheFourByFourBoardWithItsOwnLevels) {
+  Server s;
+  auto r = s.post("/api/generate", R"({"size":4,"items":["easy","medium","hard","expert","x"],"seed":9})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  const json j = parsed(r);
+  ASSERT_EQ(j.size(), 5u);
+  const char* levels[] = {"easy", "medium", "easy", "easy", "easy"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(j[i]["size"], 4);
+    EXPECT_EQ(j[i]["level"], levels[i]);
+    EXPECT_EQ(j[i]["grid"].size(), 16u);
+    EXPECT_EQ(j[i]["clues"], givens(j[i]["grid"]));
+    EXPECT_EQ(j[i]["clues"], kv::levels4().at(levels[i]).MinClues);
+    EXPECT_EQ(j[i]["seed"], 9 + static_cast<std::int64_t>(i) * 104729);
   }
 }
 

@@ -99,6 +99,7 @@ TEST(HintRoute, EveryTechniqueHasItsName) {
        "5 1 2 0 7 0 6 9 8; 9 7 4 5 8 6 3 2 1; 2 0 0 0 0 1 4 7 6; 1 6 3 0 4 0 9 8 5",
        {"nakedTriple", "nakedSingle"}},
       {9, kChain, {"nakedTriple", "claiming", "hiddenPair", "hiddenSingle"}},
+      {4, "1 0 0 0; 0 0 0 2; 3 0 0 0; 0 0 0 4", {"nakedSingle"}},
   };
   Server s;
   for (const Case& c : cases) {
@@ -202,6 +203,8 @@ TEST(HintRoute, RefusesEveryBadBodyWithItsOneText) {
       without("solution"),
       with("size", 7),
       with("size", 9),  // 36 cells for 81
+      with("size", 4),  // 36 cells for 16
+      with("size", 5),
       with("size", -6),
       with("size", "6"),
       with("size", 6.0),
