@@ -7,6 +7,7 @@
 #include "app/hint_routes.h"
 #include "app/page_routes.h"
 #include "app/settings_routes.h"
+#include "app/variants_routes.h"
 #include "model/booklet.h"
 #include "output/templates.h"
 #include "web/assets.h"
@@ -32,6 +33,7 @@ std::vector<Route> routeTable(App& app) {
   api("/api/ping", kNoBody, pingApi());
   // The processors are counted once, here at start.
   api("/api/generate", kBatchLimit, generateApi(std::thread::hardware_concurrency()));
+  api("/api/variants", kVariantsLimit, variantsApi());
   api("/api/hint", kHintLimit, hintApi());
   api("/api/check", kCheckLimit, checkApi());
   api("/api/accept", kNoBody, acceptApi(app));

@@ -27,6 +27,7 @@
 #include "bench/scratch.h"
 #include "engine/generate.h"
 #include "engine/grade.h"
+#include "model/booklet.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ struct Row {
   std::int64_t size;
   std::string level;
 };
-const Row kRows[] = {{9, "easy"}, {9, "medium"}, {9, "hard"}, {9, "expert"}, {6, "easy"}, {6, "medium"}, {6, "hard"}};
+const Row kRows[] = {{9, "easy"},   {9, "medium"}, {9, "hard"}, {9, "expert"}, {6, "easy"},
+                     {6, "medium"}, {6, "hard"},   {4, "easy"}, {4, "medium"}};
 
 std::string label(const Row& r) { return std::to_string(r.size) + "x" + std::to_string(r.size) + " " + r.level; }
 
@@ -189,6 +191,47 @@ ordered_json batches(int runs) {
   return out;
 }
 
+// Copies for a class through the real route: 30 of one puzzle per size, the
+// 9x9 one the hardest to grade; wall-clock time of the whole request.
+ordered_json variantRequests(int runs) {
+  const kv::Config cfg = kvbench::scratchConfig("kavrilon-bench-variants");
+  const std::string dir = kvbench::scratchDir(cfg);
+  auto inst = kv::Instance::bind(cfg);
+  if (!inst) {
+    std::printf("\nvariants: cannot bind a port\n");
+    return nullptr;
+  }
+  inst->start([] {});
+  httplib::Client cli("127.0.0.1", inst->app().port);
+  const httplib::Headers headers{{"X-Token", inst->app().token}};
+  ordered_json out = ordered_json::array();
+  std::printf("\n%-16s %10s %10s  (%d runs each of 10 puzzles)\n", "30 copies", "median", "max", runs);
+  for (const Row& r : {Row{9, "expert"}, Row{9, "easy"}, Row{6, "hard"}, Row{4, "medium"}}) {
+    std::vector<double> ms;
+    for (int seed = 1; seed <= 10; ++seed) {
+      const ordered_json body{
+          {"puzzle", kv::toJson(kv::generate(r.size, r.level, seed))}, {"count", 30}, {"seed", seed}};
+      const std::string text = body.dump();
+      for (int run = 0; run < runs; ++run) {
+        const auto t = Clock::now();
+        auto res = cli.Post("/api/variants", headers, text, "application/json");
+        ms.push_back(secondsSince(t) * 1e3);
+        if (!res || res->status != 200) {
+          std::printf("variants failed\n");
+          return nullptr;
+        }
+      }
+    }
+    const double med = percentile(ms, 0.5), max = *std::max_element(ms.begin(), ms.end());
+    std::printf("%-16s %7.2f ms %7.2f ms\n", label(r).c_str(), med, max);
+    out.push_back({{"puzzle", label(r)}, {"copies", 30}, {"medianMillis", med}, {"maxMillis", max}});
+  }
+  inst->stop();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return out;
+}
+
 }  // namespace
 
 // A benchmark that fails ends on the exception and its message; nothing to recover.
@@ -204,6 +247,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   all["attempt"] = attempts();
   all["generate"] = generation(seeds);
   all["batch"] = batches(runs);
+  all["variants"] = variantRequests(runs);
   std::printf("\n%s\n", all.dump().c_str());
   return 0;
 }

@@ -1,0 +1,48 @@
+#include "app/variants_routes.h"
+
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "engine/generate.h"
+#include "engine/variants.h"
+#include "model/booklet.h"
+
+namespace kv {
+namespace {
+
+using nlohmann::json;
+
+// The one answer to every refused request.
+constexpr const char* kBadVariants = "בחרו כמה עותקים ליצור (עד 59)";
+
+}  // namespace
+
+Error parseVariants(std::string_view text, VariantsRequest& out) {
+  const auto end = jsonValueEnd(text);
+  if (!end) return kBadVariants;
+  const json j = json::parse(text.substr(0, *end), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return kBadVariants;
+  VariantsRequest r;
+  auto puzzle = j.find("puzzle");
+  if (puzzle == j.end() || !fromJson(*puzzle, r.Original)) return kBadVariants;
+  if (!readInt(j, "count", r.Count) || !readInt(j, "seed", r.Seed)) return kBadVariants;
+  if (validPuzzle(r.Original) || r.Count < 1 || r.Count > kMaxVariants) return kBadVariants;
+  out = std::move(r);
+  return std::nullopt;
+}
+
+ApiHandler variantsApi() {
+  // The grader's tables exist before the first request.
+  initEngine();
+  return [](Request& req, Response& w) -> Error {
+    VariantsRequest r;
+    if (Error e = parseVariants(req.readBody(kVariantsLimit).bytes, r)) return e;
+    ojson list = ojson::array();
+    for (const Puzzle& p : variants(r.Original, r.Count, r.Seed)) list.push_back(toJson(p));
+    reply(w, jsonText(list));
+    return std::nullopt;
+  };
+}
+
+}  // namespace kv
