@@ -118,7 +118,7 @@ struct Counter {
 // The level whose aim is the grade, the easiest first when two aim alike; the
 // hardest level of the table when the grade is above them all.
 std::string levelForGrade(Shape s, std::int64_t grade) {
-  const auto& table = s.N == 6 ? levels6() : levels9();
+  const auto& table = levelsFor(s);
   const Level* pick = nullptr;
   const Level* hardest = nullptr;
   for (const auto& [id, row] : table) {
@@ -133,8 +133,7 @@ std::string levelForGrade(Shape s, std::int64_t grade) {
 }  // namespace
 
 std::int64_t countSolutionsAny(Shape s, const Grid& grid, Grid* first) {
-  if (s.N == 6) return Counter<6>().run(grid, first);
-  return Counter<9>().run(grid, first);
+  return withSide(s.N, [&](auto n) { return Counter<decltype(n)::value>().run(grid, first); });
 }
 
 CheckResult checkPuzzle(Shape s, const Grid& grid) {

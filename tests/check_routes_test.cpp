@@ -49,6 +49,9 @@ TEST(CheckRoute, CountsGradesAndSolves) {
       {9, kv::Grid(81, 0), R"({"solutions":2})"},
       {6, none6, R"({"solutions":0})"},
       {9, none9, R"({"solutions":0})"},
+      // The youngest children's board: singles alone, always.
+      {4, ref::parse("1 0 0 0; 0 0 0 2; 3 0 0 0; 0 0 0 4"), R"({"solutions":1,"grade":1,"level":"easy"})"},
+      {4, kv::Grid(16, 0), R"({"solutions":2})"},
   };
   Server s;
   for (const Case& c : cases) {

@@ -25,7 +25,7 @@ Grid cells(const std::string& text) {
 TEST(Check, CountAndSolutionAgreeWithTheSolver) {
   kv::Rng rnd(11);
   int counted[3] = {};
-  for (kv::Shape s : {kShape9, kShape6})
+  for (kv::Shape s : {kShape9, kShape6, kv::kShape4})
     for (int k = 0; k < 1500; ++k) {
       const std::int64_t n = s.N * s.N;
       Grid g = ref::randomDug(s, rnd, static_cast<std::int64_t>(rnd.below(static_cast<std::uint64_t>(n + 1))));
