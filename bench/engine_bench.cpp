@@ -202,8 +202,7 @@ ordered_json variantRequests(int runs) {
     return nullptr;
   }
   inst->start([] {});
-  httplib::Client cli("127.0.0.1", inst->app().port);
-  const httplib::Headers headers{{"X-Token", inst->app().token}};
+  kvbench::Conn cli(inst->app().port);
   ordered_json out = ordered_json::array();
   std::printf("\n%-16s %10s %10s  (%d runs each of 10 puzzles)\n", "30 copies", "median", "max", runs);
   for (const Row& r : {Row{9, "expert"}, Row{9, "easy"}, Row{6, "hard"}, Row{4, "medium"}}) {
@@ -211,12 +210,12 @@ ordered_json variantRequests(int runs) {
     for (int seed = 1; seed <= 10; ++seed) {
       const ordered_json body{
           {"puzzle", kv::toJson(kv::generate(r.size, r.level, seed))}, {"count", 30}, {"seed", seed}};
-      const std::string text = body.dump();
+      const std::string request = kvbench::post(inst->app().port, inst->app().token, "/api/variants", body.dump());
       for (int run = 0; run < runs; ++run) {
         const auto t = Clock::now();
-        auto res = cli.Post("/api/variants", headers, text, "application/json");
+        const int status = cli.call(request);
         ms.push_back(secondsSince(t) * 1e3);
-        if (!res || res->status != 200) {
+        if (status != 200) {
           std::printf("variants failed\n");
           return nullptr;
         }
