@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test: the C++
 # tests, the page scripts (ESLint, node), the pages in a real chromium, the C++
-# tests again under sanitizers with short fuzz runs, and the
-# Windows build under Wine.
+# tests again under sanitizers with short fuzz runs, the
+# Windows build under Wine, and the downloads installed and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each stage says how long the run has taken so far.
@@ -39,4 +39,12 @@ wait "$asan" || { tail -n 50 build-asan.log; echo "the sanitizer build failed" >
 scripts/test-sanitizers.sh run
 stage "Windows build under Wine"
 if [[ -x scripts/test-windows.sh ]]; then scripts/test-windows.sh; fi
+# The downloads installed and removed as users and admins would; the installed
+# programs use the preferred port, so the stage has a network of its own.
+stage "packages: installers under Wine, the Debian package"
+if [[ $EUID -eq 0 ]]; then
+  unshare -n bash -c 'ip link set lo up; scripts/test-packages.sh'
+else
+  scripts/test-packages.sh
+fi
 stage "done"
