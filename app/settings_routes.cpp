@@ -106,6 +106,17 @@ ApiHandler openApi(App& app) {
     std::string target = path.empty() ? folder : cleanPath(path);
     // Only the folder itself or an entry directly in it, compared byte for byte.
     if (target != folder && parentPath(target) != folder) return kForbidden;
+    // An entry in the folder may be a link to anywhere else: where it really
+    // leads must pass the same test. An entry that does not exist opens nothing.
+    if (target != folder) {
+      const auto realTarget = platform::realPath(target);
+      const auto realFolder = platform::realPath(folder);
+      if (realTarget && !realFolder) return kForbidden;
+      if (realTarget) {
+        const std::string t = cleanPath(*realTarget), f = cleanPath(*realFolder);
+        if (t != f && parentPath(t) != f) return kForbidden;
+      }
+    }
     // A folder that cannot be made is no reason to refuse: the system's handler
     // then says what is missing in its own words.
     (void)platform::makeDirs(folder);

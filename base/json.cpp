@@ -251,22 +251,70 @@ std::optional<std::size_t> jsonValueEnd(std::string_view t, std::size_t maxDepth
   }
 }
 
+namespace {
+
+// Where a damaged value that starts at t[i] ends, read loosely: strings to their
+// closing quote whatever bytes they hold, containers to their matching close,
+// anything else to the next separator. npos when the text ends first.
+std::size_t looseValueEnd(std::string_view t, std::size_t i) {
+  constexpr auto npos = std::string_view::npos;
+  std::size_t depth = 0;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '"') {
+      for (++i; i < t.size() && t[i] != '"'; ++i)
+        if (t[i] == '\\') ++i;
+      if (i >= t.size()) return npos;
+      if (depth == 0) return i + 1;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (depth == 0) return i;
+      if (--depth == 0) return i + 1;
+    } else if (depth == 0 && (c == ',' || isSpace(c))) {
+      return i;
+    }
+  }
+  return npos;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
 bool rawMembers(std::string_view t, const std::function<void(std::string_view, std::string_view)>& each) {
   constexpr auto npos = std::string_view::npos;
+  if (t.substr(0, kByteOrderMark.size()) == kByteOrderMark) t.remove_prefix(kByteOrderMark.size());
+  bool whole = true;
   std::size_t i = skipSpace(t, 0);
   if (i >= t.size() || t[i] != '{') return false;
   i = skipSpace(t, i + 1);
   if (i < t.size() && t[i] == '}') return true;
   for (;;) {
-    std::size_t keyEnd = i < t.size() && t[i] == '"' ? scanString(t, i) : npos;
-    if (keyEnd == npos) return false;
-    std::string_view key = t.substr(i + 1, keyEnd - i - 2);
-    if ((i = skipKey(t, i)) == npos) return false;
-    auto len = jsonValueEnd(t.substr(i), kAnyDepth);
-    if (!len) return false;
-    each(key, t.substr(i, *len));
-    i = skipSpace(t, i + *len);
-    if (i < t.size() && t[i] == '}') return true;
+    // A damaged key or value is passed over loosely, so that the members after
+    // it are still read; the damaged value itself is handed on as it stands.
+    if (i >= t.size() || t[i] != '"') return false;
+    std::size_t keyEnd = scanString(t, i);
+    if (keyEnd == npos) {
+      whole = false;
+      keyEnd = looseValueEnd(t, i);
+      if (keyEnd == npos) return false;
+    }
+    const std::string_view key = t.substr(i + 1, keyEnd - i - 2);
+    i = skipSpace(t, keyEnd);
+    if (i >= t.size() || t[i] != ':') return false;
+    i = skipSpace(t, i + 1);
+    std::size_t end = npos;
+    if (auto len = jsonValueEnd(t.substr(i), kAnyDepth)) {
+      end = i + *len;
+    } else {
+      whole = false;
+      end = looseValueEnd(t, i);
+      if (end == npos || end == i) return false;
+    }
+    each(key, t.substr(i, end - i));
+    i = skipSpace(t, end);
+    if (i < t.size() && t[i] == '}') return whole;
     if (i >= t.size() || t[i] != ',') return false;
     i = skipSpace(t, i + 1);
   }

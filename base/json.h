@@ -35,10 +35,13 @@ inline constexpr std::size_t kAnyDepth = SIZE_MAX;
 // surrogate escapes only in pairs, no number beyond a double's range, and
 // containers nested at most `maxDepth` deep. It never recurses.
 std::optional<std::size_t> jsonValueEnd(std::string_view text, std::size_t maxDepth = kAnyDepth);
-// Walks the members of the object at the start of `text` in order, handing
-// each key (as written between its quotes) and its raw value to `each`, and
-// stops at the first member that does not scan; true when the whole object
-// scanned. Values of any depth are skipped over without recursion.
+// Walks the members of the object at the start of `text` (after a byte-order
+// mark, if any) in order, handing each key (as written between its quotes) and
+// its raw value to `each`. A key or value that is not well-formed is passed
+// over loosely (to its closing quote or bracket) and handed on as it stands,
+// so the members after it are still read; the walk stops where the object's
+// own shape breaks. True when the whole object scanned as well-formed. Values
+// of any depth are skipped over without recursion.
 bool rawMembers(std::string_view text, const std::function<void(std::string_view key, std::string_view value)>& each);
 // Rewrites one well-formed raw value without insignificant white space, keeping
 // every token as written and escaping <, >, &, U+2028, U+2029 in strings.

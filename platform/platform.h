@@ -67,6 +67,9 @@ std::optional<std::string> readFile(const std::string& path);
 [[nodiscard]] Error makeDirs(const std::string& dir);  // with parents, 0755; an existing folder is fine
 enum class PathState { Missing, Exists, Unknown };
 PathState pathState(const std::string& path);
+// The path with every link (and, on Windows, junction) on its way resolved, as
+// an absolute path; none when it cannot be resolved (it does not exist).
+std::optional<std::string> realPath(const std::string& path);
 std::optional<std::uint64_t> fileSize(const std::string& path);
 // Creates a new file (0644) and writes it whole; refuses when the name exists.
 // `taken` is set when the failure was that the name already existed.

@@ -249,6 +249,14 @@ PathState pathState(const std::string& path) {
   return errno == ENOENT ? PathState::Missing : PathState::Unknown;
 }
 
+std::optional<std::string> realPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return std::nullopt;
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
 std::optional<std::uint64_t> fileSize(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

@@ -462,6 +462,29 @@ PathState pathState(const std::string& path) {
   return PathState::Unknown;
 }
 
+std::optional<std::string> realPath(const std::string& path) {
+  // Opening the entry itself (a folder needs backup semantics) follows every
+  // link and junction; the handle then knows the final path.
+  HANDLE h = CreateFileW(wpath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::wstring buf(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+  if (n >= buf.size()) {
+    buf.resize(n);
+    n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+  }
+  CloseHandle(h);
+  if (n == 0 || n >= buf.size()) return std::nullopt;
+  buf.resize(n);
+  // The answer is in the long form: \\?\C:\... or \\?\UNC\server\share\...
+  if (buf.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    buf = L"\\\\" + buf.substr(8);
+  else if (buf.rfind(L"\\\\?\\", 0) == 0)
+    buf = buf.substr(4);
+  return narrow(buf);
+}
+
 std::optional<std::uint64_t> fileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA d;
   if (!GetFileAttributesExW(wpath(path).c_str(), GetFileExInfoStandard, &d)) return std::nullopt;

@@ -298,4 +298,29 @@ TEST_F(OpenTest, AnOverLimitBodyOpensTheFolder) {
   EXPECT_EQ(s.post("/api/open", body).status, 200);
   EXPECT_EQ(opened(1), std::vector<std::string>{folder});
 }
+
+// An entry of the output folder that is a link leads where its real path
+// does: out of the folder it is refused, within it it opens.
+TEST_F(OpenTest, ALinkOutOfTheFolderIsRefused) {
+  Server s;
+  const std::string folder = s.app().cfg.outputDir;
+  ASSERT_FALSE(kv::platform::makeDirs(folder + "/sub"));
+  put(folder + "/a.docx", "x");
+  const std::string outside = dir.file("secret.txt");
+  put(outside, "x");
+  ASSERT_EQ(symlink("/etc", (folder + "/etc").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), (folder + "/secret.docx").c_str()), 0);
+  ASSERT_EQ(symlink((folder + "/a.docx").c_str(), (folder + "/same.docx").c_str()), 0);
+  ASSERT_EQ(symlink((folder + "/sub").c_str(), (folder + "/sub-link").c_str()), 0);
+  auto open = [&](const std::string& name) {
+    return s.post("/api/open", "{\"path\": " + kv::jsonText(nlohmann::json(folder + "/" + name)) + "}");
+  };
+  for (const char* name : {"etc", "secret.docx"}) {
+    const auto r = open(name);
+    EXPECT_EQ(r.status, 400) << name;
+    EXPECT_EQ(r.body, "forbidden\n") << name;
+  }
+  for (const char* name : {"same.docx", "sub-link"}) EXPECT_EQ(open(name).status, 200) << name;
+  EXPECT_EQ(opened(2), (std::vector<std::string>{folder + "/same.docx", folder + "/sub-link"}));
+}
 #endif  // _WIN32

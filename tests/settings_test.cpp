@@ -57,4 +57,37 @@ TEST(Settings, DecodeKeepsEveryKeyItCanRead) {
   }
 }
 
+// Files damaged by hand or by another program: a value that cannot be read is
+// skipped and the members after it are still read, so acceptance is not lost
+// to a damaged draft in front of it.
+TEST(Settings, DecodeSkipsADamagedValueAndReadsOn) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string text;
+    bool accepted;
+    std::string draft;
+  };
+  const Case cases[] = {
+      {bom + R"({"accepted": true})", true, ""},
+      {bom + "{\n  \"accepted\": true,\n  \"draft\": [1]\n}", true, "[1]"},
+      {R"({"draft": "\ud800", "accepted": true})", true, ""},
+      {R"({"draft": {"t": "\udc00x"}, "accepted": true})", true, ""},
+      {"{\"draft\": \"\xff\xfe\", \"accepted\": true}", true, ""},
+      {"{\"draft\": {\"t\": \"\xc3\"}, \"accepted\": true}", true, ""},
+      {"{\"draft\": \"a\x01b\", \"accepted\": true}", true, ""},
+      {R"({"draft": [1, 2,], "accepted": true})", true, ""},
+      {R"({"draft": tru, "accepted": true})", true, ""},
+      {R"({"draft": 1e999, "accepted": true})", true, ""},
+      {"{\"dr\xffaft\": 1, \"accepted\": true}", true, ""},
+      {R"({"accepted": true, "draft": {"a": })", true, ""},
+      {R"({"accepted": tru, "draft": [2]})", false, "[2]"},
+      {R"({"draft": "\ud800", "accepted": false})", false, ""},
+  };
+  for (const Case& c : cases) {
+    const kv::Settings s = kv::decodeSettings(c.text);
+    EXPECT_EQ(s.Accepted, c.accepted) << c.text;
+    EXPECT_EQ(s.Draft, c.draft) << c.text;
+  }
+}
+
 }  // namespace
