@@ -44,7 +44,7 @@ std::mutex& wordSaves() {
 // moved to the first free name without replacing anything: a save cut short
 // (a kill, a full disk) never leaves a broken file under a name the user sees.
 // A name taken between the look and the move moves on to the next one. Word
-// saves take turns, so one ".part" name is never written by two at once.
+// saves take turns, so one temporary name is never written by two at once.
 [[nodiscard]] Error saveWord(const std::string& folder, const std::string& stem, const std::string& bytes,
                              std::string& path) {
   std::lock_guard<std::mutex> turn(wordSaves());

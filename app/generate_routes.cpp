@@ -27,10 +27,10 @@ bool readItems(const json& obj, std::vector<std::string>& out) {
   auto it = obj.find("items");
   if (it == obj.end() || it->is_null()) return true;
   if (!it->is_array()) return false;
+  // Every item is a level id: null is a value of the wrong type, not a missing one.
   for (const json& e : *it) {
-    // A null item is a missing one: the empty id, which the engine makes "easy".
-    if (!e.is_null() && !e.is_string()) return false;
-    out.push_back(e.is_null() ? std::string() : e.get<std::string>());
+    if (!e.is_string()) return false;
+    out.push_back(e.get<std::string>());
   }
   return true;
 }

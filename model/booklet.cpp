@@ -12,7 +12,8 @@ namespace {
 using nlohmann::json;
 
 // The readers below follow one rule: a missing key (or null) leaves the field
-// as it was, anything of the wrong JSON type fails the whole read.
+// as it was, anything of the wrong JSON type fails the whole read. Inside a
+// list nothing is missing: a null element is of the wrong type.
 
 const json* member(const json& obj, const char* key) {
   auto it = obj.find(key);
@@ -56,9 +57,10 @@ bool readInts(const json& obj, const char* key, std::vector<std::int64_t>& out) 
   if (!v->is_array()) return false;
   out.clear();
   out.reserve(v->size());
+  // A cell is a number: null in a list is a value of the wrong type.
   for (const json& e : *v) {
-    std::int64_t x = 0;  // a null element is a missing one: zero
-    if (!e.is_null() && !asInt(e, x)) return false;
+    std::int64_t x = 0;
+    if (!asInt(e, x)) return false;
     out.push_back(x);
   }
   return true;
@@ -154,7 +156,7 @@ bool fromJson(const json& j, Booklet& out) {
   out.Puzzles.reserve(list->size());
   for (const json& e : *list) {
     Puzzle p;
-    if (!e.is_null() && !fromJson(e, p)) return false;
+    if (!fromJson(e, p)) return false;
     out.Puzzles.push_back(std::move(p));
   }
   return true;

@@ -108,14 +108,30 @@ std::size_t deviceNameLength(const std::vector<Char>& stem) {
   return (n >= '1' && n <= '9') || n == 0xB9 || n == 0xB2 || n == 0xB3 ? base.size() : 0;
 }
 
+bool separator(char32_t c) { return c == '/' || c == '\\' || c == '|'; }
+
+// A separator between two characters that stay ("ג׳/ד׳", "1/2") keeps them
+// apart as a hyphen rather than run them together; next to a blank, a full
+// stop or another dropped character it goes like the rest.
+bool keptApart(const std::vector<Char>& cs, std::size_t i) {
+  auto stays = [&](std::size_t k) { return !forbidden(cs[k].cp) && !isSpace(cs[k].cp) && cs[k].cp != '.'; };
+  return separator(cs[i].cp) && i > 0 && i + 1 < cs.size() && stays(i - 1) && stays(i + 1);
+}
+
+constexpr Char kHyphen = {'-', 0, 0};  // no bytes of the title: written as "-"
+
 }  // namespace
 
 std::string fileName(const std::string& title) {
   std::vector<Char> cs = decode(title);
   trim(cs, isSpace);
   std::vector<Char> kept;
-  for (const Char& c : cs)
-    if (!forbidden(c.cp)) kept.push_back(c);
+  for (std::size_t i = 0; i < cs.size(); i++) {
+    if (keptApart(cs, i))
+      kept.push_back(kHyphen);
+    else if (!forbidden(cs[i].cp))
+      kept.push_back(cs[i]);
+  }
   trim(kept, [](char32_t c) { return c == '.' || c == ' '; });
   if (kept.empty()) return kDefaultStem;
   // The cut comes last and is not trimmed again, so a stem may end in a blank.
@@ -125,7 +141,7 @@ std::string fileName(const std::string& title) {
   std::string out;
   for (std::size_t i = 0; i < kept.size(); i++) {
     if (device && i == device) out += '_';
-    out.append(title, kept[i].at, kept[i].len);
+    out += kept[i].len ? title.substr(kept[i].at, kept[i].len) : "-";
   }
   if (device == kept.size()) out += '_';
   return out;

@@ -14,8 +14,10 @@ std::string fileName(const std::string& title);
 // How many names uniquePath can hand out for one stem; also how often a save
 // may try again when the name it was given is taken meanwhile.
 inline constexpr int kMaxNames = 999;
-// What a Word or PDF file is called while it is being written, after its final name.
-inline constexpr const char* kPartSuffix = ".part";
+// What a Word or PDF file is called while it is being written, after its final
+// name: a name of our own, since browsers call their downloads in progress
+// ".part", and the start-up sweep must never take one of those.
+inline constexpr const char* kPartSuffix = ".kavrilon-tmp";
 
 // The first free path among folder/stem+ext, folder/stem (2)+ext, ...
 // (kMaxNames). None when every one of them is taken: a taken name is never

@@ -28,7 +28,7 @@ std::vector<std::string> pdfArgs(const PdfJob& job, const std::string& address, 
 using NextPath = std::function<std::optional<std::string>()>;
 
 // Runs job.browser on `address`, waits at most job.timeout, and moves the
-// printed file (at least 1000 bytes) from `path` + ".part" to `path`, never over
+// printed file (at least 1000 bytes) from `path` + kPartSuffix to `path`, never over
 // an existing file: when one has appeared there, `next` names the place instead,
 // and `path` is updated to where the PDF went. Errors: "no edge", "no pdf",
 // "timeout", or the start's or the move's own error. A timed-out engine is

@@ -7,7 +7,8 @@
 
 namespace kv {
 
-const std::string kCreditText = "הסודוקו נוצר בחינם בתוכנה של \"Pelmorin\" · https://pelmorin.example";
+const std::string kCreditText =
+    std::string("הסודוקו נוצר בחינם בתוכנה של \"Pelmorin\"") + (*kMakerUrl ? std::string(" · ") + kMakerUrl : "");
 
 namespace {
 
@@ -41,6 +42,18 @@ void replaceAll(std::string& s, std::string_view from, const std::string& to) {
     s.replace(at, from.size(), to);
 }
 
+// A value for a double-quoted attribute.
+std::string htmlAttr(std::string_view v) {
+  std::string out;
+  for (char c : v) {
+    if (c == '&') out += "&amp;";
+    else if (c == '"') out += "&quot;";
+    else if (c == '<') out += "&lt;";
+    else out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string fill(const std::string& token, std::string_view tpl) {
@@ -55,6 +68,7 @@ std::string fill(const std::string& token, std::string_view tpl) {
   replaceAll(s, "__EMBLEM__", "data:image/png;base64," + base64(assets::emblemPng));
   replaceAll(s, "__LOGO__", "data:image/webp;base64," + base64(assets::logoWebp));
   replaceAll(s, "__CREDITJSON__", jsonText(nlohmann::json(kCreditText)));
+  replaceAll(s, "__MAKERURL__", htmlAttr(kMakerUrl));
   replaceAll(s, "__TITLE__", kProductTitle);
   replaceAll(s, "__VERSION__", kVersion);
   return s;

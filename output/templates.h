@@ -4,13 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "kavrilon_maker.h"
 #include "kavrilon_version.h"
 
 namespace kv {
 
 inline constexpr const char* kProductTitle = "Kavrilon";
 inline constexpr const char* kVersion = KAVRILON_VERSION;
-// The credit line printed on every sheet; the maker's web address is a setting.
+// The maker's web address, a build setting; empty when there is none.
+inline constexpr const char* kMakerUrl = KAVRILON_MAKER_URL;
+// The credit line printed on every sheet: the program and its maker, then the
+// maker's address when there is one.
 extern const std::string kCreditText;
 
 // A page template with this run's token, the board script, the pictures and

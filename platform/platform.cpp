@@ -1,17 +1,32 @@
 // The parts of the platform interface that read the same on every system.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kv::platform {
 
-std::vector<std::string> appWindowArgs(const std::string& address) {
-  return {"--app=" + address,
-          "--user-data-dir=" + join(dataDir(), "window"),
-          "--no-first-run",
-          "--no-default-browser-check",
-          "--disable-features=Translate",
-          "--window-size=1280,860"};
+namespace {
+constexpr long long kWindowWidth = 1280, kWindowHeight = 860;
+}  // namespace
+
+std::vector<std::string> appWindowArgs(const std::string& address, const std::optional<WorkArea>& area) {
+  long long w = kWindowWidth, h = kWindowHeight;
+  const bool small = area && area->width > 0 && area->height > 0 && (area->width < w || area->height < h);
+  if (small) {
+    w = std::min(w, area->width);
+    h = std::min(h, area->height);
+  }
+  std::vector<std::string> args = {"--app=" + address,
+                                   "--user-data-dir=" + join(dataDir(), "window"),
+                                   "--no-first-run",
+                                   "--no-default-browser-check",
+                                   "--disable-features=Translate",
+                                   "--window-size=" + std::to_string(w) + "," + std::to_string(h)};
+  // A screen smaller than the window: the window takes the work area whole,
+  // so that its bottom edge (where the make button sits) is on the screen.
+  if (small) args.push_back("--window-position=" + std::to_string(area->x) + "," + std::to_string(area->y));
+  return args;
 }
 
 // "<name>.tmp<process>-<n>": recognisable, so that what a killed save left

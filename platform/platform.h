@@ -53,8 +53,17 @@ bool processAlive(unsigned long pid);
 void openPath(const std::string& target);
 // Opens an address in an application-mode browser window, else via openPath.
 void openApp(const std::string& address);
-// The window's arguments, the same on every platform (platform.cpp).
-std::vector<std::string> appWindowArgs(const std::string& address);
+// The part of a screen that windows may take (without task bars), in the
+// units a browser's --window-size takes.
+struct WorkArea {
+  long long x = 0, y = 0, width = 0, height = 0;
+};
+// Windows: the work area of the monitor under the mouse pointer, where the
+// window is about to open. POSIX: none (the page fits itself to the screen).
+std::optional<WorkArea> workArea();
+// The window's arguments, the same on every platform (platform.cpp): 1280 by
+// 860, or the work area's size and place where it is smaller.
+std::vector<std::string> appWindowArgs(const std::string& address, const std::optional<WorkArea>& area);
 
 // ---- files ------------------------------------------------------------------
 // Whether an error of the file functions below means that the system refused

@@ -209,10 +209,14 @@ void openPath(const std::string& target) {
   if (!opener.empty()) (void)startDetached(opener, {target}, true);
 }
 
+// X11 and Wayland have no one way to ask without a library the program does
+// not link; the main page fits its window to the screen's free area itself.
+std::optional<WorkArea> workArea() { return std::nullopt; }
+
 void openApp(const std::string& address) {
   std::string browser = edgePath();
   if (!browser.empty()) {
-    std::vector<std::string> args = appWindowArgs(address);
+    std::vector<std::string> args = appWindowArgs(address, workArea());
     if (::geteuid() == 0) args.push_back("--no-sandbox");
     if (succeeded(startDetached(browser, args, false))) return;
   }

@@ -409,10 +409,28 @@ void openPath(const std::string& target) {
   }
 }
 
+// The program is aware of each monitor's scale, so the work area comes in
+// pixels; the browser takes its window's size in units of 96 per inch.
+std::optional<WorkArea> workArea() {
+  POINT at{};
+  if (!GetCursorPos(&at)) at = POINT{0, 0};
+  HMONITOR m = MonitorFromPoint(at, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (!m || !GetMonitorInfoW(m, &mi)) return std::nullopt;
+  using DpiFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static const DpiFn dpiForMonitor = systemFunction<DpiFn>(L"shcore.dll", "GetDpiForMonitor");
+  UINT dx = 96, dy = 96;
+  if (!dpiForMonitor || dpiForMonitor(m, 0 /* MDT_EFFECTIVE_DPI */, &dx, &dy) != S_OK || !dx || !dy) dx = dy = 96;
+  const RECT& r = mi.rcWork;
+  auto units = [](long v, UINT dpi) { return static_cast<long long>(v) * 96 / dpi; };
+  return WorkArea{units(r.left, dx), units(r.top, dy), units(r.right - r.left, dx), units(r.bottom - r.top, dy)};
+}
+
 void openApp(const std::string& address) {
   std::string edge = edgePath();
   if (!edge.empty()) {
-    if (succeeded(startDetached(edge, appWindowArgs(address), false))) return;
+    if (succeeded(startDetached(edge, appWindowArgs(address, workArea()), false))) return;
   }
   openPath(address);
 }

@@ -196,9 +196,11 @@ const Case kCases[] = {
     {"grid as object", [](json& b) { b["puzzles"][0]["grid"] = json::object(); }, false},
     {"grid cell as text", [](json& b) { b["puzzles"][0]["grid"][0] = "5"; }, false},
     {"grid cell with a fraction", [](json& b) { b["puzzles"][0]["grid"][1] = 0.0; }, false},
-    // A null member counts as missing, in a list too: the cell is left empty.
-    {"grid cell null", [](json& b) { b["puzzles"][0]["grid"][1] = nullptr; }, true},
+    // A null member counts as missing; in a list, null is of the wrong type.
+    {"grid cell null", [](json& b) { b["puzzles"][0]["grid"][1] = nullptr; }, false},
     {"solution cell null", [](json& b) { b["puzzles"][0]["solution"][1] = nullptr; }, false},
+    {"puzzle null", [](json& b) { b["puzzles"][0] = nullptr; }, false},
+    {"title null", [](json& b) { b["title"] = nullptr; }, true},
     {"level as number", [](json& b) { b["puzzles"][0]["level"] = 1; }, false},
     // How the digits are shown: a known set that has a glyph for every digit
     // of every board; shapes only for the small boards.

@@ -110,7 +110,7 @@ TEST(Crash, KillsMidSaveLeaveWholeFilesAndNoDebris) {
       ++words;
       EXPECT_TRUE(wholeZip(kv::platform::readFile(out + "/" + name).value_or(""))) << name;
     } else {
-      EXPECT_TRUE(endsWith(name, ".docx.part")) << name;
+      EXPECT_TRUE(endsWith(name, ".docx.kavrilon-tmp")) << name;
       ++debris;
     }
   }

@@ -535,12 +535,13 @@ TEST(Docx, Footer) {
   EXPECT_NE(f.find("<a:ext cx=\"260000\" cy=\"260000\"/>"), std::string::npos);
   // A right-to-left mark after the quoted name keeps the closing quote with it.
   std::string credit = kv::kCreditText;
-  ASSERT_NE(credit.find("\"Pelmorin\" · "), std::string::npos);
+  ASSERT_NE(credit.find("\"Pelmorin\""), std::string::npos);
   credit.insert(credit.find("\"Pelmorin\"") + 10, "\u200F");
   EXPECT_TRUE(f.ends_with("</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>" +
                           kv::docx::run("  ", 18, false, "6B7280") + kv::docx::run(credit, 18, false, "6B7280") +
                           "</w:p></w:ftr>"));
-  EXPECT_NE(f.find("Pelmorin&#34;\u200F · "), std::string::npos);
+  EXPECT_NE(f.find("Pelmorin&#34;\u200F"), std::string::npos);
+  EXPECT_EQ(f.find(".example"), std::string::npos);
 }
 
 }  // namespace

@@ -24,7 +24,11 @@ struct NameCase {
 TEST(FileName, Table) {
   const std::string alef = "א";
   const NameCase cases[] = {
-      {"words around a slash and a question mark", "  שלום/עולם?  ", "שלוםעולם"},
+      {"words around a slash and a question mark", "  שלום/עולם?  ", "שלום-עולם"},
+      {"a slash between two grades", "ג׳/ד׳", "ג׳-ד׳"},
+      {"a backslash and a bar between digits", "1\\2|3", "1-2-3"},
+      {"a slash between blanks goes", "א / ב", "א  ב"},
+      {"a slash at the end goes", "כיתה ד/", "כיתה ד"},
       {"only full stops, blanks and a slash", ". / .", "סודוקו"},
       {"empty", "", "סודוקו"},
       {"only white space", " \t\n\u00a0 ", "סודוקו"},

@@ -138,15 +138,6 @@ TEST(GenerateRoute, UnknownKeysAreIgnored) {
   EXPECT_EQ(parsed(r)[0]["seed"], 3);
 }
 
-TEST(GenerateRoute, ANullItemCountsAsMissingAndMakesAnEasyPuzzle) {
-  Server s;
-  for (const char* body : {R"({"items":[null],"seed":5})", R"({"items":["medium",null],"seed":5})"}) {
-    auto r = s.post("/api/generate", body);
-    ASSERT_EQ(r.status, 200) << body << r.body;
-    EXPECT_EQ(parsed(r).back()["level"], "easy") << body;
-  }
-}
-
 TEST(GenerateRoute, RefusesEveryBadBodyWithItsOneText) {
   Server s;
   std::string longPad(70000, ' ');
@@ -164,6 +155,8 @@ TEST(GenerateRoute, RefusesEveryBadBodyWithItsOneText) {
       R"({"items":"easy"})",
       R"({"items":{"0":"easy"}})",
       R"({"items":[1]})",
+      R"({"items":[null],"seed":5})",
+      R"({"items":["medium",null],"seed":5})",
       R"({"size":"6","items":["easy"]})",
       R"({"size":6.0,"items":["easy"]})",
       R"({"size":6.5,"items":["easy"]})",

@@ -71,7 +71,7 @@ TEST_F(FakeEngine, OutcomesByTheFileLeft) {
     auto got = slurp(final);
     EXPECT_EQ(got ? got->size() : 0, c.finalSize) << c.what;
     // Whatever happened, no temporary file is left beside the user's files.
-    EXPECT_FALSE(exists(final + ".part")) << c.what;
+    EXPECT_FALSE(exists(final + ".kavrilon-tmp")) << c.what;
     kv::platform::removeFile(final);
   }
 }
@@ -88,7 +88,7 @@ TEST_F(FakeEngine, ArgumentsInOrderAddressLast) {
       "--user-data-dir=" + kv::platform::join(cfg.dataDir, "pdf"),
       "--virtual-time-budget=4000",
       // Blanks and Hebrew letters stay inside the one argument.
-      "--print-to-pdf=" + final + ".part",
+      "--print-to-pdf=" + final + ".kavrilon-tmp",
   };
   for (const std::string& a : kv::platform::browserExtraArgs()) want.push_back(a);
   want.push_back("http://127.0.0.1:47825/print?k=abc");
@@ -113,13 +113,13 @@ TEST_F(FakeEngine, EngineThatCannotStart) {
   std::string path = final;
   EXPECT_NE(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path), std::nullopt);
   EXPECT_FALSE(exists(final));
-  EXPECT_FALSE(exists(final + ".part"));
+  EXPECT_FALSE(exists(final + ".kavrilon-tmp"));
 }
 
 // A file of the chosen name appears while the engine runs: it is never
 // replaced; the PDF takes the next free name, or the call fails.
 TEST_F(FakeEngine, NameTakenMeanwhile) {
-  engine("head -c 1000 /dev/zero > \"$out\"; echo theirs > \"${out%.part}\"");
+  engine("head -c 1000 /dev/zero > \"$out\"; echo theirs > \"${out%.kavrilon-tmp}\"");
   const std::string second = dir.file("ספר שלי (2).pdf");
   std::string path = final;
   ASSERT_EQ(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path, [&] { return std::optional<std::string>(second); }),
@@ -127,14 +127,14 @@ TEST_F(FakeEngine, NameTakenMeanwhile) {
   EXPECT_EQ(path, second);
   EXPECT_EQ(slurp(final), "theirs\n");
   EXPECT_EQ(slurp(second)->size(), 1000u);
-  EXPECT_FALSE(exists(final + ".part"));
+  EXPECT_FALSE(exists(final + ".kavrilon-tmp"));
 
   kv::platform::removeFile(final);
   path = final;
   EXPECT_NE(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path, [] { return std::optional<std::string>(); }),
             std::nullopt);
   EXPECT_EQ(slurp(final), "theirs\n");
-  EXPECT_FALSE(exists(final + ".part"));
+  EXPECT_FALSE(exists(final + ".kavrilon-tmp"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -185,7 +186,7 @@ TEST(WinProcess, ArgumentsReachTheChildUnchanged) {
       "a\\\\b",
       "\"",
       "\\\\server\\share\\x y",
-      "--print-to-pdf=" + dir.file("סודוקו 1.pdf.part"),
+      "--print-to-pdf=" + dir.file("סודוקו 1.pdf.kavrilon-tmp"),
   };
   pf::Child c;
   ASSERT_FALSE(pf::startProcess(fake.exe, args, false, c));
@@ -198,7 +199,7 @@ TEST(WinProcess, ArgumentsReachTheChildUnchanged) {
   EXPECT_EQ(calls[0].args, want);
   EXPECT_EQ(calls[0].info["cmd"], win::narrow(win::commandLine(fake.exe, args)));
   // The stand-in wrote its "PDF" at the path it was given.
-  EXPECT_EQ(pf::fileSize(dir.file("סודוקו 1.pdf.part")), std::optional<std::uint64_t>(2000));
+  EXPECT_EQ(pf::fileSize(dir.file("סודוקו 1.pdf.kavrilon-tmp")), std::optional<std::uint64_t>(2000));
 }
 
 TEST(WinProcess, HiddenWindowAndNulStandardHandles) {
@@ -496,14 +497,28 @@ TEST_F(Launch, OpenAppStartsEdgeWithItsWindowProfile) {
   auto calls = edge.waitCalls(1);
   ASSERT_EQ(calls.size(), 1u);
   const std::string profile = dir.file("Local\\Sudoku\\window");
-  EXPECT_EQ(calls[0].args,
-            (std::vector<std::string>{edge.exe, "--app=http://127.0.0.1:47825/", "--user-data-dir=" + profile,
-                                      "--no-first-run", "--no-default-browser-check", "--disable-features=Translate",
-                                      "--window-size=1280,860"}));
+  // The size asked for: 1280 by 860, or the work area of the screen where it
+  // is smaller, at its corner.
+  const std::optional<pf::WorkArea> area = pf::workArea();
+  ASSERT_TRUE(area);
+  ASSERT_GT(area->width, 0);
+  ASSERT_GT(area->height, 0);
+  const bool small = area->width < 1280 || area->height < 860;
+  std::string size = "--window-size=" + std::to_string(small ? std::min(1280LL, area->width) : 1280) + "," +
+                     std::to_string(small ? std::min(860LL, area->height) : 860);
+  std::vector<std::string> want = {edge.exe,         "--app=http://127.0.0.1:47825/",
+                                   "--user-data-dir=" + profile, "--no-first-run",
+                                   "--no-default-browser-check", "--disable-features=Translate",
+                                   size};
+  if (small) {
+    want.push_back("--window-position=" + std::to_string(area->x) + "," + std::to_string(area->y));
+    size += " " + want.back();
+  }
+  EXPECT_EQ(calls[0].args, want);
   // The scratch folder's blanks force the two paths into quotes.
   EXPECT_EQ(calls[0].info["cmd"], "\"" + edge.exe + "\" --app=http://127.0.0.1:47825/ \"--user-data-dir=" + profile +
-                                      "\" --no-first-run --no-default-browser-check --disable-features=Translate "
-                                      "--window-size=1280,860");
+                                      "\" --no-first-run --no-default-browser-check --disable-features=Translate " +
+                                      size);
   EXPECT_EQ(calls[0].info["hidden"], "0");
   EXPECT_TRUE(pf::browserExtraArgs().empty());
   EXPECT_TRUE(waitShell(0).empty());
@@ -635,11 +650,11 @@ TEST_F(WinPdf, EightArgumentsHiddenAndTheFileMoved) {
   EXPECT_EQ(calls[0].args,
             (std::vector<std::string>{edge->exe, "--headless=new", "--disable-gpu", "--no-first-run",
                                       "--no-pdf-header-footer", "--user-data-dir=" + dir.file("Local\\Sudoku\\pdf"),
-                                      "--virtual-time-budget=4000", "--print-to-pdf=" + final + ".part", address}));
+                                      "--virtual-time-budget=4000", "--print-to-pdf=" + final + ".kavrilon-tmp", address}));
   EXPECT_EQ(calls[0].info["hidden"], "1");
   EXPECT_EQ(calls[0].info["stdin"], std::to_string(FILE_TYPE_CHAR));
   EXPECT_EQ(pf::fileSize(final), std::optional<std::uint64_t>(2000));
-  EXPECT_EQ(pf::pathState(final + ".part"), pf::PathState::Missing);
+  EXPECT_EQ(pf::pathState(final + ".kavrilon-tmp"), pf::PathState::Missing);
 }
 
 TEST_F(WinPdf, OutcomesByTheFileLeft) {
@@ -662,7 +677,7 @@ TEST_F(WinPdf, OutcomesByTheFileLeft) {
     std::string path = final;
     EXPECT_EQ(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=x", path), tc.want);
     EXPECT_EQ(pf::fileSize(final), tc.finalSize ? std::optional<std::uint64_t>(tc.finalSize) : std::nullopt);
-    EXPECT_EQ(pf::pathState(final + ".part"), pf::PathState::Missing);
+    EXPECT_EQ(pf::pathState(final + ".kavrilon-tmp"), pf::PathState::Missing);
     pf::removeFile(final);
   }
 }
@@ -701,7 +716,7 @@ TEST(WinFiles, NewFilesNeverReplaceOldOnes) {
 
 TEST(WinFiles, MoveNoReplaceKeepsBothFilesWhenTheNameIsTaken) {
   Scratch dir;
-  const std::string from = dir.file("a.pdf.part"), to = dir.file("סודוקו.pdf");
+  const std::string from = dir.file("a.pdf.kavrilon-tmp"), to = dir.file("סודוקו.pdf");
   ASSERT_FALSE(pf::writeNewFile(from, "new"));
   ASSERT_FALSE(pf::writeNewFile(to, "old"));
   bool taken = false;

@@ -117,11 +117,26 @@ TEST(Fill, CreditConstantIsTheCreditTextAsJson) {
   at += key.size();
   const std::string literal = page.substr(at, page.find(";\n", at) - at);
   EXPECT_NE(literal.find("\\\"Pelmorin\\\""), std::string::npos);
-  EXPECT_NE(literal.find("·"), std::string::npos);  // stays UTF-8, not \u00b7
+  EXPECT_NE(literal.find("הסודוקו נוצר"), std::string::npos);  // stays UTF-8, not \u05d4...
   json decoded = json::parse(literal, nullptr, false);
   ASSERT_TRUE(decoded.is_string());
   EXPECT_EQ(decoded.get<std::string>(), kv::kCreditText);
-  EXPECT_EQ(kv::kCreditText, "הסודוקו נוצר בחינם בתוכנה של \"Pelmorin\" · https://pelmorin.example");
+}
+
+// The credit names the program and its maker; the maker's address follows only
+// when the build has one, and the page's credit link goes there or nowhere.
+TEST(Fill, CreditEndsAfterTheNameWithoutAnAddress) {
+  std::string want = "הסודוקו נוצר בחינם בתוכנה של \"Pelmorin\"";
+  const std::string url = kv::kMakerUrl;
+  if (!url.empty()) want += " · " + url;
+  EXPECT_EQ(kv::kCreditText, want);
+  kv::App app;
+  const std::string main = kv::fill(app.token, kv::assets::mainTemplate);
+  EXPECT_NE(main.find("<a id=\"credit\" href=\"" + url + "\""), std::string::npos);
+  for (const std::string& page : {main, kv::fill(app.token, kv::assets::printTemplate)}) {
+    EXPECT_EQ(page.find(".example"), std::string::npos);
+    EXPECT_EQ(page.find("pelmorin."), std::string::npos);
+  }
 }
 
 TEST(Fill, MainPageHoldsTheTokenOnceAndNoPlaceholder) {

@@ -9,12 +9,12 @@ import { spawn, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join, basename } from 'node:path';
-import { startApp, launch, root } from './lib.mjs';
+import { startApp, launch, root, CREDIT } from './lib.mjs';
 import { booklet, matrix, puzzle, sheetCount, GLYPHS } from './booklets.mjs';
 import { words, readPage, key } from './pdf-words.mjs';
 
 const out = join(root, 'tests', 'browser', 'out', 'docx');
-const CREDIT_WORDS = ['הסודוקו', 'נוצר', 'בחינם', 'בתוכנה', 'של', '"Pelmorin"', '·', 'https://pelmorin.example'];
+const CREDIT_WORDS = CREDIT.split(' ');
 
 // The booklets compared with the print page: both sizes, puzzle and solution
 // sheets, grids of one, two and three columns, last rows not full.

@@ -15,6 +15,13 @@ export const testServer = join(root, 'build', 'tests', 'kavrilon_test_server');
 export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 export const fixedOrigin = 'http://127.0.0.1:47825';
 
+// The maker's web address the program was built with (empty: none), and the
+// credit line that every sheet then carries.
+const cache = join(root, 'build', 'CMakeCache.txt');
+export const makerUrl = existsSync(cache)
+  ? (/^KAVRILON_MAKER_URL:STRING=(.*)$/m.exec(readFileSync(cache, 'utf8'))?.[1] ?? '') : '';
+export const CREDIT = 'הסודוקו נוצר בחינם בתוכנה של "Pelmorin"' + (makerUrl ? ' · ' + makerUrl : '');
+
 const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
 export const chromiumArgs = [
   ...(isRoot ? ['--no-sandbox'] : []),

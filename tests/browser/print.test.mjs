@@ -5,12 +5,11 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startApp, launch, root, chromiumArgs } from './lib.mjs';
+import { startApp, launch, root, chromiumArgs, CREDIT } from './lib.mjs';
 import { GLYPHS } from './booklets.mjs';
 
 const out = join(root, 'tests', 'browser', 'out');
 const MM = 96 / 25.4;  // CSS pixels per millimetre
-const CREDIT = 'הסודוקו נוצר בחינם בתוכנה של "Pelmorin" · https://pelmorin.example';
 
 // A complete grid (rows of a Latin square shifted by box) and every other cell given.
 function puzzle(size, seed, level = 'easy') {
@@ -106,8 +105,11 @@ test('seven puzzles at two per page with solutions: four puzzle sheets, two solu
   assert.deepEqual(items.slice(0, 4).map((i) => i.pill), ['קל', 'בינוני', 'קשה', 'מומחה']);
   // Two boards of 118 mm with their labels leave no paper between the first
   // board and the second label on the sheet: the boards give up a little.
+  // One size for the whole series: the last sheet, with one board and room
+  // to spare, keeps the size of the full ones.
   for (const i of items.slice(0, 7)) {
     assert.ok(i.board >= 116 && i.board < 118, `puzzle board: ${i.board} mm`);
+    near(i.board, items[0].board, 'every puzzle board of the series', 0.01);
     near(i.boardHeight, i.board, 'puzzle board height', 0.01);
     near(i.digits, i.board / 9 * 0.58, 'puzzle digits', 0.01);
     near(i.labelFont, 5.364, 'label', 0.01);

@@ -269,3 +269,55 @@ test("a new batch over picked or played puzzles can be undone; the results say w
   assert.deepEqual((await app.post("/api/state")).json.draft.puzzles, [first[0], picked]);
   await closePage(page);
 });
+
+// Runs in the page: the contrast ratio of an element's text colour on the
+// background of the cell it stands in.
+function contrastInCell(sel) {
+  const e = document.querySelector(sel);
+  const rgb = (c) => c.match(/[\d.]+/g).slice(0, 3).map(Number);
+  const lum = (c) => {
+    const [r, g, b] = rgb(c).map((v) => {
+      const s = v / 255;
+      return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const cellOf = e.closest(".sc");
+  const [a, b] = [lum(getComputedStyle(e).color), lum(getComputedStyle(cellOf).backgroundColor)];
+  return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+}
+
+test("pencil marks and wrong digits keep 4.5:1 on every cell; the notes key works on a Hebrew keyboard", async () => {
+  const page = await openPage(browser, app, { reducedMotion: "reduce" });
+  const [p] = await makeBatch(page, { easy: 1, medium: 0, hard: 0, expert: 0 });
+  await page.locator("[data-play='0']").click();
+  const empties = p.grid.flatMap((v, i) => (v ? [] : [i]));
+  const peer = empties.find((i) => i !== empties[0] && Math.floor(i / 9) === Math.floor(empties[0] / 9));
+  // The N key as a Hebrew layout sends it: "מ" on the key whose place is N.
+  const hebrewN = () => page.evaluate(() => document.dispatchEvent(new KeyboardEvent("keydown", { key: "מ", code: "KeyN", bubbles: true })));
+  await hebrewN();
+  assert.equal(await page.locator("#gNotes").getAttribute("aria-pressed"), "true", "notes on from the Hebrew layout");
+  for (const i of [empties[0], peer]) {
+    await cell(page, i).click();
+    await page.keyboard.press("5");
+  }
+  await hebrewN();
+  assert.equal(await page.locator("#gNotes").getAttribute("aria-pressed"), "false", "and off again");
+  assert.match(await page.locator("#gKeys").textContent(), /N טיוטה \(בכל שפת מקלדת\)/);
+  // Notes in the selected cell and in a lit peer.
+  await cell(page, peer).click();
+  for (const [what, sel] of [["selected", ".sc.sel .notes"], ["lit peer", ".sc.hl .notes"]]) {
+    const r = await page.evaluate(contrastInCell, sel);
+    assert.ok(r >= 4.5, `pencil marks on the ${what} cell: ${r.toFixed(2)}:1`);
+  }
+  // A wrong digit, selected and not.
+  await cell(page, empties[0]).click();
+  await page.keyboard.press(String(p.solution[empties[0]] % 9 + 1));
+  await page.getByRole("button", { name: "✓ בדיקה" }).click();
+  for (const [what, sel] of [["selected", ".sc.bad.sel"], ["not selected", ".sc.bad:not(.sel)"]]) {
+    if (what === "not selected") await cell(page, peer).click();
+    const r = await page.evaluate(contrastInCell, sel);
+    assert.ok(r >= 4.5, `a wrong digit, ${what}: ${r.toFixed(2)}:1`);
+  }
+  await closePage(page);
+});

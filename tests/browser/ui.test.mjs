@@ -475,7 +475,7 @@ test("a whole game: check, notes, hint and the win", async () => {
     const n = 9, sol = p.solution;
     assert.equal(await page.locator("#gTitle").textContent(), "סודוקו 1");
     assert.equal(await page.locator("#gLevel").textContent(), "קל");
-    assert.equal(await page.locator("#gLeft").textContent(), "נשארו " + (81 - p.clues));
+    assert.equal(await page.locator("#gLeft").textContent(), "נשארו " + (81 - p.clues) + " משבצות");
     assert.match(await page.locator("#gClock").textContent(), /^00:0\d$/);
     assert.equal(await page.locator("#gPad button").count(), 9);
     const empties = p.grid.flatMap((v, i) => (v ? [] : [i]));
@@ -562,7 +562,7 @@ test("a whole game: check, notes, hint and the win", async () => {
     assert.equal(await page.locator("#winText").textContent(), "בזמן \u2066" + clock + "\u2069 · עם רמז אחד");
     assert.equal(await page.evaluate(() => document.activeElement.id), "winClose");
     assert.equal(await page.locator("#gBoard .sc.won").count(), 81);
-    assert.equal(await page.locator("#gLeft").textContent(), "נשארו 0");
+    assert.equal(await page.locator("#gLeft").textContent(), "נפתר! ✓");
     // Done: keys change nothing, the clock stands still.
     const last = await selected(page);
     await page.keyboard.press("Backspace");
@@ -677,7 +677,7 @@ test("6×6: six keypad buttons, 7 to 9 ignored, and a digit dims when it is full
       await page.keyboard.press(k);
       assert.equal((await cell(page, empties[0]).textContent()).trim(), "", k);
     }
-    assert.equal(await page.locator("#gLeft").textContent(), "נשארו " + empties.length);
+    assert.equal(await page.locator("#gLeft").textContent(), "נשארו " + empties.length + " משבצות");
 
     // Fill a digit up to six places on the board, right or wrong.
     const d = 3;
@@ -742,7 +742,7 @@ test("erase, a note on a filled cell, and restart", async () => {
     await page.getByRole("button", { name: "↺ כן, מההתחלה" }).click();
     assert.equal(await page.locator("#gBoard .sc.mine").count(), 0);
     assert.equal(await selected(page), empties[0]);
-    assert.equal(await page.locator("#gLeft").textContent(), "נשארו " + empties.length);
+    assert.equal(await page.locator("#gLeft").textContent(), "נשארו " + empties.length + " משבצות");
     assert.equal(await page.locator("#gNotes").getAttribute("aria-pressed"), "false");
 
     // Closing with × gives the focus back to the card; the keys reach the page again.
@@ -775,8 +775,9 @@ async function saveAndWait(page, button, prefix) {
   const res = await reply;
   assert.equal(res.status(), 200, await res.text());
   const r = await res.json();
-  // The name is isolated, so that "(2).pdf" stays as it is in a Hebrew line.
-  await waitToast(page, prefix + " נשמר: \u2066" + r.name + "\u2069");
+  // The name is isolated in its own direction, so that "(2).pdf" stays at its
+  // end in a Hebrew line.
+  await waitToast(page, prefix + " נשמר: \u2068" + r.name + "\u2069");
   assert.ok(!(await visible(page, "#busy")));
   return r;
 }
@@ -790,7 +791,7 @@ test("Word and PDF saves show their notices, and the second gets (2)", async () 
 
     const w1 = await saveAndWait(page, "Word", "קובץ ה-Word");
     assert.equal(w1.name, "חוברת.docx");
-    assert.equal(await toastText(page), "קובץ ה-Word נשמר: \u2066חוברת.docx\u2069");
+    assert.equal(await toastText(page), "קובץ ה-Word נשמר: \u2068חוברת.docx\u2069");
     assert.deepEqual(await page.locator("#toastBtns button").allTextContents(), ["פתיחה", "התיקייה"]);
     assert.ok(existsSync(w1.path));
     assert.equal(basename(w1.path), w1.name);
@@ -818,7 +819,7 @@ test("Word and PDF saves show their notices, and the second gets (2)", async () 
   });
 });
 
-test("a notice stays 6 seconds, 15 with buttons, an error until closed", async () => {
+test("a notice stays 6 seconds, 15 with buttons, a failure until closed", async () => {
   await withApp({ draft: { counts: {} } }, async (app) => {
     const page = await openPage(browser, app, {
       setup: async (pg) => {
@@ -826,14 +827,16 @@ test("a notice stays 6 seconds, 15 with buttons, an error until closed", async (
         await pg.route("**/api/docx", (route) => route.fulfill({
           status: 200, contentType: "application/json", body: JSON.stringify({ name: "a.docx", path: "/x/a.docx" }),
         }));
+        await pg.route("**/api/pdf", (route) => route.fulfill({ status: 400, body: "לא הצלחנו ליצור PDF.\n" }));
       },
     });
+    // The page's own word about the panel goes after its time.
     await page.locator("#make").click();
     await waitToast(page, "בחרו כמה סודוקו ליצור");
-    await page.clock.fastForward(60000);
-    assert.ok(await toastShown(page), "an error waits for the user");
-    await page.getByRole("button", { name: "סגירת ההודעה" }).click();
-    assert.ok(!(await toastShown(page)));
+    await page.clock.fastForward(4500);
+    assert.ok(await toastShown(page), "shown for 6 seconds");
+    await page.clock.fastForward(1600);
+    assert.ok(!(await toastShown(page)), "gone after 6 seconds");
 
     await setCounts(page, { easy: 1 });
     await makeBatch(page, null);
@@ -844,12 +847,20 @@ test("a notice stays 6 seconds, 15 with buttons, an error until closed", async (
     assert.ok(!(await toastShown(page)));
 
     await page.getByRole("button", { name: "Word", exact: true }).click();
-    await waitToast(page, "קובץ ה-Word נשמר: \u2066a.docx\u2069");
+    await waitToast(page, "קובץ ה-Word נשמר: \u2068a.docx\u2069");
     await page.clock.fastForward(14000);
     assert.ok(await toastShown(page));
     await page.clock.fastForward(1100);
     assert.ok(!(await toastShown(page)));
     assert.equal(await page.locator("#toastBtns button").count(), 0);
+
+    // A save that failed waits for the user.
+    await page.getByRole("button", { name: "PDF", exact: true }).click();
+    await waitToast(page, "לא הצלחנו ליצור PDF.");
+    await page.clock.fastForward(60000);
+    assert.ok(await toastShown(page), "a failure waits for the user");
+    await page.getByRole("button", { name: "סגירת ההודעה" }).click();
+    assert.ok(!(await toastShown(page)));
     await closePage(page);
   });
 });

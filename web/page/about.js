@@ -26,7 +26,24 @@ function closeAbout() {
   else $("title").focus();
 }
 
+// A build without the maker's address: the credit link opens the about
+// dialog, which names the program and its maker, instead of going nowhere.
+function wireCredit() {
+  const a = $("credit");
+  if (a.getAttribute("href")) return;
+  a.href = "#about";
+  a.removeAttribute("target");
+  a.removeAttribute("rel");
+  a.setAttribute("aria-label", "נבנה על ידי Pelmorin. אודות ותנאי שימוש");
+  a.querySelector(".more").textContent = "אודות";
+  a.addEventListener("click", (e) => {
+    e.preventDefault();
+    openAbout(false);
+  });
+}
+
 function wireAbout() {
+  wireCredit();
   $("aboutBtn").addEventListener("click", () => openAbout(false));
   $("aboutX").addEventListener("click", closeAbout);
   $("agree").addEventListener("change", (e) => {

@@ -14,7 +14,7 @@ async function saveAs(kind) {
   try {
     const r = await call("/api/" + kind, booklet());
     busy();
-    toast((kind === "pdf" ? "ה-PDF" : "קובץ ה-Word") + " נשמר: " + isolate(r.name), false, [
+    toast([(kind === "pdf" ? "ה-PDF" : "קובץ ה-Word") + " נשמר: ", fileNamed(r.name)], false, [
       { text: "פתיחה", gold: true, action: () => call("/api/open", { path: r.path }).catch(() => {}) },
       { text: "התיקייה", action: () => call("/api/open", {}).catch(() => {}) },
     ]);

@@ -196,7 +196,7 @@ function drawGame() {
     if (v) seen[v]++;
     else empty++;
   }
-  $("gLeft").textContent = SAY.left(empty);
+  $("gLeft").textContent = G.done ? SAY.solved : SAY.left(empty);
   for (const k of $("gPad").children) k.classList.toggle("dim", seen[Number(k.dataset.d)] >= n);
 }
 
@@ -265,8 +265,10 @@ function check() {
   drawGame();
   let bad = 0;
   for (let i = 0; i < G.cur.length; i++) if (wrong(G, i)) bad++;
-  if (bad) toast(SAY.mistakes(bad), true);
-  else toast("הכול נכון עד עכשיו! 👍");
+  // What a check says is about the board as it stands: the next change to the
+  // board takes it away.
+  if (bad) toast(SAY.mistakes(bad), true, null, { kind: "check" });
+  else toast("הכול נכון עד עכשיו! 👍", false, null, { kind: "check" });
 }
 
 function toggleNotes() {
@@ -317,7 +319,9 @@ function gameKey(e) {
   } else if (k === "Backspace" || k === "Delete" || k === "0") {
     e.preventDefault();
     erase();
-  } else if (k === "n" || k === "N" || k === "ט") {
+  } else if (k === "n" || k === "N" || k === "ט" || e.code === "KeyN") {
+    // The N key by its place on the keyboard, so that it works in any
+    // layout (on a Hebrew one it types "מ").
     toggleNotes();
   } else if (k === "ArrowUp" || k === "ArrowDown" || k === "ArrowLeft" || k === "ArrowRight") {
     e.preventDefault();

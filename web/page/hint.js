@@ -207,6 +207,7 @@ function reveal(t, lines) {
 
 function place(t, lines) {
   const d = G.p.solution[t];
+  dropToast("check");
   G.cur[t] = d;
   G.hinted[t] = true;
   G.sel = t;
@@ -232,6 +233,7 @@ function showHint(lines) {
 // A digit, a note or an erase in cell i: the cell is the player's, and what
 // the last hint showed goes, with the rest of its ladder.
 function moved(i) {
+  dropToast("check");
   G.hinted[i] = false;
   G.hintNotes[i] = false;
   G.ladder = null;

@@ -12,6 +12,18 @@ function drawAll() {
   drawResults();
 }
 
+// The program asks for a window of 1280 by 860. On a smaller screen (a
+// 1366×768 laptop) that window would reach below the screen's edge, and the
+// make button with it: the window then fits itself to the screen's free area.
+// A browser tab cannot be resized and ignores this.
+function fitWindow() {
+  const w = window, s = w.screen;
+  if (w.outerWidth <= s.availWidth && w.outerHeight <= s.availHeight) return;
+  w.moveTo(s.availLeft || 0, s.availTop || 0);
+  w.resizeTo(Math.min(w.outerWidth, s.availWidth), Math.min(w.outerHeight, s.availHeight));
+}
+
+fitWindow();
 wirePanel();
 wireAbout();
 wireGame();
