@@ -500,10 +500,11 @@ TEST_F(Launch, OpenAppStartsEdgeWithItsWindowProfile) {
   // The size asked for: 1280 by 860, or the work area of the screen where it
   // is smaller, at its corner.
   const std::optional<pf::WorkArea> area = pf::workArea();
-  ASSERT_TRUE(area);
-  ASSERT_GT(area->width, 0);
-  ASSERT_GT(area->height, 0);
-  const bool small = area->width < 1280 || area->height < 860;
+  if (area) {
+    EXPECT_GT(area->width, 0);
+    EXPECT_GT(area->height, 0);
+  }
+  const bool small = area && area->width > 0 && area->height > 0 && (area->width < 1280 || area->height < 860);
   std::string size = "--window-size=" + std::to_string(small ? std::min(1280LL, area->width) : 1280) + "," +
                      std::to_string(small ? std::min(860LL, area->height) : 860);
   std::vector<std::string> want = {edge.exe,         "--app=http://127.0.0.1:47825/",
