@@ -127,10 +127,7 @@ std::string fileName(const std::string& title) {
   trim(cs, isSpace);
   std::vector<Char> kept;
   for (std::size_t i = 0; i < cs.size(); i++) {
-    if (keptApart(cs, i))
-      kept.push_back(kHyphen);
-    else if (!forbidden(cs[i].cp))
-      kept.push_back(cs[i]);
+    if (keptApart(cs, i) || !forbidden(cs[i].cp)) kept.push_back(keptApart(cs, i) ? kHyphen : cs[i]);
   }
   trim(kept, [](char32_t c) { return c == '.' || c == ' '; });
   if (kept.empty()) return kDefaultStem;

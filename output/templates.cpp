@@ -46,10 +46,12 @@ void replaceAll(std::string& s, std::string_view from, const std::string& to) {
 std::string htmlAttr(std::string_view v) {
   std::string out;
   for (char c : v) {
-    if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else if (c == '<') out += "&lt;";
-    else out += c;
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '<': out += "&lt;"; break;
+      default: out += c;
+    }
   }
   return out;
 }

@@ -507,9 +507,12 @@ TEST_F(Launch, OpenAppStartsEdgeWithItsWindowProfile) {
   const bool small = area && area->width > 0 && area->height > 0 && (area->width < 1280 || area->height < 860);
   std::string size = "--window-size=" + std::to_string(small ? std::min(1280LL, area->width) : 1280) + "," +
                      std::to_string(small ? std::min(860LL, area->height) : 860);
-  std::vector<std::string> want = {edge.exe,         "--app=http://127.0.0.1:47825/",
-                                   "--user-data-dir=" + profile, "--no-first-run",
-                                   "--no-default-browser-check", "--disable-features=Translate",
+  std::vector<std::string> want = {edge.exe,
+                                   "--app=http://127.0.0.1:47825/",
+                                   "--user-data-dir=" + profile,
+                                   "--no-first-run",
+                                   "--no-default-browser-check",
+                                   "--disable-features=Translate",
                                    size};
   if (small) {
     want.push_back("--window-position=" + std::to_string(area->x) + "," + std::to_string(area->y));
@@ -648,10 +651,10 @@ TEST_F(WinPdf, EightArgumentsHiddenAndTheFileMoved) {
   EXPECT_EQ(path, final);
   auto calls = edge->calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].args,
-            (std::vector<std::string>{edge->exe, "--headless=new", "--disable-gpu", "--no-first-run",
-                                      "--no-pdf-header-footer", "--user-data-dir=" + dir.file("Local\\Sudoku\\pdf"),
-                                      "--virtual-time-budget=4000", "--print-to-pdf=" + final + ".kavrilon-tmp", address}));
+  EXPECT_EQ(calls[0].args, (std::vector<std::string>{
+                               edge->exe, "--headless=new", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
+                               "--user-data-dir=" + dir.file("Local\\Sudoku\\pdf"), "--virtual-time-budget=4000",
+                               "--print-to-pdf=" + final + ".kavrilon-tmp", address}));
   EXPECT_EQ(calls[0].info["hidden"], "1");
   EXPECT_EQ(calls[0].info["stdin"], std::to_string(FILE_TYPE_CHAR));
   EXPECT_EQ(pf::fileSize(final), std::optional<std::uint64_t>(2000));

@@ -181,18 +181,12 @@ TEST(Settings, StartRemovesOnlyItsOwnStaleTemporaryFiles) {
   const std::vector<std::string> gone = {"config/settings.json.tmp123-456",
                                          "config/settings.json.tmp1-18446744073709551615", "out/a.docx.kavrilon-tmp",
                                          "out/סודוקו (2).pdf.kavrilon-tmp"};
-  const std::vector<std::string> kept = {"config/settings.json.tmp",
-                                         "config/settings.json.tmpx-1",
-                                         "config/settings.json.tmp1-",
-                                         "config/other.json.tmp1-2",
-                                         "config/notes.txt",
-                                         "out/a.docx",
-                                         "out/notes.kavrilon-tmp",
-                                         "out/a.docx.kavrilon-tmp.txt",
+  const std::vector<std::string> kept = {"config/settings.json.tmp", "config/settings.json.tmpx-1",
+                                         "config/settings.json.tmp1-", "config/other.json.tmp1-2", "config/notes.txt",
+                                         "out/a.docx", "out/notes.kavrilon-tmp", "out/a.docx.kavrilon-tmp.txt",
                                          "data/a.docx.kavrilon-tmp",
                                          // a browser's downloads in progress
-                                         "out/a.docx.part",
-                                         "out/סודוקו (2).pdf.part"};
+                                         "out/a.docx.part", "out/סודוקו (2).pdf.part"};
   for (const auto& f : gone) put(d.file(f), "x");
   for (const auto& f : kept) put(d.file(f), "x");
   Server s(cfg);
