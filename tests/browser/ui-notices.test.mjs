@@ -31,7 +31,13 @@ test("a check's result goes with the next change to the board", async () => {
     ["erased", async () => { await cell(page, a).click(); await page.keyboard.press("Delete"); }],
     ["corrected", async () => { await cell(page, a).click(); await page.keyboard.press(String(p.solution[a])); }],
     ["another cell", async () => { await cell(page, b).click(); await page.keyboard.press(String(p.solution[b])); }],
-    ["a hint", async () => { await page.getByRole("button", { name: "💡 רמז" }).click(); }],
+    // A hint names a wrong digit first, which changes nothing; the next press
+    // corrects it.
+    ["a hint", async () => {
+      await page.getByRole("button", { name: "💡 רמז" }).click();
+      assert.equal(await toastShown(page), true, "a hint that only names the wrong digit");
+      await page.getByRole("button", { name: "💡 רמז" }).click();
+    }],
   ];
   for (const [what, change] of changes) {
     await cell(page, a).click();

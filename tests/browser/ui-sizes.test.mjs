@@ -92,10 +92,10 @@ test("every panel control, reached by Tab, is in full view and not under anythin
       reached.push(name);
       const problems = await page.evaluateHandle(() => document.activeElement).then((h) => h.evaluate(inView));
       assert.deepEqual(problems, [], `${name} at ${at}`);
+      // The make button stays in view while the panel is in use.
+      assert.deepEqual(await page.locator("#make").evaluate(inView), [], `the make button, ${name} focused, at ${at}`);
     }
     assert.deepEqual(reached, want, "Tab reaches every panel control in order at " + at);
-    const make = await page.locator("#make").evaluate(inView);
-    assert.deepEqual(make, [], "the make button at " + at);
   }
   await closePage(page);
 });

@@ -124,7 +124,17 @@ function looks(cards) {
   else if (cards) drawResults();
 }
 
+// In one column the panel's footer waits at the window's bottom: the page
+// keeps what takes the focus clear of it, by its height as it stands.
+function watchPanelFoot() {
+  const foot = document.querySelector(".sfoot");
+  new window.ResizeObserver(() => {
+    document.documentElement.style.setProperty("--sfoot-h", Math.ceil(foot.getBoundingClientRect().height) + 8 + "px");
+  }).observe(foot);
+}
+
 function wirePanel() {
+  watchPanelFoot();
   buildPer();
   $("title").addEventListener("input", (e) => {
     st.title = e.target.value;
