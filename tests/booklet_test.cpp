@@ -213,6 +213,18 @@ const Case kCases[] = {
      },
      true},
     {"symbols shapes with a 9x9 board", [](json& b) { b["symbols"] = "shapes"; }, false},
+    {"symbols shapes on 4x4 and 6x6",
+     [](json& b) {
+       b["symbols"] = "shapes";
+       b["puzzles"] = json::array({puzzleJson(4), puzzleJson(6), puzzleJson(4, "medium")});
+     },
+     true},
+    {"symbols letters on 4x4",
+     [](json& b) {
+       b["symbols"] = "letters";
+       b["puzzles"] = json::array({puzzleJson(4)});
+     },
+     true},
     {"symbols shapes with a 9x9 board last",
      [](json& b) {
        b["symbols"] = "shapes";

@@ -86,7 +86,7 @@ kv::Puzzle puzzle(int n, const std::string& level = "easy") {
   kv::Puzzle p;
   p.Size = n;
   p.Level = level;
-  int br = n == 6 ? 2 : 3, bc = 3;
+  int br = n == 9 ? 3 : 2, bc = n == 4 ? 2 : 3;
   for (int r = 0; r < n; r++)
     for (int c = 0; c < n; c++) {
       int d = (r % br * bc + r / br + c) % n + 1;
@@ -344,6 +344,33 @@ TEST(Docx, BoardsAsWordDrawsThemColumnZeroAtTheRight) {
       }
       EXPECT_EQ(lines, want) << where << " column drawn " << x << " from the left";
     }
+  }
+}
+
+// The youngest children's boards: 0.8 of the layout's side, boxes of 2 by 2,
+// the size in the label, at every layout the page offers.
+TEST(Docx, FourByFourAtEveryLayout) {
+  for (int perPage : {1, 2, 4, 6}) {
+    kv::Booklet b = booklet(perPage + 1, perPage, true, 4);
+    b.Symbols = "shapes";
+    const std::string doc = kv::docx::documentXML(b);
+    const std::string where = std::to_string(perPage) + " per page";
+    const double side[] = {0, 160, 108, 0, 80, 0, 70};
+    const int cell = int(56.7 * (side[perPage] * 0.8) / 4);
+    auto bs = boards(doc);
+    ASSERT_EQ(bs.size(), std::size_t(2 * (perPage + 1))) << where;
+    EXPECT_EQ(count(bs[0], "<w:gridCol w:w=\"" + std::to_string(cell) + "\"/>"), 4) << where;
+    EXPECT_EQ(count(doc, ">סודוקו 1 · קל · 4×4</w:t>"), 2) << where;
+    auto rows = layOut(bs[0]);
+    ASSERT_EQ(rows.size(), 4u) << where;
+    for (int i = 0; i < 4; i++)
+      for (int x = 0; x < 4; x++) {
+        const std::int64_t d = b.Puzzles[0].Grid[std::size_t(i * 4 + 3 - x)];
+        EXPECT_EQ(rows[i][x].text, d ? kv::glyph("shapes", d) : "") << where;
+        // Heavy lines at the outer edges and between the 2 by 2 boxes.
+        EXPECT_EQ(rows[i][x].top, i % 2 == 0 ? 18 : 4) << where;
+        EXPECT_EQ(rows[i][x].rightEdge, (3 - x) % 2 == 0 ? 18 : 4) << where;
+      }
   }
 }
 

@@ -86,6 +86,11 @@ export function matrix() {
   }
   out.push({ name: '6 per page, 6x6 shapes, wide title, name line, no levels',
              booklet: booklet(7, 6, { size: 6, title: WIDE_TITLE, symbols: 'shapes', nameLine: true, showLevels: false }) });
+  // The smallest boards, in shapes, with the name line, at every layout.
+  for (const perPage of [1, 2, 4, 6]) {
+    out.push({ name: `${perPage} per page, 4x4 shapes, name line`,
+               booklet: booklet(perPage + 1, perPage, { size: 4, title: 'צורות לגן', symbols: 'shapes', nameLine: true }) });
+  }
   out.push({ name: '2 per page, 6x6 letters, no levels',
              booklet: booklet(3, 2, { size: 6, symbols: 'letters', showLevels: false }) });
   return out;

@@ -27,6 +27,7 @@ function compared() {
     // Shapes and letters are text in both: the same glyph in the same cell.
     { name: 'letters-name-line', booklet: booklet(3, 2, { title: 'אותיות', symbols: 'letters', nameLine: true }) },
     { name: 'shapes-6x6-name-line', booklet: booklet(5, 4, { title: 'צורות', size: 6, symbols: 'shapes', nameLine: true }) },
+    { name: 'shapes-4x4-six-per-page', booklet: booklet(7, 6, { title: 'צורות לגן', size: 4, symbols: 'shapes', nameLine: true, showLevels: false }) },
   ];
 }
 

@@ -121,3 +121,70 @@ test("a 9×9 letters booklet with a name line and no levels, saved as PDF", asyn
     await closePage(page);
   });
 });
+
+test("a 4×4 shapes booklet: made, played with the keypad, five copies of a card for a class, saved as Word and PDF", async () => {
+  await withApp(async (app) => {
+    const page = await openPage(browser, app);
+    await page.locator("#title").fill("צורות לגן");
+    await radio(page, "size", "4").click();
+    // Only the two levels a 4×4 board has.
+    assert.deepEqual(await page.locator("#levels .lvl b").allTextContents(), ["קל", "בינוני"]);
+    await radio(page, "symbols", "shapes").click();
+    const made = await makeBatch(page, { easy: 2, medium: 1 });
+    assert.deepEqual(made.map((p) => [p.size, p.level]), [[4, "easy"], [4, "easy"], [4, "medium"]]);
+    assert.deepEqual(await boardDigits(page, page.locator(".card .sb").first()), shown(made[0].grid, "shapes"));
+
+    // Played with the keypad alone: four keys of shapes, each cell its shape.
+    await page.locator(".card").first().getByRole("button", { name: "▶ לשחק" }).click();
+    await page.locator("#game").waitFor();
+    assert.deepEqual((await keys(page)).map((k) => k.glyph), GLYPHS.shapes.slice(0, 4));
+    const p = made[0];
+    for (let k = 0; k < 16; k++) {
+      if (p.grid[k]) continue;
+      await cell(page, k).click();
+      await page.locator(`#gPad button[data-d="${p.solution[k]}"]`).click();
+      assert.equal((await cell(page, k).textContent()).trim(), GLYPHS.shapes[p.solution[k] - 1]);
+    }
+    await page.locator("#win").waitFor();
+    await page.locator("#winClose").click();
+
+    // Five copies of the first card, right after it.
+    const variants = record(page, "/api/variants");
+    await page.locator(".card").first().getByRole("button", { name: "👥 עותקים לכיתה" }).click();
+    assert.equal(await page.getByLabel("כמה עותקים?").inputValue(), "5");
+    const reply = page.waitForResponse((r) => r.url().endsWith("/api/variants"));
+    await page.getByRole("button", { name: "יצירה", exact: true }).click();
+    const copies = await (await reply).json();
+    const sent = JSON.parse(variants[0]);
+    assert.equal(sent.count, 5);
+    assert.deepEqual(sent.puzzle, made[0]);
+    await page.locator(".card").nth(7).waitFor();
+    assert.equal(await page.locator(".card").count(), 8);
+    for (let k = 1; k <= 5; k++) {
+      const card = page.locator(".card").nth(k);
+      assert.ok((await card.textContent()).includes("עותק של 1"), `card ${k + 1} is a copy of 1`);
+      assert.deepEqual(await boardDigits(page, card.locator(".sb")), shown(copies[k - 1].grid, "shapes"));
+    }
+    // The copies keep the size, the level and the number of givens, and differ.
+    const grids = new Set([made[0], ...copies].map((c) => c.grid.join("")));
+    assert.equal(grids.size, 6);
+    for (const c of copies) assert.deepEqual([c.size, c.level, c.clues], [4, made[0].level, made[0].clues]);
+    // The next puzzles moved on, unchanged.
+    assert.deepEqual(await boardDigits(page, page.locator(".card .sb").nth(6)), shown(made[1].grid, "shapes"));
+
+    const sentDocx = record(page, "/api/docx");
+    await saveAs(page, "Word");
+    const b = JSON.parse(sentDocx[0]);
+    assert.deepEqual([b.symbols, b.puzzles.length], ["shapes", 8]);
+    assert.deepEqual(b.puzzles.slice(1, 6), copies);
+    const pdf = await saveAs(page, "PDF");
+    const pages = words(pdf.path);
+    // Four to a sheet: two puzzle sheets, then the solutions of all eight.
+    assert.equal(pages.length, 3);
+    const glyphs = (pg) => pg.ws.filter((w) => GLYPHS.shapes.includes(w.text)).length;
+    const given = b.puzzles.reduce((n, q) => n + q.grid.filter(Boolean).length, 0);
+    assert.equal(glyphs(pages[0]) + glyphs(pages[1]), given);
+    assert.equal(glyphs(pages[2]), 8 * 16);
+    await closePage(page);
+  });
+});

@@ -168,7 +168,10 @@ function card(p, i) {
   const other = button("btn", "🔄 אחר", () => replace(i, other));
   other.title = "להחליף את הלוח הזה בלוח חדש באותה רמה";
   other.dataset.other = String(i);
-  acts.append(play, other);
+  const more = button("btn copy", "👥 עותקים לכיתה", () => askCopies(i, c));
+  more.title = "אותו סודוקו בכמה גרסאות שנראות אחרת, באותה רמה, לכל ילד בכיתה";
+  more.dataset.copies = String(i);
+  acts.append(play, other, more);
   c.append(lab, SB.board(p, { symbols: symbolsFor(st.puzzles),
     label: "סודוקו " + (i + 1) + ", " + levelLabel(p) + ", " + counted(givens(p), "given") }), acts);
   return c;
@@ -239,6 +242,88 @@ async function replace(i, btn) {
     btn.removeAttribute("aria-busy");
     fail(e);
   }
+}
+
+// ---------- Copies for a class ----------
+// The card asks how many; the copies go right after it, as puzzles of their
+// own (each with its solution page entry), up to the booklet's limit.
+function askCopies(i, cardEl) {
+  const room = LIMIT - st.puzzles.length;
+  if (room < 1) {
+    toast("אפשר עד 60 בכל פעם", true);
+    return;
+  }
+  const acts = cardEl.querySelector(".acts");
+  const form = el("form", "copies");
+  const lab = el("label", "", "כמה עותקים?");
+  const num = el("input", "text");
+  num.type = "number";
+  num.min = "1";
+  num.max = String(room);
+  num.value = String(Math.min(5, room));
+  num.id = "copies-" + i;
+  num.required = true;
+  lab.htmlFor = num.id;
+  const go = button("btn gold", "יצירה", () => {});
+  go.type = "submit";
+  const cancel = button("btn", "ביטול", () => {
+    form.replaceWith(acts);
+    acts.querySelector("[data-copies]").focus();
+  });
+  form.append(lab, num, go, cancel);
+  form.addEventListener("submit", (e) => {
+    e.preventDefault();
+    const k = Math.floor(Number(num.value));
+    if (!(k >= 1 && k <= room)) {
+      toast(room === 1 ? "אפשר להוסיף עוד עותק אחד" : "אפשר להוסיף מ־1 עד " + room + " עותקים", true);
+      num.focus();
+      return;
+    }
+    makeCopies(i, k, go);
+  });
+  form.addEventListener("keydown", (e) => {
+    if (e.key === "Escape") {
+      e.stopPropagation();
+      cancel.click();
+    }
+  });
+  acts.replaceWith(form);
+  num.focus();
+  num.select();
+}
+
+async function makeCopies(i, k, btn) {
+  const list = st.puzzles, p = list[i];
+  btn.disabled = true;
+  busy("יוצרים " + counted(k, "copy") + "...");
+  try {
+    const r = await call("/api/variants", { puzzle: p, count: k, seed: newSeed() });
+    busy();
+    if (st.puzzles !== list) return;
+    if (!Array.isArray(r) || !r.length) throw new Error("");
+    for (const c of r) copyOf.set(c, p);
+    st.puzzles = list.slice(0, i + 1).concat(r, list.slice(i + 1));
+    shiftAfter(i, r.length);
+    save();
+    drawResults();
+    const first = $("results").querySelector('[data-play="' + (i + 1) + '"]');
+    if (first) first.focus();
+    toast(SAY.copies(r.length, i + 1));
+  } catch (e) {
+    btn.disabled = false;
+    fail(e);
+  }
+}
+
+// Puzzles after position i moved k places on: their marks and games go with them.
+function shiftAfter(i, k) {
+  replaced = new Set([...replaced].map((j) => (j > i ? j + k : j)));
+  const moved = new Map();
+  for (const [j, g] of takeGames()) {
+    if (j > i) g.g.i = j + k;
+    moved.set(j > i ? j + k : j, g);
+  }
+  putGames(moved);
 }
 
 async function preview() {
