@@ -487,7 +487,8 @@ struct HttpServer::Impl {
           std::thread([this, c = sock.get()] { serveConnection(c); }).detach();
           ++running;
           live.insert(sock->native_handle());
-          sock.release();
+          // The connection's thread owns the socket from here on.
+          static_cast<void>(sock.release());
           return;
         } catch (const std::system_error&) {
           // no thread to be had: refused below

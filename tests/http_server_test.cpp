@@ -511,7 +511,9 @@ TEST(HttpServer, TokenlessBodiesAreRefusedUnread) {
   watch.join();
   for (int i = 0; i < 8; ++i) {
     EXPECT_LT(sent[i], kBody) << "the server took a whole body without the token";
-    if (!replies[i].empty()) EXPECT_EQ(statusOf(replies[i]), 403);
+    if (!replies[i].empty()) {
+      EXPECT_EQ(statusOf(replies[i]), 403);
+    }
   }
   std::printf("[ memory ] 8 x 60 MiB without the token: %ld KiB idle, %ld KiB at most\n", idle, most.load());
   EXPECT_LT(most - idle, 16 * 1024) << "KiB more than idle";

@@ -78,7 +78,9 @@ TEST(Settings, DecodeSkipsADamagedValueAndReadsOn) {
       {R"({"draft": [1, 2,], "accepted": true})", true, ""},
       {R"({"draft": tru, "accepted": true})", true, ""},
       {R"({"draft": 1e999, "accepted": true})", true, ""},
-      {"{\"dr\xffaft\": 1, \"accepted\": true}", true, ""},
+      {"{\"dr\xff"
+       "aft\": 1, \"accepted\": true}",
+       true, ""},
       {R"({"accepted": true, "draft": {"a": })", true, ""},
       {R"({"accepted": tru, "draft": [2]})", false, "[2]"},
       {R"({"draft": "\ud800", "accepted": false})", false, ""},
