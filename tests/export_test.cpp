@@ -71,10 +71,10 @@ TEST(Export, WordTwiceGivesPlainNameThenCounter) {
   kvtest::Server s;
   const std::string folder = s.app().cfg.outputDir;
   Saved a = saved(s.post("/api/docx", booklet("  חוברת/שבת?  ")));
-  EXPECT_EQ(a.name, "חוברתשבת.docx");
+  EXPECT_EQ(a.name, "חוברת-שבת.docx");
   EXPECT_EQ(a.path, folder + "/" + a.name);
-  Saved b = saved(s.post("/api/docx", booklet("חוברתשבת")));
-  EXPECT_EQ(b.name, "חוברתשבת (2).docx");
+  Saved b = saved(s.post("/api/docx", booklet("חוברת-שבת")));
+  EXPECT_EQ(b.name, "חוברת-שבת (2).docx");
   EXPECT_EQ(b.path, folder + "/" + b.name);
 
   // The file is the package, created 0644 in a folder created 0755.
@@ -87,7 +87,7 @@ TEST(Export, WordTwiceGivesPlainNameThenCounter) {
   std::string head(4, '\0');
   f.read(head.data(), 4);
   EXPECT_EQ(head, std::string("PK\3\4"));
-  EXPECT_EQ(lastTitle(s.app()), "חוברתשבת");
+  EXPECT_EQ(lastTitle(s.app()), "חוברת-שבת");
 }
 
 TEST(Export, EmptyTitleAndTheFreedPlainName) {
