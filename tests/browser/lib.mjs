@@ -107,9 +107,17 @@ export async function startApp(opts = {}) {
     settingsFile: join(dir, 'config', 'Sudoku', 'settings.json'),
     windowsLog: windows,
     async post(path, body) {
-      const r = await fetch(origin + path, {
+      const send = () => fetch(origin + path, {
         method: 'POST', headers: { 'X-Token': m[1], 'Content-Type': 'application/json' },
         body: body === undefined ? '' : typeof body === 'string' ? body : JSON.stringify(body),
+      });
+      // A test that blocks node (spawnSync of a PDF tool) can keep fetch from
+      // seeing that the server let an idle kept-alive connection go; fetch then
+      // writes to that closed socket. The server never saw the request, so it is
+      // sent once more on a new connection, as browsers do.
+      const r = await send().catch((e) => {
+        if (!['UND_ERR_SOCKET', 'ECONNRESET', 'EPIPE'].includes(e?.cause?.code)) throw e;
+        return send();
       });
       const text = await r.text();
       let json;
