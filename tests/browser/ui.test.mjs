@@ -810,7 +810,8 @@ test("Word and PDF saves show their notices, and the second gets (2)", async () 
     await page.waitForTimeout(500);
     assert.deepEqual(opens.map((b) => JSON.parse(b)), [{ path: p2.path }, {}]);
     const opened = readFileSync(join(app.dir, "opened.log"), "utf8").split("\n").filter(Boolean);
-    assert.deepEqual(opened, [p2.path, app.documents]);
+    // Each open starts its own process, so the two lines may land in either order.
+    assert.deepEqual([...opened].sort(), [p2.path, app.documents].sort());
     // The notice with buttons stays 15 seconds.
     assert.ok(await toastShown(page));
     await page.getByRole("button", { name: "סגירת ההודעה" }).click();
