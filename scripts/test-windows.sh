@@ -97,7 +97,7 @@ system_dlls_only() {
   [[ -n "$dlls" ]] || return 1
   for d in $dlls; do
     case $d in
-      kernel32.dll | user32.dll | advapi32.dll | ws2_32.dll | bcrypt.dll | msvcrt.dll) ;;
+      kernel32.dll | user32.dll | advapi32.dll | ws2_32.dll | mswsock.dll | bcrypt.dll | msvcrt.dll) ;;
       *) echo "imports $d" >&2; return 1 ;;
     esac
   done
