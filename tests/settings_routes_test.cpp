@@ -21,8 +21,10 @@ using kvtest::Server;
 namespace {
 std::string slurp(const std::string& path) { return kv::platform::readFile(path).value_or("<missing>"); }
 void put(const std::string& path, const std::string& text) {
+  // Through the platform, so that a Hebrew name is the same file on Windows
+  // (a narrow std::ofstream path there means the ANSI code page, not UTF-8).
   ASSERT_FALSE(kv::platform::makeDirs(path.substr(0, path.rfind('/'))));
-  std::ofstream(path, std::ios::binary) << text;
+  ASSERT_FALSE(kv::platform::writeFileAtomic(path, text));
 }
 }  // namespace
 
@@ -189,6 +191,7 @@ TEST(Settings, StartRemovesOnlyItsOwnStaleTemporaryFiles) {
                                          "out/a.docx.part", "out/סודוקו (2).pdf.part"};
   for (const auto& f : gone) put(d.file(f), "x");
   for (const auto& f : kept) put(d.file(f), "x");
+  for (const auto& f : gone) ASSERT_EQ(kv::platform::pathState(d.file(f)), kv::platform::PathState::Exists) << f;
   Server s(cfg);
   ASSERT_EQ(s.post("/api/ping").status, 200);  // serving, so that the stop below is heard
   for (const auto& f : gone) EXPECT_EQ(kv::platform::pathState(d.file(f)), kv::platform::PathState::Missing) << f;
