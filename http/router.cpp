@@ -8,11 +8,16 @@ Handler guard(const GuardKeys& keys, ApiHandler h, std::size_t bodyLimit) {
   return [keys, h = std::move(h), bodyLimit](Request& r, Response& w) {
     if (!constantTimeEqual(r.header("X-Token"), keys.token)) return textError(w, "forbidden", 403);
     if (r.method != "POST") return textError(w, "method", 405);
+    // A declared length past the row's limit is refused from the head alone:
+    // none of the body is read.
+    if (r.bodyLength && *r.bodyLength > bodyLimit) return textError(w, kTooLargeText, 413);
     if (keys.contact) keys.contact();
     // The body is read whole before the handler runs, so a handler never acts
     // on one cut short; the server answers for a body it could not read.
     const Body body = r.readBody(bodyLimit);
     if (body.failed) return;
+    // A chunked body shows its length only as it comes.
+    if (body.overLimit) return textError(w, kTooLargeText, 413);
     r.readBody = [body](std::size_t limit) {
       Body b = body;
       if (b.bytes.size() > limit) {
@@ -34,7 +39,9 @@ Handler makeRouter(int port, const GuardKeys& keys, std::vector<Route> routes) {
     table[row.path] = row.api ? guard(keys, std::move(row.api), row.bodyLimit) : std::move(row.plain);
   Handler fallback =
       table.count("/") ? table["/"] : Handler([](Request&, Response& w) { textError(w, "404 page not found", 404); });
-  const std::string ours = ":" + std::to_string(port);
+  // Appended, not `":" + to_string(...)`: g++ 12 warns wrongly about that form.
+  std::string ours = ":";
+  ours += std::to_string(port);
   return [ours, table = std::move(table), fallback](Request& r, Response& w) {
     // A web site that rebinds its own name to 127.0.0.1 must not reach the page
     // (it carries the token) or the API: only our own names are answered.

@@ -290,7 +290,10 @@ class Connection {
     const bool unread = !p_->is_done();
     const auto length = p_->content_length_remaining();
     const bool expecting = unread && !continued_ && expectsContinue();
-    bool keep = !last && p_->get().keep_alive() && !expecting && (!unread || !length || *length <= kLeftover);
+    // A body refused as too large is not waited for.
+    const bool tooLarge = unread && w.status == static_cast<int>(http::status::payload_too_large);
+    bool keep =
+        !last && p_->get().keep_alive() && !expecting && !tooLarge && (!unread || !length || *length <= kLeftover);
     if (!send(w, r.method == "HEAD", keep)) return false;
     if (keep && unread) keep = pull(nullptr, 0, kLeftover) == BodyEnd::done;
     if (!keep) close(unread);

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "http/message.h"
 #include "model/booklet.h"
 #include "tests/support.h"
 
@@ -423,9 +424,9 @@ TEST(BookletJson, WrittenBookletReadsBackTheSame) {
   EXPECT_EQ(b.Title, j["title"].get<std::string>());
 }
 
-// Over a socket, through the guard: every refusal is 400 with the one text,
-// and the booklet kept before stays the last one.
-TEST(BookletHttp, RefusalsAnswer400AndKeepTheLastBooklet) {
+// Over a socket, through the guard: every bad booklet is 400 with the one
+// text, and the booklet kept before stays the last one.
+TEST(BookletHttp, RefusalsKeepTheLastBooklet) {
   kvtest::Server s;
   json good = bookletJson();
   good["title"] = "נשמר";
@@ -446,22 +447,30 @@ TEST(BookletHttp, RefusalsAnswer400AndKeepTheLastBooklet) {
   }
   bodies.emplace_back("not json", "{]");
   bodies.emplace_back("empty body", "");
-  bodies.emplace_back("value past 1 MiB", paddedTo(bookletJson(), kv::kBookletLimit + 1));
-  bodies.emplace_back("body of 3 MiB", paddedTo(bookletJson(), 3 * kv::kBookletLimit));
+  // A body past the limit is refused from its declared length, as too large.
+  struct Refusal {
+    std::string name, body;
+    int status;
+    std::string text;
+  };
+  std::vector<Refusal> refusals;
+  for (auto& [name, body] : bodies) refusals.push_back({name, body, 400, kv::kBadBooklet});
+  refusals.push_back({"value past 1 MiB", paddedTo(bookletJson(), kv::kBookletLimit + 1), 413, kv::kTooLargeText});
+  refusals.push_back({"body of 3 MiB", paddedTo(bookletJson(), 3 * kv::kBookletLimit), 413, kv::kTooLargeText});
 
-  for (const auto& [name, body] : bodies) {
-    kvtest::HttpResult r = s.post("/api/print", body);
-    EXPECT_EQ(r.status, 400) << name;
-    EXPECT_EQ(r.body, std::string(kv::kBadBooklet) + "\n") << name;
+  for (const auto& c : refusals) {
+    kvtest::HttpResult r = s.post("/api/print", c.body);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.body, c.text + "\n") << c.name;
     std::lock_guard<std::mutex> lock(s.app().mu);
-    EXPECT_EQ(s.app().last, kept) << name;
+    EXPECT_EQ(s.app().last, kept) << c.name;
   }
 }
 
 TEST(BookletHttp, LimitHoldsOverTheSocket) {
   kvtest::Server s;
   EXPECT_EQ(s.post("/api/print", paddedTo(bookletJson(), kv::kBookletLimit)).status, 200);
-  EXPECT_EQ(s.post("/api/print", paddedTo(bookletJson(), kv::kBookletLimit + 1)).status, 400);
+  EXPECT_EQ(s.post("/api/print", paddedTo(bookletJson(), kv::kBookletLimit + 1)).status, 413);
 }
 
 }  // namespace

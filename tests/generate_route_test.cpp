@@ -173,8 +173,9 @@ TEST(GenerateRoute, RefusesEveryBadBodyWithItsOneText) {
   };
   for (const std::string& body : bodies) {
     auto r = s.post("/api/generate", body);
-    EXPECT_EQ(r.status, 400) << body.substr(0, 80);
-    EXPECT_EQ(r.body, kBad) << body.substr(0, 80);
+    const kvtest::Refusal want = kvtest::refusalOf(body.size(), kv::kBatchLimit, kBad);
+    EXPECT_EQ(r.status, want.status) << body.substr(0, 80);
+    EXPECT_EQ(r.body, want.body) << body.substr(0, 80);
   }
 }
 
@@ -191,10 +192,11 @@ TEST(GenerateRoute, SixtyItemsSucceedAndSoDoesAValueEndingJustInsideTheLimit) {
   ASSERT_EQ(body.size(), 65536u);
   r = s.post("/api/generate", body);
   EXPECT_EQ(r.status, 200) << r.body;
+  // One byte more is refused from its length.
   body.insert(1, " ");
   r = s.post("/api/generate", body);
-  EXPECT_EQ(r.status, 400);
-  EXPECT_EQ(r.body, kBad);
+  EXPECT_EQ(r.status, 413);
+  EXPECT_EQ(r.body, std::string(kv::kTooLargeText) + "\n");
 }
 
 TEST(GenerateRoute, OtherRequestsAreServedWhileABatchRuns) {

@@ -231,8 +231,9 @@ TEST(HintRoute, RefusesEveryBadBodyWithItsOneText) {
   };
   for (const std::string& text : bodies) {
     auto r = s.post("/api/hint", text);
-    EXPECT_EQ(r.status, 400) << text.substr(0, 120);
-    EXPECT_EQ(r.body, kBad) << text.substr(0, 120);
+    const kvtest::Refusal want = kvtest::refusalOf(text.size(), kv::kHintLimit, kBad);
+    EXPECT_EQ(r.status, want.status) << text.substr(0, 120);
+    EXPECT_EQ(r.body, want.body) << text.substr(0, 120);
   }
   // Keys it does not know are ignored, and so is what follows the value.
   auto r = s.post("/api/hint", with("notes", json::array({1, 2})) + " trailing");

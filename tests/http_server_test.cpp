@@ -22,9 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/generate_routes.h"
+#include "app/hint_routes.h"
 #include "app/settings_routes.h"
 #include "http/router.h"
 #include "http/server.h"
+#include "model/booklet.h"
 #include "support.h"
 
 namespace {
@@ -464,6 +467,34 @@ TEST(HttpServer, ATrickledBodyIsCutAtItsDeadline) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
   // The server goes on serving.
   EXPECT_EQ(statusOf(s.ping()), 200);
+}
+
+// A body declared longer than its route takes is refused from the head alone:
+// the client that waits before sending it gets 413 and the one text, and a
+// body one byte shorter is still let in.
+TEST(HttpServer, AnOverLimitLengthIsRefusedBeforeTheBodyIsSent) {
+  kvtest::Server s;
+  const std::string tok = "X-Token: " + s.token() + "\r\n";
+  const std::pair<std::string, std::size_t> rows[] = {
+      {"/api/generate", kv::kBatchLimit}, {"/api/draft", kv::kDraftLimit}, {"/api/print", kv::kBookletLimit},
+      {"/api/open", kv::kOpenLimit},      {"/api/hint", kv::kHintLimit},
+  };
+  for (const auto& [path, limit] : rows) {
+    for (const std::string expect : {"", "Expect: 100-continue\r\n"}) {
+      Raw c(s.port());
+      ASSERT_TRUE(
+          c.put(head("POST", path, s.port(), tok + expect + "Content-Length: " + std::to_string(limit + 1) + "\r\n")));
+      const std::string r = c.reply();
+      EXPECT_EQ(statusOf(r), 413) << path << " " << r;
+      EXPECT_EQ(bodyOf(r), std::string(kv::kTooLargeText) + "\n") << path;
+      EXPECT_NE(Raw::lowered(r).find("connection: close"), std::string::npos) << r;
+    }
+    // At the limit the server asks for the body and waits for it.
+    Raw c(s.port());
+    ASSERT_TRUE(c.put(head("POST", path, s.port(),
+                           tok + "Expect: 100-continue\r\nContent-Length: " + std::to_string(limit) + "\r\n")));
+    EXPECT_EQ(statusOf(c.reply()), 100) << path;
+  }
 }
 
 #ifdef __linux__

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/settings_file.h"
+#include "app/settings_routes.h"
 #include "platform/platform.h"
 #include "support.h"
 
@@ -60,10 +61,13 @@ TEST(Settings, BadDraftBodiesAreRefusedAndKeepTheDraft) {
   ASSERT_EQ(s.post("/api/draft", "[1]").status, 200);
   std::string big = "\"" + std::string(262144, 'a') + "\"";
   for (const std::string& body : {std::string(), std::string("not json"), std::string("{\"a\":"), big}) {
-    EXPECT_EQ(s.post("/api/draft", body).status, 400) << body.size();
+    EXPECT_EQ(s.post("/api/draft", body).status, body.size() > kv::kDraftLimit ? 413 : 400) << body.size();
   }
-  // A value that ends within the limit is taken whatever follows it.
-  EXPECT_EQ(s.post("/api/draft", "[2]" + std::string(300000, ' ')).status, 200);
+  EXPECT_NE(s.post("/api/state").body.find("\"draft\":[1]"), std::string::npos);
+  // A value is taken whatever follows it within the limit; a body longer than
+  // the limit is refused from its length, however early its value ends.
+  EXPECT_EQ(s.post("/api/draft", "[2]" + std::string(kv::kDraftLimit - 3, ' ')).status, 200);
+  EXPECT_EQ(s.post("/api/draft", "[3]" + std::string(kv::kDraftLimit - 2, ' ')).status, 413);
   EXPECT_NE(s.post("/api/state").body.find("\"draft\":[2]"), std::string::npos);
 }
 
@@ -290,12 +294,15 @@ TEST_F(OpenTest, OpensTheFolderOrAnEntryDirectlyInIt) {
   EXPECT_EQ(stat(folder.c_str(), &info), 0) << "the folder is created before it is opened";
 }
 
-TEST_F(OpenTest, AnOverLimitBodyOpensTheFolder) {
+// A body past the route's limit is refused from its length and opens nothing;
+// the next good one opens as always.
+TEST_F(OpenTest, AnOverLimitBodyOpensNothing) {
   Server s;
   std::string folder = s.app().cfg.outputDir;
   std::string body = "{\"path\": " + kv::jsonText(nlohmann::json(folder + "/a.docx")) + ", \"pad\": \"" +
                      std::string(5000, 'x') + "\"}";
-  EXPECT_EQ(s.post("/api/open", body).status, 200);
+  EXPECT_EQ(s.post("/api/open", body).status, 413);
+  EXPECT_EQ(s.post("/api/open", "{\"path\": " + kv::jsonText(nlohmann::json(folder)) + "}").status, 200);
   EXPECT_EQ(opened(1), std::vector<std::string>{folder});
 }
 

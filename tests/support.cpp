@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "http/message.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -116,5 +118,10 @@ HttpResult Server::post(const std::string& path, const std::string& body) {
 }
 
 HttpResult Server::get(const std::string& target) { return request(port(), "GET", target); }
+
+Refusal refusalOf(std::size_t bodySize, std::size_t limit, const std::string& routeText) {
+  if (bodySize > limit) return {413, std::string(kv::kTooLargeText) + "\n"};
+  return {400, routeText};
+}
 
 }  // namespace kvtest

@@ -48,4 +48,13 @@ struct Server {
   HttpResult get(const std::string& target);
 };
 
+// What a route answers a body it refuses: its own text with 400, or, for a
+// body longer than the route takes, the server's "too large" with 413 from the
+// declared length alone.
+struct Refusal {
+  int status;
+  std::string body;
+};
+Refusal refusalOf(std::size_t bodySize, std::size_t limit, const std::string& routeText);
+
 }  // namespace kvtest

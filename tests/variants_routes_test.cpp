@@ -111,8 +111,9 @@ TEST(VariantsRoute, RefusesEveryBadBodyWithItsOneText) {
   };
   for (const std::string& body : bodies) {
     auto r = s.post("/api/variants", body);
-    EXPECT_EQ(r.status, 400) << body.substr(0, 120);
-    EXPECT_EQ(r.body, kBad) << body.substr(0, 120);
+    const kvtest::Refusal want = kvtest::refusalOf(body.size(), kv::kVariantsLimit, kBad);
+    EXPECT_EQ(r.status, want.status) << body.substr(0, 120);
+    EXPECT_EQ(r.body, want.body) << body.substr(0, 120);
   }
 }
 
