@@ -49,8 +49,10 @@ TEST(CheckRoute, CountsGradesAndSolves) {
       {9, kv::Grid(81, 0), R"({"solutions":2})"},
       {6, none6, R"({"solutions":0})"},
       {9, none9, R"({"solutions":0})"},
-      // The youngest children's board: singles alone, always.
-      {4, ref::parse("1 0 0 0; 0 0 0 2; 3 0 0 0; 0 0 0 4"), R"({"solutions":1,"grade":1,"level":"easy"})"},
+      // The youngest children's board: singles alone, always, so the givens
+      // tell its two levels apart.
+      {4, ref::parse("1 0 0 3; 0 3 1 2; 3 4 2 0; 2 0 0 4"), R"({"solutions":1,"grade":1,"level":"easy"})"},
+      {4, ref::parse("1 0 0 0; 0 0 0 2; 3 0 0 0; 0 0 0 4"), R"({"solutions":1,"grade":1,"level":"medium"})"},
       {4, kv::Grid(16, 0), R"({"solutions":2})"},
   };
   Server s;
@@ -117,8 +119,9 @@ TEST(CheckRoute, RefusesBadBodiesWithItsTexts) {
   };
   for (const std::string& text : bad) {
     auto r = s.post("/api/check", text);
-    EXPECT_EQ(r.status, 400) << text.substr(0, 120);
-    EXPECT_EQ(r.body, kBad) << text.substr(0, 120);
+    const kvtest::Refusal want = kvtest::refusalOf(text.size(), kv::kCheckLimit, kBad);
+    EXPECT_EQ(r.status, want.status) << text.substr(0, 120);
+    EXPECT_EQ(r.body, want.body) << text.substr(0, 120);
   }
   // Two equal givens in a row, a column, a box.
   for (auto [a, b] : {std::pair<std::size_t, std::size_t>{0, 5}, {1, 31}, {0, 8}}) {

@@ -109,6 +109,14 @@ TEST(Check, GradeAndLevelOfAProperPuzzle) {
     EXPECT_GE(r.grade, 1);
     EXPECT_LE(r.grade, 4);
   }
+  // Levels that aim at one grade are told apart by their givens: a 4×4
+  // puzzle made as medium is checked as medium, not as easy.
+  for (const char* level : {"easy", "medium"}) {
+    for (std::int64_t seed = 1; seed <= 5; ++seed) {
+      const kv::Puzzle p = kv::generate(4, level, seed, std::chrono::seconds(0));
+      EXPECT_EQ(kv::checkPuzzle(kv::kShape4, p.Grid).level, level) << seed;
+    }
+  }
   // No grade for a grid that is not a proper puzzle.
   EXPECT_EQ(kv::checkPuzzle(kShape6, Grid(36, 0)).grade, 0);
   EXPECT_EQ(kv::checkPuzzle(kShape6, Grid(36, 0)).level, "");
