@@ -913,8 +913,9 @@ test("export failures show the server's text or the fallback, and hide the overl
     assert.ok(await hasClass(page.locator("#toast"), "err"));
 
     await page.getByRole("button", { name: "Word", exact: true }).click();
-    await waitToast(page, "שגיאה");
-    assert.equal(await toastText(page), "שגיאה");
+    // An empty reply gets the Hebrew sentence for its status.
+    await waitToast(page, "קרתה תקלה בתוכנה");
+    assert.equal(await toastText(page), "קרתה תקלה בתוכנה והפעולה לא בוצעה. נסו שוב.");
     assert.ok(!(await visible(page, "#busy")));
 
     // No answer at all: the program is gone, and only opening it again helps.
@@ -962,14 +963,16 @@ test("failing drafts and pings stay silent", async () => {
   });
 });
 
-test("a failed state call shows its error and leaves the start values", async () => {
+test("a failed state call shows a Hebrew error and leaves the start values", async () => {
   await withApp({}, async (app) => {
     const page = await openPage(browser, app, {
       setup: (pg) => pg.route("**/api/state", (route) =>
         route.fulfill({ status: 403, contentType: "text/plain; charset=utf-8", body: "forbidden\n" })),
     });
     assert.equal(await page.locator("body").getAttribute("data-state"), "failed");
-    await waitToast(page, "forbidden");
+    // The server's own "forbidden" is not for a child to read.
+    await waitToast(page, "החלון הזה שייך להפעלה קודמת של התוכנה");
+    assert.ok(!(await toastText(page)).includes("forbidden"));
     assert.equal(await sum(page), "6 סודוקו · 3 דפים עם הפתרונות");
     assert.ok(!(await visible(page, "#about")));
     await closePage(page);

@@ -7,6 +7,17 @@ const TOKEN = "__TOKEN__";
 // means the program has ended (its window was closed a while ago, or it was
 // stopped): only opening it again helps.
 const GONE = "התוכנה לא עונה, כנראה שהיא נסגרה. פתחו אותה שוב כדי להמשיך.";
+// A refusal whose text is not Hebrew comes from below the routes (a token from
+// an earlier run, an internal fault): the user gets a sentence by its status.
+const FAILED_BY_STATUS = {
+  403: "החלון הזה שייך להפעלה קודמת של התוכנה. סגרו אותו ופתחו את התוכנה שוב.",
+  500: "קרתה תקלה בתוכנה והפעולה לא בוצעה. נסו שוב.",
+};
+const FAILED = "הפעולה לא בוצעה. נסו שוב.";
+function failureText(status, text) {
+  if (/[\u0590-\u05FF]/.test(text)) return text;
+  return FAILED_BY_STATUS[status] || FAILED;
+}
 async function call(path, body) {
   let r;
   try {
@@ -21,7 +32,7 @@ async function call(path, body) {
   if (!r.ok) {
     let t = "";
     try { t = (await r.text()).trim(); } catch (e) { /* no body */ }
-    throw new Error(t || "שגיאה");
+    throw new Error(failureText(r.status, t));
   }
   try {
     return await r.json();
