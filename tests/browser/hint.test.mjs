@@ -363,6 +363,26 @@ test("each technique: a ladder per step, the notes it talks about shown, then it
   });
 });
 
+// In a booklet of letters or shapes the hint names what the board shows,
+// with the noun that fits: never a digit the child cannot see.
+test("the hint names letters and shapes as the board shows them", async () => {
+  const c = CASES.find((x) => x.name === "claiming");
+  for (const [symbols, noun] of [["letters", "האות"], ["shapes", "הצורה"]]) {
+    await withApp({ puzzles: [c.p], symbols }, async (app) => {
+      const page = await openPage(browser, app);
+      const glyphs = await page.evaluate((s) => SB.SYMBOLS[s], symbols);
+      await openGame(page, 0);
+      const heard = [];
+      for (let k = 0; k < 6; k++) heard.push(await press(page));
+      assert.equal(await digitOf(page, c.cell), glyphs[c.p.solution[c.cell] - 1], symbols);
+      assert.ok(heard[1].startsWith("בשורה 1 " + noun + " " + glyphs[4] + " יכולה להיות רק בריבוע המסומן"), heard[1]);
+      assert.equal(heard[5], "כתבנו במשבצת את " + noun + " " + glyphs[4] + ".");
+      for (const t of heard) assert.ok(!/ספר/.test(t), `${symbols}: ${t}`);
+      await closePage(page);
+    });
+  }
+});
+
 test("an elimination's notes: shown on the second press, thinned on the third", async () => {
   const c = CASES.find((x) => x.name === "x-wing");
   await withApp({ puzzles: [c.p] }, async (app) => {

@@ -13,52 +13,60 @@ const HINT_THE = { row: "השורה", column: "העמודה", box: "הריבוע
 // A unit as a place: rows and columns by number from 1, a square by its marks.
 const hintWhere = (u) => (u.kind === "box" ? "בריבוע המסומן" : HINT_IN[u.kind] + " " + (u.index + 1));
 const hintAnd = (ds) => (ds.length > 1 ? ds.slice(0, -1).join(", ") + " ו־" + ds[ds.length - 1] : String(ds[0]));
+// A digit as the board shows it (a letter or a shape in those booklets), with
+// the noun that fits it. The three nouns are all feminine, so the words around
+// them agree whichever it is.
+const HINT_NOUNS = { digits: ["ספרה", "ספרות"], letters: ["אות", "אותיות"], shapes: ["צורה", "צורות"] };
+const hintNoun = (many) => (HINT_NOUNS[gameSymbols()] || HINT_NOUNS.digits)[many ? 1 : 0];
+const hintSym = (d) => SB.glyph(d, gameSymbols());
+const hintThe = (d) => "ה" + hintNoun() + " " + hintSym(d);
+const hintTheAll = (ds) => "ה" + hintNoun(true) + " " + hintAnd(ds.map(hintSym));
 // The digits a step takes out of the notes, ascending.
 const hintCut = (s) => [...new Set(s.removals.flatMap((r) => r.digits))].sort((a, b) => a - b);
-const hintDigits = (ds) => (ds.length > 1 ? "הספרות " + hintAnd(ds) : "הספרה " + ds[0]);
+const hintDigits = (ds) => (ds.length > 1 ? hintTheAll(ds) : hintThe(ds[0]));
 
 // Every sentence a hint says. `look`: where to look, without the digit;
 // `why`: the reason, naming the digit; then what was done.
 const HINT_TEXT = {
   look: {
-    nakedSingle: () => "הסתכלו על המשבצת המסומנת: רק ספרה אחת יכולה להיות בה",
-    hiddenSingle: (s) => hintWhere(s.units[0]) + " יש ספרה שיכולה להיות רק במשבצת המסומנת",
+    nakedSingle: () => "הסתכלו על המשבצת המסומנת: רק " + hintNoun() + " אחת יכולה להיות בה",
+    hiddenSingle: (s) => hintWhere(s.units[0]) + " יש " + hintNoun() + " שיכולה להיות רק במשבצת המסומנת",
     pointing: (s) => "הסתכלו על הריבוע המסומן ועל " + HINT_THE[s.units[1].kind] + " שעוברת בו",
     claiming: (s) => "הסתכלו על " + HINT_THE[s.units[0].kind] + " " + (s.units[0].index + 1) +
       " ועל הריבוע המסומן",
-    nakedPair: (s) => hintWhere(s.units[0]) + " יש שתי משבצות שיכולות להכיל רק אותן שתי ספרות",
-    hiddenPair: (s) => hintWhere(s.units[0]) + " יש שתי ספרות שיכולות להיות רק באותן שתי משבצות",
+    nakedPair: (s) => hintWhere(s.units[0]) + " יש שתי משבצות שיכולות להכיל רק אותן שתי " + hintNoun(true),
+    hiddenPair: (s) => hintWhere(s.units[0]) + " יש שתי " + hintNoun(true) + " שיכולות להיות רק באותן שתי משבצות",
     xWing: (s) => "הסתכלו " + HINT_IN_ALL[s.units[0].kind] + " " + hintAnd([s.units[0].index + 1, s.units[1].index + 1]) +
-      ": יש ספרה שיכולה להיות בהן רק באותם שני מקומות",
-    nakedTriple: (s) => hintWhere(s.units[0]) + " יש שלוש משבצות שיכולות להכיל רק שלוש ספרות",
+      ": יש " + hintNoun() + " שיכולה להיות בהן רק באותם שני מקומות",
+    nakedTriple: (s) => hintWhere(s.units[0]) + " יש שלוש משבצות שיכולות להכיל רק שלוש " + hintNoun(true),
   },
   why: {
-    nakedSingle: (s) => "למשבצת הזו נשארה רק הספרה " + s.digit +
-      ": כל שאר הספרות כבר נמצאות בשורה, בעמודה או בריבוע שלה",
-    hiddenSingle: (s) => hintWhere(s.units[0]) + " הספרה " + s.digit + " יכולה להיות רק במשבצת הזו",
-    pointing: (s) => "בריבוע המסומן הספרה " + s.digit + " יכולה להיות רק " + hintWhere(s.units[1]) +
+    nakedSingle: (s) => "למשבצת הזו נשארה רק " + hintThe(s.digit) +
+      ": כל שאר ה" + hintNoun(true) + " כבר נמצאות בשורה, בעמודה או בריבוע שלה",
+    hiddenSingle: (s) => hintWhere(s.units[0]) + " " + hintThe(s.digit) + " יכולה להיות רק במשבצת הזו",
+    pointing: (s) => "בריבוע המסומן " + hintThe(s.digit) + " יכולה להיות רק " + hintWhere(s.units[1]) +
       ", לכן היא לא יכולה להיות במשבצות האחרות של " + HINT_THE[s.units[1].kind],
-    claiming: (s) => hintWhere(s.units[0]) + " הספרה " + s.digit +
+    claiming: (s) => hintWhere(s.units[0]) + " " + hintThe(s.digit) +
       " יכולה להיות רק בריבוע המסומן, לכן היא לא יכולה להיות במשבצות האחרות של הריבוע",
-    nakedPair: (s) => hintWhere(s.units[0]) + " שתי המשבצות המסומנות יכולות להכיל רק את הספרות " +
-      hintAnd(s.digits) + ", לכן הספרות האלה לא יכולות להיות במשבצות האחרות של " + HINT_THE[s.units[0].kind],
-    hiddenPair: (s) => hintWhere(s.units[0]) + " הספרות " + hintAnd(s.digits) +
-      " יכולות להיות רק בשתי המשבצות המסומנות, לכן אין בהן מקום לספרות אחרות",
+    nakedPair: (s) => hintWhere(s.units[0]) + " שתי המשבצות המסומנות יכולות להכיל רק את " + hintTheAll(s.digits) +
+      ", לכן ה" + hintNoun(true) + " האלה לא יכולות להיות במשבצות האחרות של " + HINT_THE[s.units[0].kind],
+    hiddenPair: (s) => hintWhere(s.units[0]) + " " + hintTheAll(s.digits) +
+      " יכולות להיות רק בשתי המשבצות המסומנות, לכן אין בהן מקום ל" + hintNoun(true) + " אחרות",
     xWing: (s) => {
       const [a, b, x, y] = s.units;
-      return "הספרה " + s.digit + " יכולה להיות " + hintWhere(a) + " ו" + hintWhere(b) +
+      return hintThe(s.digit) + " יכולה להיות " + hintWhere(a) + " ו" + hintWhere(b) +
         " רק " + HINT_IN_ALL[x.kind] + " " + hintAnd([x.index + 1, y.index + 1]) +
         ", לכן " + HINT_IN_ALL[x.kind] + " האלה היא לא יכולה להיות " + HINT_IN_ALL[a.kind] + " אחרות";
     },
-    nakedTriple: (s) => hintWhere(s.units[0]) + " שלוש המשבצות המסומנות יכולות להכיל רק את הספרות " +
-      hintAnd(s.digits) + ", לכן הספרות האלה לא יכולות להיות במשבצות האחרות של " + HINT_THE[s.units[0].kind],
+    nakedTriple: (s) => hintWhere(s.units[0]) + " שלוש המשבצות המסומנות יכולות להכיל רק את " + hintTheAll(s.digits) +
+      ", לכן ה" + hintNoun(true) + " האלה לא יכולות להיות במשבצות האחרות של " + HINT_THE[s.units[0].kind],
   },
-  placed: (d) => "כתבנו במשבצת את הספרה " + d,
+  placed: (d) => "כתבנו במשבצת את " + hintThe(d),
   cut: (s) => "מחקנו את " + hintDigits(hintCut(s)) + " מהטיוטה של המשבצות המקווקוות",
   more: "לחצו שוב על „רמז” לצעד הבא",
   after: "עכשיו ",
-  wrong: "הספרה כאן לא נכונה. לחצו שוב על „רמז” כדי לתקן אותה",
-  fixed: (d) => "תיקנו: כאן צריכה להיות הספרה " + d,
+  wrong: () => "ה" + hintNoun() + " כאן לא נכונה. לחצו שוב על „רמז” כדי לתקן אותה",
+  fixed: (d) => "תיקנו: כאן צריכה להיות " + hintThe(d),
   none: "הפעם אין צעד פשוט, אז גילינו משבצת אחת",
 };
 
@@ -83,7 +91,7 @@ function hintWrong(t) {
   G.sel = t;
   G.mark = { unit: new Set(), proof: new Set(), cut: new Set(), wrong: t };
   drawGame();
-  showHint([HINT_TEXT.wrong]);
+  showHint([HINT_TEXT.wrong()]);
 }
 
 async function askHint(g) {
