@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,14 +148,9 @@ ordered_json generation(int seeds) {
 }
 
 ordered_json batches(int runs) {
-  const kv::Config cfg = kvbench::scratchConfig("kavrilon-bench");
-  const std::string dir = kvbench::scratchDir(cfg);
-  auto inst = kv::Instance::bind(cfg);
-  if (!inst) {
-    std::printf("\nbatch: cannot bind a port\n");
-    return nullptr;
-  }
-  inst->start([] {});
+  const kvbench::Scratch scratch = kvbench::startScratch("kavrilon-bench");
+  if (!scratch.inst) return nullptr;
+  kv::Instance* inst = scratch.inst.get();
   kvbench::Conn cli(inst->app().port);
 
   const char* mix[] = {"easy", "easy", "medium", "medium", "hard", "expert"};  // the page's start counts
@@ -186,22 +180,16 @@ ordered_json batches(int runs) {
     out.push_back({{"batch", b.name}, {"runs", runs}, {"medianMillis", med}, {"maxMillis", max}});
   }
   inst->stop();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  kvbench::removeScratch(scratch);
   return out;
 }
 
 // Copies for a class through the real route: 30 of one puzzle per size, the
 // 9x9 one the hardest to grade; wall-clock time of the whole request.
 ordered_json variantRequests(int runs) {
-  const kv::Config cfg = kvbench::scratchConfig("kavrilon-bench-variants");
-  const std::string dir = kvbench::scratchDir(cfg);
-  auto inst = kv::Instance::bind(cfg);
-  if (!inst) {
-    std::printf("\nvariants: cannot bind a port\n");
-    return nullptr;
-  }
-  inst->start([] {});
+  const kvbench::Scratch scratch = kvbench::startScratch("kavrilon-bench-variants");
+  if (!scratch.inst) return nullptr;
+  kv::Instance* inst = scratch.inst.get();
   kvbench::Conn cli(inst->app().port);
   ordered_json out = ordered_json::array();
   std::printf("\n%-16s %10s %10s  (%d runs each of 10 puzzles)\n", "30 copies", "median", "max", runs);
@@ -226,8 +214,7 @@ ordered_json variantRequests(int runs) {
     out.push_back({{"puzzle", label(r)}, {"copies", 30}, {"medianMillis", med}, {"maxMillis", max}});
   }
   inst->stop();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  kvbench::removeScratch(scratch);
   return out;
 }
 

@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -207,14 +206,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     if (std::strcmp(argv[i], "--trickle-seconds") == 0) trickleSeconds = std::max(1, std::atoi(argv[++i]));
   }
   raiseDescriptorLimit();
-  const kv::Config cfg = kvbench::scratchConfig("kavrilon-load");
-  const std::string dir = kvbench::scratchDir(cfg);
-  auto inst = kv::Instance::bind(cfg);
-  if (!inst) {
-    std::printf("cannot bind a port\n");
-    return 1;
-  }
-  inst->start([] {});
+  const kvbench::Scratch scratch = kvbench::startScratch("kavrilon-load");
+  if (!scratch.inst) return 1;
+  kv::Instance* inst = scratch.inst.get();
   const int port = inst->app().port;
   const std::string ping = kvbench::post(port, inst->app().token, "/api/ping", "{}");
   ordered_json out;
@@ -275,7 +269,6 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   }
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  kvbench::removeScratch(scratch);
   std::_Exit(0);
 }

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -58,14 +57,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--samples") == 0) samples = std::max(1, std::atoi(argv[++i]));
 
-  const kv::Config cfg = kvbench::scratchConfig("kavrilon-latency");
-  const std::string dir = kvbench::scratchDir(cfg);
-  auto inst = kv::Instance::bind(cfg);
-  if (!inst) {
-    std::printf("cannot bind a port\n");
-    return 1;
-  }
-  inst->start([] {});
+  const kvbench::Scratch scratch = kvbench::startScratch("kavrilon-latency");
+  if (!scratch.inst) return 1;
+  kv::Instance* inst = scratch.inst.get();
   const int port = inst->app().port;
   const std::string token = inst->app().token;
 
@@ -112,7 +106,6 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   }
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  kvbench::removeScratch(scratch);
   std::_Exit(0);
 }

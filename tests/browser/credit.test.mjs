@@ -2,25 +2,15 @@
 // program and its maker, and carries the maker's address only when the build
 // has one; the page's credit link then goes there, and otherwise opens the
 // about dialog.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { startApp, launch, makerUrl, CREDIT } from './lib.mjs';
+import { makerUrl, CREDIT } from './lib.mjs';
 import { booklet } from './booklets.mjs';
-import { openPage, closePage } from './ui-page.mjs';
+import { shareProgram, openPage, closePage } from './ui-page.mjs';
 
-let app, browser;
-before(async () => {
-  app = await startApp();
-  browser = await launch();
-  assert.equal((await app.post('/api/accept')).status, 200);
-});
-after(async () => {
-  await browser.close();
-  await app.stop();
-  app.cleanup();
-});
+const shared = shareProgram();
 
 function run(cmd, args) {
   const r = spawnSync(cmd, args, { encoding: 'latin1', maxBuffer: 64 << 20 });
@@ -41,7 +31,7 @@ function texts(path) {
 test('saved Word and PDF files carry the credit, and no address unless the build has one', async () => {
   const b = booklet(3, 2, { title: 'קרדיט' });
   for (const kind of ['docx', 'pdf']) {
-    const r = await app.post('/api/' + kind, b);
+    const r = await shared.app.post('/api/' + kind, b);
     assert.equal(r.status, 200, r.text);
     const all = texts(r.json.path);
     for (const t of all) {
@@ -64,7 +54,7 @@ test('saved Word and PDF files carry the credit, and no address unless the build
 });
 
 test('the credit link of the page opens the about dialog when there is no address', async () => {
-  const page = await openPage(browser, app);
+  const page = await openPage(shared.browser, shared.app);
   const link = page.locator('#credit');
   if (makerUrl) {
     assert.equal(await link.getAttribute('href'), makerUrl);

@@ -1,27 +1,16 @@
 // Notices that stay true: what a check said goes with the next change to the
 // board; an error the user has to act on stays until it is closed, the rest go
 // after their time; a saved file's name reads in its own direction.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { launch, startApp } from "./lib.mjs";
-import { openPage, closePage, makeBatch, cell, waitToast, toastShown, toastText } from "./ui-page.mjs";
+import { shareProgram, openPage, closePage, makeBatch, cell, waitToast, toastShown, toastText } from "./ui-page.mjs";
 
-let browser, app;
-before(async () => {
-  browser = await launch();
-  app = await startApp();
-  assert.equal((await app.post("/api/accept")).status, 200);
-});
-after(async () => {
-  await browser.close();
-  await app.stop();
-  app.cleanup();
-});
+const shared = shareProgram();
 
 const wrongDigit = (p, i) => (p.solution[i] % p.size) + 1;
 
 test("a check's result goes with the next change to the board", async () => {
-  const page = await openPage(browser, app);
+  const page = await openPage(shared.browser, shared.app);
   const [p] = await makeBatch(page, { easy: 1, medium: 0, hard: 0, expert: 0 });
   await page.locator("[data-play='0']").click();
   const [a, b] = p.grid.flatMap((v, i) => (v ? [] : [i]));
@@ -66,7 +55,7 @@ test("a check's result goes with the next change to the board", async () => {
 });
 
 test("an error to act on stays until it is closed; other notices time out", async () => {
-  const page = await openPage(browser, app, { setup: (pg) => pg.clock.install() });
+  const page = await openPage(shared.browser, shared.app, { setup: (pg) => pg.clock.install() });
   // A batch the server refuses: the error stays.
   await page.route("**/api/generate", (r) => r.fulfill({ status: 400, body: "בחרו כמה סודוקו ליצור (עד 60)\n" }));
   await page.locator("#make").click();
@@ -103,7 +92,7 @@ function leftOf(texts) {
 }
 
 test("a saved file's name reads in its own direction, Hebrew or Latin", async () => {
-  const page = await openPage(browser, app, { viewport: { width: 1366, height: 680 } });
+  const page = await openPage(shared.browser, shared.app, { viewport: { width: 1366, height: 680 } });
   await makeBatch(page, { easy: 1, medium: 0, hard: 0, expert: 0 });
   const cases = [
     { title: "סודוקו לחנוכה – כיתה ד׳ (2024)", name: "סודוקו לחנוכה – כיתה ד׳ (2024).docx", first: "סודוקו", rtl: true },

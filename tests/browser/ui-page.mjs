@@ -2,9 +2,29 @@
 // panel, make puzzles, find the cells of the game board.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import { before, after } from "node:test";
 import { createRequire } from "node:module";
+import { launch, startApp } from "./lib.mjs";
 
 export const VIEW = { width: 1280, height: 860 };
+
+// One program with its terms accepted and one browser for a whole test file:
+// `const shared = shareProgram();` at the top, then `shared.app` and
+// `shared.browser` in its tests.
+export function shareProgram() {
+  const shared = {};
+  before(async () => {
+    shared.browser = await launch();
+    shared.app = await startApp();
+    assert.equal((await shared.app.post("/api/accept")).status, 200);
+  });
+  after(async () => {
+    await shared.browser.close();
+    await shared.app.stop();
+    shared.app.cleanup();
+  });
+  return shared;
+}
 
 // Opens the main page of a running app in a fresh context and waits until the
 // saved state has been applied. `setup(page)` runs before the page loads

@@ -2,24 +2,13 @@
 // window's bars (1366×680), a smaller one (1024×680) and 800×600. Every panel
 // control is reached by Tab and is then in full view; the make button stays in
 // view; notices never cover a button; the game and its dialogs fit.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { launch, startApp } from "./lib.mjs";
-import { openPage, closePage, makeBatch, waitToast, solve } from "./ui-page.mjs";
+import { shareProgram, openPage, closePage, makeBatch, waitToast, solve } from "./ui-page.mjs";
 
 const SIZES = [[1366, 680], [1024, 680], [800, 600]];
 
-let browser, app;
-before(async () => {
-  browser = await launch();
-  app = await startApp();
-  assert.equal((await app.post("/api/accept")).status, 200);
-});
-after(async () => {
-  await browser.close();
-  await app.stop();
-  app.cleanup();
-});
+const shared = shareProgram();
 
 // Runs in the page: whether element `e` is in full view, focus ring (5 px)
 // included, inside the window and inside every box that clips it, and whether
@@ -70,7 +59,7 @@ const stopName = () => {
 };
 
 test("every panel control, reached by Tab, is in full view and not under anything", async () => {
-  const page = await openPage(browser, app);
+  const page = await openPage(shared.browser, shared.app);
   await makeBatch(page, { easy: 2, medium: 2, hard: 1, expert: 1 });
   await page.locator("#toastX").click();
   for (const [width, height] of SIZES) {
@@ -126,7 +115,7 @@ function coveredButtons() {
 }
 
 test("no notice covers a button: after making puzzles and after a save, at every size", async () => {
-  const page = await openPage(browser, app);
+  const page = await openPage(shared.browser, shared.app);
   for (const [width, height] of SIZES) {
     const at = `${width}×${height}`;
     await page.setViewportSize({ width, height });
@@ -179,7 +168,7 @@ function gameFits(sels) {
 const PLAY = ["#gBoard", "#gPad button:first-child", "#gPad button:last-child", "#gNotes", "#gErase", "#gCheck", "#gHint", "#gRestart", "#gClose"];
 
 test("the game fits every size for play, with the restart question and the win panel", async () => {
-  const page = await openPage(browser, app);
+  const page = await openPage(shared.browser, shared.app);
   const [p] = await makeBatch(page, { easy: 1, medium: 0, hard: 0, expert: 0 });
   const empties = p.grid.flatMap((v, i) => (v ? [] : [i]));
   for (const [k, [width, height]] of SIZES.entries()) {

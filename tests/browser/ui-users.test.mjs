@@ -1,24 +1,14 @@
 // The main page as people meet it: laptop window sizes, the keyboard and focus,
 // Hebrew counts, the keypad, games kept when closed, the undo of a new batch and
 // where notices go. One program and one browser for the whole file.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { launch, startApp } from "./lib.mjs";
+import { startApp } from "./lib.mjs";
 import {
-  openPage, closePage, makeBatch, setCounts, cell, selected, boardDigits, waitToast, toastShown, solve,
+  shareProgram, openPage, closePage, makeBatch, setCounts, cell, selected, boardDigits, waitToast, toastShown, solve,
 } from "./ui-page.mjs";
 
-let browser, app;
-before(async () => {
-  browser = await launch();
-  app = await startApp();
-  assert.equal((await app.post("/api/accept")).status, 200);
-});
-after(async () => {
-  await browser.close();
-  await app.stop();
-  app.cleanup();
-});
+const shared = shareProgram();
 
 const digitsOf = (p) => p.grid.map((v) => (v ? String(v) : ""));
 const focused = (page) => page.evaluate(() => document.activeElement.id || document.activeElement.textContent);
@@ -34,7 +24,7 @@ function hittable(sel) {
 }
 
 test("the make button and its summary stay in sight at laptop sizes; the game fits", async () => {
-  const page = await openPage(browser, app);
+  const page = await openPage(shared.browser, shared.app);
   await makeBatch(page, { easy: 2, medium: 1, hard: 0, expert: 0 });
   for (const [width, height] of [[1366, 680], [1280, 720], [1024, 680]]) {
     await page.setViewportSize({ width, height });
@@ -79,7 +69,7 @@ test("the make button and its summary stay in sight at laptop sizes; the game fi
 test("focus lands on something useful after every dialog, batch and tab", async () => {
   const fresh = await startApp();
   try {
-    const page = await openPage(browser, fresh);
+    const page = await openPage(shared.browser, fresh);
     await page.locator("#agree").check();
     await page.locator("#start").click();
     await page.locator("#about").waitFor({ state: "hidden" });
@@ -117,7 +107,7 @@ test("focus lands on something useful after every dialog, batch and tab", async 
 });
 
 test("counts read right for one and for many", async () => {
-  const page = await openPage(browser, app, {
+  const page = await openPage(shared.browser, shared.app, {
     setup: (pg) => pg.route("**/api/pdf", (r) => r.fulfill({
       status: 400, contentType: "text/plain; charset=utf-8",
       body: 'לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור "שמירה כ-PDF".',
@@ -156,7 +146,7 @@ test("counts read right for one and for many", async () => {
 });
 
 test("keypad and pencil marks read 1-2-3 from the left", async () => {
-  const page = await openPage(browser, app);
+  const page = await openPage(shared.browser, shared.app);
   const [p] = await makeBatch(page, { easy: 1, medium: 0, hard: 0, expert: 0 });
   await page.locator("[data-play='0']").click();
   const at = (loc) => loc.evaluateAll((es) => es.map((e) => {
@@ -179,7 +169,7 @@ test("keypad and pencil marks read 1-2-3 from the left", async () => {
 });
 
 test("a closed game is kept until its puzzle goes; restart asks; confetti ends with a new game", async () => {
-  const page = await openPage(browser, app, { setup: (pg) => pg.clock.install() });
+  const page = await openPage(shared.browser, shared.app, { setup: (pg) => pg.clock.install() });
   const puzzles = await makeBatch(page, { easy: 2, medium: 0, hard: 0, expert: 0 });
   const p = puzzles[0];
   const [a, b] = p.grid.flatMap((v, i) => (v ? [] : [i]));
@@ -210,7 +200,7 @@ test("a closed game is kept until its puzzle goes; restart asks; confetti ends w
   await closePage(page);
 
   // Confetti of a win stops when the next game starts.
-  const page2 = await openPage(browser, app);
+  const page2 = await openPage(shared.browser, shared.app);
   await page2.locator("[data-play='1']").click();
   await solve(page2, puzzles[1]);
   await page2.locator("#win").waitFor();
@@ -229,7 +219,7 @@ test("a closed game is kept until its puzzle goes; restart asks; confetti ends w
 });
 
 test("a new batch over picked or played puzzles can be undone; the results say when the panel differs", async () => {
-  const page = await openPage(browser, app);
+  const page = await openPage(shared.browser, shared.app);
   const first = await makeBatch(page, { easy: 2, medium: 0, hard: 0, expert: 0 });
   await waitToast(page, "נוצרו 2 סודוקו חדשים ✓");
   assert.equal(await page.locator("#toastBtns button").count(), 0, "nothing to undo yet");
@@ -266,7 +256,7 @@ test("a new batch over picked or played puzzles can be undone; the results say w
   await page.keyboard.press("Escape");
   // The draft has the old puzzles again.
   await page.waitForTimeout(600);
-  assert.deepEqual((await app.post("/api/state")).json.draft.puzzles, [first[0], picked]);
+  assert.deepEqual((await shared.app.post("/api/state")).json.draft.puzzles, [first[0], picked]);
   await closePage(page);
 });
 
@@ -288,7 +278,7 @@ function contrastInCell(sel) {
 }
 
 test("pencil marks and wrong digits keep 4.5:1 on every cell; the notes key works on a Hebrew keyboard", async () => {
-  const page = await openPage(browser, app, { reducedMotion: "reduce" });
+  const page = await openPage(shared.browser, shared.app, { reducedMotion: "reduce" });
   const [p] = await makeBatch(page, { easy: 1, medium: 0, hard: 0, expert: 0 });
   await page.locator("[data-play='0']").click();
   const empties = p.grid.flatMap((v, i) => (v ? [] : [i]));
