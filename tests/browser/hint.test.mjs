@@ -368,7 +368,7 @@ test("each technique: a ladder per step, the notes it talks about shown, then it
 test("the hint names letters and shapes as the board shows them", async () => {
   const c = CASES.find((x) => x.name === "claiming");
   for (const [symbols, noun] of [["letters", "האות"], ["shapes", "הצורה"]]) {
-    await withApp({ puzzles: [c.p], symbols }, async (app) => {
+    await withApp({ size: 6, puzzles: [c.p], symbols }, async (app) => {
       const page = await openPage(browser, app);
       const glyphs = await page.evaluate((s) => SB.SYMBOLS[s], symbols);
       await openGame(page, 0);
