@@ -39,7 +39,7 @@ fuzz() {
   return $status
 }
 failed=0
-for pair in "json booklet" "batch paths"; do
+for pair in "json booklet" "batch paths" "http"; do
   read -r -a names <<<"$pair"
   pids=()
   for name in "${names[@]}"; do
@@ -49,7 +49,9 @@ for pair in "json booklet" "batch paths"; do
   for i in "${!names[@]}"; do
     name=${names[$i]}
     if wait "${pids[$i]}"; then
-      echo "fuzz_$name: $(awk '/stat::number_of_executed_units/ {print $2}' "build-asan/fuzz/$name.log") runs, no finding"
+      log=build-asan/fuzz/$name.log
+      echo "fuzz_$name: $(awk '/stat::number_of_executed_units/ {print $2}' "$log") runs," \
+        "coverage $(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2), no finding"
     else
       failed=1
       tail -n 60 "build-asan/fuzz/$name.log"
