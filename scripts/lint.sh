@@ -5,9 +5,12 @@
 #                 build compiles here (headers through the sources that include them).
 # clang-tidy reads the build's compile_commands.json and its generated headers,
 # so run it after a build: scripts/lint.sh [build folder, default build].
+#   --format-only / --tidy-only after the folder: one of the two (CI runs
+#   clang-format at once and clang-tidy behind the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+only=${2:-}
 if [[ ! -f $build/compile_commands.json ]]; then
   echo "no $build/compile_commands.json: build first" >&2
   exit 1
@@ -15,7 +18,10 @@ fi
 
 # Our files only: the build folders are not tracked.
 mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
-clang-format --dry-run --Werror "${files[@]}"
+if [[ $only != --tidy-only ]]; then
+  clang-format --dry-run --Werror "${files[@]}"
+  [[ $only == --format-only ]] && { echo "lint: ${#files[@]} files formatted"; exit 0; }
+fi
 
 # The program's sources of this platform's build (the Windows files are checked
 # by the Windows build's own warnings). The tests are left out: each pulls in
@@ -29,4 +35,4 @@ done
 # Two at a time, as CI has two cores; xargs fails when any run finds something.
 printf '%s\0' "${sources[@]}" |
   xargs -0 -P2 -n1 clang-tidy -p "$build" --quiet 2> >(grep -v ' warnings\? generated\.$' >&2)
-echo "lint: ${#files[@]} files formatted, ${#sources[@]} sources checked, no findings"
+echo "lint: ${#sources[@]} sources checked by clang-tidy, no findings"

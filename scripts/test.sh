@@ -5,8 +5,17 @@
 # Windows build under Wine, and the downloads installed and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Each stage says how long the run has taken so far.
-stage() { echo "== $1 (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
+# Each stage says how long the run has taken so far (also from the lanes that
+# run in a shell of their own).
+T0=$(date +%s)
+stage() {
+  local t=$(($(date +%s) - T0))
+  echo "== $1 (at $((t / 60)) min $((t % 60)) s)"
+}
+export T0
+export -f stage
+# A failure in front ends the run; what runs behind it ends with it.
+trap 'jobs -p | xargs -r kill 2>/dev/null' EXIT
 stage "installing what is missing"
 scripts/install-deps.sh --test
 # The page scripts first, as they take seconds: ESLint on web/ (any finding
@@ -17,34 +26,58 @@ scripts/check-layers.sh
 stage "build"
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build
-# clang-format and clang-tidy; clang-tidy reads the build's compile commands.
-stage "C++ style and fault checks"
-scripts/lint.sh build
+# clang-format first: it takes a second, and a layout slip should fail fast.
+scripts/lint.sh build --format-only
 # The browser tests and some C++ tests use the program's fixed port.
 if curl -s -o /dev/null --max-time 1 http://127.0.0.1:47825/; then
   echo "something already listens on 127.0.0.1:47825; stop it first" >&2
   exit 1
 fi
-stage "C++ tests"
+# Two lanes share the two cores from here. In front, the C++ tests and then
+# the browser tests, which mostly wait on the page; behind them, at a lower
+# priority so that they take only what the front leaves, clang-tidy, the
+# sanitizer build and the Windows build, one after the other.
+behind() {
+  nice -n 15 scripts/lint.sh build --tidy-only >build-lint.log 2>&1 || { echo lint; return 1; }
+  nice -n 15 scripts/test-sanitizers.sh build >build-asan.log 2>&1 || { echo asan; return 1; }
+  nice -n 15 scripts/build-windows.sh --tests >build-windows.log 2>&1 || { echo windows; return 1; }
+}
+stage "C++ tests, then browser tests; clang-tidy, sanitizer and Windows builds behind them"
+behind >build-behind.log 2>&1 &
+back=$!
 (cd build && ctest --output-on-failure -j2)
-# The sanitizer build needs the processors while the browser tests mostly wait
-# on the page, so it runs beside them, at a lower priority than the browser.
-stage "browser tests, with the sanitizer build beside them"
-nice -n 15 scripts/test-sanitizers.sh build >build-asan.log 2>&1 &
-asan=$!
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error && npm test)
-# The C++ tests again under AddressSanitizer and UBSan, and short fuzz runs.
-stage "sanitizers and fuzzing"
-wait "$asan" || { tail -n 50 build-asan.log; echo "the sanitizer build failed" >&2; exit 1; }
-scripts/test-sanitizers.sh run
-stage "Windows build under Wine"
-if [[ -x scripts/test-windows.sh ]]; then scripts/test-windows.sh; fi
-# The downloads installed and removed as users and admins would; the installed
-# programs use the preferred port, so the stage has a network of its own.
-stage "packages: installers under Wine, the Debian package"
-if [[ $EUID -eq 0 ]]; then
-  unshare -n bash -c 'ip link set lo up; scripts/test-packages.sh'
-else
-  scripts/test-packages.sh
+stage "waiting for the builds behind"
+if ! wait "$back"; then
+  failed=$(cat build-behind.log)
+  tail -n 60 "build-$failed.log"
+  echo "the $failed step behind the tests failed" >&2
+  exit 1
 fi
+tail -n 1 build-lint.log
+# Two lanes again: the C++ tests under AddressSanitizer and UBSan with short
+# fuzz runs; beside them, in a network of its own (both use the fixed port),
+# the Windows program under Wine and then the downloads installed and removed.
+stage "sanitizers and fuzzing; beside them Windows under Wine, then the packages"
+wine_lane() {
+  stage "Windows under Wine"
+  scripts/test-windows.sh --no-build || return 1
+  stage "packages: installers under Wine, the Debian package"
+  scripts/test-packages.sh
+}
+export -f wine_lane
+asan_failed=0 wine_failed=0
+if [[ $EUID -eq 0 ]]; then
+  unshare -n bash -c 'ip link set lo up; wine_lane' >build-wine.log 2>&1 &
+  wine=$!
+  scripts/test-sanitizers.sh run || asan_failed=1
+  wait "$wine" || wine_failed=1
+else
+  # Without a network of its own the Windows lane waits for the port.
+  scripts/test-sanitizers.sh run || asan_failed=1
+  wine_lane >build-wine.log 2>&1 || wine_failed=1
+fi
+cat build-wine.log
+((asan_failed == 0)) || { echo "the sanitizer tests or a fuzzer failed" >&2; exit 1; }
+((wine_failed == 0)) || { echo "the Windows tests or the packages failed" >&2; exit 1; }
 stage "done"
