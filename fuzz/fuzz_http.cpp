@@ -35,7 +35,8 @@ kv::ApiHandler echo(std::size_t limit) {
 }
 
 int startServer() {
-  static kv::HttpServer server;
+  // Never destroyed: its serving thread runs until the process ends.
+  static kv::HttpServer& server = *new kv::HttpServer;
   if (!server.bind(0)) std::abort();
   std::vector<kv::Route> rows;
   rows.push_back({"/api/ping", nullptr, echo(1024), 1024});
