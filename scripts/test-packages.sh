@@ -58,6 +58,17 @@ dpkg-deb -x "$deb" "$scratch/deb"
 check "the desktop entry is valid" desktop-file-validate "$scratch"/deb/usr/share/applications/*.desktop
 check "the AppStream data is valid" sh -c "appstreamcli validate --no-net '$scratch'/deb/usr/share/metainfo/*.xml >/dev/null"
 
+# True when the program on PORT serves its page for SECRET. A loaded machine
+# (CI runs the sanitizer tests beside this) can keep a first reply waiting, so
+# it is asked a few times.
+answers() {  # answers PORT SECRET
+  for _ in $(seq 1 6); do
+    curl -sf --max-time 10 "http://127.0.0.1:$1/?s=$2" | grep -q 'const TOKEN' && return 0
+    sleep 1
+  done
+  return 1
+}
+
 check "dpkg installs the package" sh -c "dpkg -i '$deb' >/dev/null"
 desktop=/usr/share/applications/example.pelmorin.Kavrilon.desktop
 check "the desktop entry and the icons are installed" \
@@ -72,10 +83,10 @@ chmod 0755 "$home/bin/chromium"
 (cd "$home" && env -i HOME="$home" PATH="$home/bin:/usr/bin:/bin" $exec_line >/dev/null 2>&1) &
 app_pid=$!
 record=$home/.cache/Sudoku/instance.json
-for _ in $(seq 1 100); do [[ -s "$record" ]] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [[ -s "$record" ]] && break; sleep 0.1; done
 port=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["port"])' "$record" 2>/dev/null)
 secret=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["secret"])' "$record" 2>/dev/null)
-check "the program of the package answers" sh -c "curl -sf --max-time 5 'http://127.0.0.1:$port/?s=$secret' | grep -q 'const TOKEN'"
+check "the program of the package answers" answers "$port" "$secret"
 check "the program of the package opened its window" grep -q -- '--app=file://' "$home/windows.log"
 # The record names the program's own process (the one started above may be a shell).
 kill "$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["pid"])' "$record" 2>/dev/null)" 2>/dev/null
@@ -105,11 +116,11 @@ run_installed() {  # run_installed EXE: starts it, true when it answers on its r
   rm -f "$rec"
   wine "$1" >/dev/null 2>&1 &
   app_pid=$!
-  for _ in $(seq 1 150); do [[ -s "$rec" ]] && break; sleep 0.2; done
+  for _ in $(seq 1 300); do [[ -s "$rec" ]] && break; sleep 0.2; done
   local p s
   p=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["port"])' "$rec" 2>/dev/null)
   s=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["secret"])' "$rec" 2>/dev/null)
-  curl -sf --max-time 5 "http://127.0.0.1:$p/?s=$s" | grep -q 'const TOKEN'
+  answers "$p" "$s"
   local ok=$?
   kill "$app_pid" 2>/dev/null
   wait "$app_pid" 2>/dev/null

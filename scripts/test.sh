@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, and runs every test: the C++
-# tests, the page scripts (ESLint, node), the pages in a real chromium, the C++
-# tests again under sanitizers with short fuzz runs, the
-# Windows build under Wine, and the downloads installed and removed.
+# Installs what is missing, builds everything, and runs every test: the page
+# scripts (ESLint, node), the pages in a real chromium, the C++ tests under
+# sanitizers with short fuzz runs, the Windows build and its tests under Wine,
+# and the downloads installed and removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each stage says how long the run has taken so far (also from the lanes that
@@ -25,7 +25,11 @@ stage "page scripts and layers"
 scripts/check-layers.sh
 stage "build"
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build
+# The program, the browser tests' server, the Word sample and the benchmarks.
+# The C++ tests are built and run under the sanitizers, and for Windows under
+# Wine; a third build of them here would cost minutes and find nothing more.
+cmake --build build --target kavrilon kavrilon_test_server docx_sample \
+  kavrilon_bench latency_bench check_bench http_load_bench
 # clang-format first: it takes a second, and a layout slip should fail fast.
 scripts/lint.sh build --format-only
 # The browser tests and some C++ tests use the program's fixed port.
@@ -33,19 +37,20 @@ if curl -s -o /dev/null --max-time 1 http://127.0.0.1:47825/; then
   echo "something already listens on 127.0.0.1:47825; stop it first" >&2
   exit 1
 fi
-# Two lanes share the two cores from here. In front, the C++ tests and then
-# the browser tests, which mostly wait on the page; behind them, at a lower
-# priority so that they take only what the front leaves, clang-tidy, the
-# sanitizer build and the Windows build, one after the other.
+# Two lanes share the two cores from here. In front, the Word sample opened
+# by LibreOffice and then the browser tests, which mostly wait on the page;
+# behind them, at a lower priority so that they take only what the front
+# leaves, clang-tidy, the sanitizer build and the Windows build, one after the
+# other.
 behind() {
   nice -n 15 scripts/lint.sh build --tidy-only >build-lint.log 2>&1 || { echo lint; return 1; }
   nice -n 15 scripts/test-sanitizers.sh build >build-asan.log 2>&1 || { echo asan; return 1; }
   nice -n 15 scripts/build-windows.sh --tests >build-windows.log 2>&1 || { echo windows; return 1; }
 }
-stage "C++ tests, then browser tests; clang-tidy, sanitizer and Windows builds behind them"
+stage "browser tests; clang-tidy, sanitizer and Windows builds behind them"
 behind >build-behind.log 2>&1 &
 back=$!
-(cd build && ctest --output-on-failure -j2)
+(cd build && ctest --output-on-failure -R '^docx_libreoffice$')
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error && npm test)
 stage "waiting for the builds behind"
 if ! wait "$back"; then
@@ -56,7 +61,7 @@ if ! wait "$back"; then
 fi
 tail -n 1 build-lint.log
 # Two lanes again: the C++ tests under AddressSanitizer and UBSan with short
-# fuzz runs; beside them, in a network of its own (both use the fixed port),
+# fuzz runs (the only Linux run of the C++ tests); beside them, in a network of its own (both use the fixed port),
 # the Windows program under Wine and then the downloads installed and removed.
 stage "sanitizers and fuzzing; beside them Windows under Wine, then the packages"
 wine_lane() {
