@@ -14,7 +14,8 @@ if [[ "${1:-}" == "--test" ]]; then
          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
          librsvg2-bin webp python3
          clang libclang-rt-14-dev llvm clang-format clang-tidy unzip
-         nsis wixl msitools osslsigncode openssl lintian desktop-file-utils appstream dpkg-dev)
+         nsis wixl msitools osslsigncode openssl lintian desktop-file-utils appstream dpkg-dev
+         iproute2)
 fi
 
 # Node.js may come from elsewhere than Debian (its own npm then conflicts with

@@ -61,8 +61,9 @@ if ! wait "$back"; then
 fi
 tail -n 1 build-lint.log
 # Two lanes again: the C++ tests under AddressSanitizer and UBSan with short
-# fuzz runs (the only Linux run of the C++ tests); beside them, in a network of its own (both use the fixed port),
-# the Windows program under Wine and then the downloads installed and removed.
+# fuzz runs (the only Linux run of the C++ tests); beside them, in a network of
+# its own (both use the fixed port), the Windows program under Wine and then
+# the downloads installed and removed.
 stage "sanitizers and fuzzing; beside them Windows under Wine, then the packages"
 wine_lane() {
   stage "Windows under Wine"
@@ -72,13 +73,14 @@ wine_lane() {
 }
 export -f wine_lane
 asan_failed=0 wine_failed=0
-if [[ $EUID -eq 0 ]]; then
+# A network of its own needs root and a system that allows it (some
+# containers do not); without one the Windows lane waits for the port.
+if [[ $EUID -eq 0 ]] && unshare -n true 2>/dev/null; then
   unshare -n bash -c 'ip link set lo up; wine_lane' >build-wine.log 2>&1 &
   wine=$!
   scripts/test-sanitizers.sh run || asan_failed=1
   wait "$wine" || wine_failed=1
 else
-  # Without a network of its own the Windows lane waits for the port.
   scripts/test-sanitizers.sh run || asan_failed=1
   wine_lane >build-wine.log 2>&1 || wine_failed=1
 fi
