@@ -27,10 +27,9 @@ struct CheckRequest {
 bool readCheck(Request& req, CheckRequest& out) {
   const Body body = req.readBody(kCheckLimit);
   if (body.overLimit) return false;
-  const auto end = jsonValueEnd(body.bytes);
-  if (!end) return false;
-  const json j = json::parse(std::string_view(body.bytes).substr(0, *end), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return false;
+  const auto parsed = firstJsonValue(body.bytes);
+  if (!parsed || !parsed->is_object()) return false;
+  const json& j = *parsed;
   auto size = j.find("size");
   if (size == j.end() || !readInRange(*size, 1, 16, out.Size) || !isBoardSize(out.Size)) return false;
   return readGrid(j, "grid", 0, out.Size, static_cast<std::size_t>(out.Size * out.Size), out.Cells);

@@ -38,11 +38,9 @@ bool readItems(const json& obj, std::vector<std::string>& out) {
 }  // namespace
 
 bool parseBatch(std::string_view text, BatchRequest& out) {
-  const auto end = jsonValueEnd(text);
-  if (!end) return false;
-  const json j = json::parse(text.substr(0, *end), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return false;
-  return readInt(j, "size", out.Size) && readItems(j, out.Items) && readInt(j, "seed", out.Seed);
+  const auto j = firstJsonValue(text);
+  if (!j || !j->is_object()) return false;
+  return readInt(*j, "size", out.Size) && readItems(*j, out.Items) && readInt(*j, "seed", out.Seed);
 }
 
 namespace {

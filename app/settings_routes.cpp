@@ -92,9 +92,8 @@ ApiHandler openApi(App& app) {
     // Every failure of the read leaves the path empty: the folder itself opens.
     std::string path;
     Body body = r.readBody(kOpenLimit);
-    if (auto end = jsonValueEnd(body.bytes)) {
-      auto j = nlohmann::json::parse(body.bytes.substr(0, *end), nullptr, false);
-      if (j.is_object() && j.contains("path") && j["path"].is_string()) path = j["path"].get<std::string>();
+    if (auto j = firstJsonValue(body.bytes)) {
+      if (j->is_object() && j->contains("path") && (*j)["path"].is_string()) path = (*j)["path"].get<std::string>();
     }
     // A NUL ends the path early for the opener and the Windows command line, so
     // "x/..\0y" would pass the lexical test and open the parent. No saved file

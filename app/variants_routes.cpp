@@ -19,10 +19,9 @@ constexpr const char* kBadVariants = "בחרו כמה עותקים ליצור (�
 }  // namespace
 
 Error parseVariants(std::string_view text, VariantsRequest& out) {
-  const auto end = jsonValueEnd(text);
-  if (!end) return kBadVariants;
-  const json j = json::parse(text.substr(0, *end), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return kBadVariants;
+  const auto parsed = firstJsonValue(text);
+  if (!parsed || !parsed->is_object()) return kBadVariants;
+  const json& j = *parsed;
   VariantsRequest r;
   auto puzzle = j.find("puzzle");
   if (puzzle == j.end() || !fromJson(*puzzle, r.Original)) return kBadVariants;

@@ -251,6 +251,14 @@ std::optional<std::size_t> jsonValueEnd(std::string_view t, std::size_t maxDepth
   }
 }
 
+std::optional<nlohmann::json> firstJsonValue(std::string_view text) {
+  const auto end = jsonValueEnd(text);
+  if (!end) return std::nullopt;
+  nlohmann::json j = nlohmann::json::parse(text.substr(0, *end), nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
+}
+
 namespace {
 
 // Where a damaged value that starts at t[i] ends, read loosely: strings to their

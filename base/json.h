@@ -35,6 +35,9 @@ inline constexpr std::size_t kAnyDepth = SIZE_MAX;
 // surrogate escapes only in pairs, no number beyond a double's range, and
 // containers nested at most `maxDepth` deep. It never recurses.
 std::optional<std::size_t> jsonValueEnd(std::string_view text, std::size_t maxDepth = kAnyDepth);
+// The first JSON value of `text`, parsed, as the request readers take it:
+// none when `jsonValueEnd` finds no complete value; whatever follows is not read.
+std::optional<nlohmann::json> firstJsonValue(std::string_view text);
 // Walks the members of the object at the start of `text` (after a byte-order
 // mark, if any) in order, handing each key (as written between its quotes) and
 // its raw value to `each`. A key or value that is not well-formed is passed

@@ -175,11 +175,9 @@ Error valid(const Booklet& b) {
 
 Error parseBooklet(std::string_view text, Booklet& out) {
   // The value has to end inside the text; whatever follows it is not read.
-  auto end = jsonValueEnd(text);
-  if (!end) return kBadBooklet;
-  json j = json::parse(text.substr(0, *end), nullptr, false);
+  const auto j = firstJsonValue(text);
   Booklet b;
-  if (j.is_discarded() || !fromJson(j, b)) return kBadBooklet;
+  if (!j || !fromJson(*j, b)) return kBadBooklet;
   if (Error e = valid(b)) return e;
   out = std::move(b);
   return std::nullopt;
