@@ -6,17 +6,9 @@
 
 namespace kv {
 
-// Function-local statics: built on first use (initEngine makes that first use
-// happen before serving) and only read afterwards.
-const std::map<std::string, std::string>& levelNames() {
-  static const std::map<std::string, std::string> names{
-      {"easy", "קל"}, {"medium", "בינוני"}, {"hard", "קשה"}, {"expert", "מומחה"}};
-  return names;
-}
-
 namespace {
 
-// A table row; its name comes from levelNames, the one list of them.
+// A table row; its name comes from the catalogue, the one list of them.
 std::pair<const std::string, Level> row(const std::string& id, std::int64_t minClues, std::int64_t maxGrade,
                                         std::int64_t needGrade) {
   return {id, {id, levelNames().at(id), minClues, maxGrade, needGrade}};
@@ -56,15 +48,20 @@ const std::map<std::string, Level>& levels4() {
 }
 
 const std::map<std::string, Level>& levelsFor(Shape s) {
-  return s.N == 6 ? levels6() : s.N == 4 ? levels4() : levels9();
+  // The tables by board; their ids are the levels the catalogue says each
+  // board offers (the tests hold them to it).
+  static const std::map<std::int64_t, const std::map<std::string, Level>*> bySize{
+      {kShape9.N, &levels9()}, {kShape6.N, &levels6()}, {kShape4.N, &levels4()}};
+  auto it = bySize.find(s.N);
+  return it == bySize.end() ? levels9() : *it->second;
 }
 
 void initEngine() {
-  for (const Shape& s : {kShape9, kShape6, kShape4}) intersections(s, s.units());
-  levels9();
-  levels6();
-  levels4();
   levelNames();
+  for (const BoardKind& b : kBoards) {
+    intersections(b.shape, b.shape.units());
+    levelsFor(b.shape);
+  }
 }
 
 LevelChoice lookupLevel(std::int64_t size, const std::string& level) {

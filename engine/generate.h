@@ -22,8 +22,8 @@ struct Level {
   std::int64_t NeedGrade = 0;  // grade the level aims for
 };
 
-// Builds the read-only tables (the intersection cache for 9, then 6; the level
-// tables and names). Call once at start-up, before any task generates.
+// Builds the read-only tables (the level names; per board of the catalogue its
+// intersection cache and level table). Call once at start-up, before any task generates.
 void initEngine();
 
 const std::map<std::string, Level>& levels9();
@@ -31,8 +31,6 @@ const std::map<std::string, Level>& levels6();
 const std::map<std::string, Level>& levels4();
 // The table of the shape's board.
 const std::map<std::string, Level>& levelsFor(Shape s);
-// Level id -> Hebrew name, the same for both sizes; its keys are the known ids.
-const std::map<std::string, std::string>& levelNames();
 
 // The shape and the table row a request resolves to: sizes 6 and 4 are their
 // boards, any other 9x9; an id the board's table lacks (letter case counts) is

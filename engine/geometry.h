@@ -7,13 +7,15 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/catalogue.h"
+
 namespace kv {
 
 template <int N>
 struct Geo {
-  static_assert(N == 4 || N == 6 || N == 9, "the boards are 4x4, 6x6 and 9x9");
-  static constexpr int BR = N == 9 ? 3 : 2;
-  static constexpr int BC = N == 4 ? 2 : 3;
+  static_assert(boardOfSize(N).has_value(), "a board of the catalogue");
+  static constexpr int BR = int(boardKind(N).shape.BR);
+  static constexpr int BC = int(boardKind(N).shape.BC);
   static constexpr int C = N * N;  // cells
   static constexpr int U = 3 * N;  // units
   // Peers per cell: the rest of its row and column, and the box cells on

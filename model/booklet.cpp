@@ -1,6 +1,6 @@
 #include "model/booklet.h"
 
-#include "engine/generate.h"
+#include "engine/catalogue.h"
 
 #include <cstdint>
 #include <string_view>
@@ -75,12 +75,6 @@ std::size_t codePoints(std::string_view s) {
 // The known level ids are the keys of the engine's names map, whatever the size.
 bool knownLevel(const std::string& id) { return levelNames().count(id) != 0; }
 
-// Whether the booklet's symbol set has a glyph for every digit of this board.
-bool symbolsFit(const std::string& symbols, const Puzzle& p) {
-  auto it = symbolSets().find(symbols);
-  return it != symbolSets().end() && p.Size <= static_cast<std::int64_t>(it->second.size());
-}
-
 }  // namespace
 
 Error validPuzzle(const Puzzle& p) {
@@ -96,21 +90,7 @@ Error validPuzzle(const Puzzle& p) {
   return std::nullopt;
 }
 
-const std::map<std::string, std::vector<std::string>>& symbolSets() {
-  static const std::map<std::string, std::vector<std::string>> sets = {
-      {"digits", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
-      // circle, square, triangle, heart, diamond, club
-      {"shapes", {"\u25CF", "\u25A0", "\u25B2", "\u2665", "\u2666", "\u2663"}},
-      {"letters", {"א", "ב", "ג", "ד", "ה", "ו", "ז", "ח", "ט"}},
-  };
-  return sets;
-}
-
-std::string glyph(const std::string& symbols, std::int64_t d) {
-  auto it = symbolSets().find(symbols);
-  if (it == symbolSets().end() || d < 1 || d > static_cast<std::int64_t>(it->second.size())) return std::to_string(d);
-  return it->second[static_cast<std::size_t>(d - 1)];
-}
+std::string_view boardSymbols(const Booklet& b, const Puzzle& p) { return symbolsFor(p.Size, b.Symbols); }
 
 ojson toJson(const Puzzle& p) {
   ojson j = ojson::object();
@@ -166,9 +146,11 @@ Error valid(const Booklet& b) {
   if (codePoints(b.Title) > 80) return kBadBooklet;
   if (b.Puzzles.empty() || b.Puzzles.size() > 60) return kBadBooklet;
   if (b.PerPage != 1 && b.PerPage != 2 && b.PerPage != 4 && b.PerPage != 6) return kBadBooklet;
+  // A set the program does not know; a known one that a board cannot show
+  // leaves that board in digits.
+  if (!findSymbols(b.Symbols)) return kBadBooklet;
   for (const Puzzle& p : b.Puzzles) {
     if (Error e = validPuzzle(p)) return e;
-    if (!symbolsFit(b.Symbols, p)) return kBadBooklet;
   }
   return std::nullopt;
 }

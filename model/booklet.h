@@ -19,22 +19,17 @@ struct Booklet {
   std::int64_t PerPage = 0;
   bool Solutions = false;
   std::vector<Puzzle> Puzzles;
-  // How the digits are shown on paper; a key of symbolSets(). The grids keep
-  // their digits whatever the set.
+  // How the digits are shown on paper: the id of a symbol set of the
+  // catalogue, for every board that can show it. The grids keep their digits
+  // whatever the set.
   std::string Symbols = "digits";
   bool NameLine = false;   // a line for the child's name and the date on puzzle sheets
   bool ShowLevels = true;  // the level's name in each board's label
 };
 
-// The sets a booklet can show its digits in: set id -> the glyph of digit d at
-// d - 1. A set serves the boards no larger than its glyphs: shapes only the
-// small boards, where each can be told apart at six boards to a sheet. The
-// shapes are all in the WGL4 set that Arial has on every Windows and its
-// metric twin has in LibreOffice, so a Word file shows them as text.
-const std::map<std::string, std::vector<std::string>>& symbolSets();
-// The text of digit d (1..N) in set `symbols`; the digit itself where the set
-// has none for it.
-std::string glyph(const std::string& symbols, std::int64_t d);
+// What each board of the booklet shows: the booklet's symbols where the board
+// can show them (the catalogue), digits otherwise; one set per board.
+std::string_view boardSymbols(const Booklet& b, const Puzzle& p);
 
 // The one text of every refused booklet.
 inline constexpr const char* kBadBooklet = "הסודוקו לא תקין";

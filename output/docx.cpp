@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "engine/generate.h"
+#include "engine/catalogue.h"
 #include "engine/sudoku.h"
 #include "output/file_names.h"
 #include "output/templates.h"
@@ -30,8 +30,6 @@ constexpr std::string_view kGold = "E5C66E";   // the rule above the footer
 constexpr int kTextWidth = 9906;  // A4 width 11906 less both side margins of 1000
 constexpr double kTwipsPerMM = 56.7;
 constexpr double kDigitPerMM = 2.4;  // half-points of digit per millimetre of cell
-// The smaller boards are drawn a little smaller than a 9x9 board of the layout.
-double boardScale(std::int64_t size) { return size == 6 ? 0.92 : size == 4 ? 0.8 : 1; }
 // Glyphs other than digits come from one font on every slot: Arial has the
 // shapes and the Hebrew letters on Windows, as its metric twin has them for
 // LibreOffice, where David, the complex-script font of the digits, has no shapes.
@@ -59,12 +57,6 @@ double boardSideMM(int perPage) {
 int solutionsPerPage(int perPage) { return perPage == 1 ? 4 : perPage == 2 ? 6 : 12; }
 int gridColumns(int perPage) { return perPage <= 2 ? 1 : perPage <= 6 ? 2 : 3; }
 
-std::string levelName(const std::string& id) {
-  const auto& names = levelNames();
-  auto it = names.find(id);
-  return it == names.end() ? id : std::string(it->second);
-}
-
 std::string border(std::string_view side, int size, std::string_view colour) {
   std::string s = "<w:";
   s += side;
@@ -90,8 +82,8 @@ std::string boardBlock(const Booklet& b, int number, int perPage, bool solution)
     label += " · " + levelName(p.Level);
     if (p.Size != 9) label += " · " + std::to_string(p.Size) + "×" + std::to_string(p.Size);
   }
-  const double side = boardSideMM(perPage) * boardScale(p.Size);
-  return para(60, run(label, 22, true, kInk)) + boardTable(p, side, solution, b.Symbols) + para(160, "");
+  const double side = boardSideMM(perPage) * boardKind(p.Size).printScale;
+  return para(60, run(label, 22, true, kInk)) + boardTable(p, side, solution, boardSymbols(b, p)) + para(160, "");
 }
 
 // The credit text with a right-to-left mark after the maker's quoted name, so
@@ -154,7 +146,7 @@ std::string run(std::string_view text, int halfPoints, bool bold, std::string_vi
   return s;
 }
 
-std::string boardTable(const Puzzle& p, double sideMM, bool solution, const std::string& symbols) {
+std::string boardTable(const Puzzle& p, double sideMM, bool solution, std::string_view symbols) {
   const Shape shape = shapeForSize(p.Size);
   const int n = int(shape.N), br = int(shape.BR), bc = int(shape.BC);
   const bool digits = symbols == "digits";

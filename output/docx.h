@@ -25,7 +25,7 @@ std::string run(std::string_view text, int halfPoints, bool bold, std::string_vi
                 std::string_view csFont = "David");
 // One board as a table of square cells, `sideMM` millimetres wide, its digits
 // shown in the booklet's symbol set.
-std::string boardTable(const Puzzle& p, double sideMM, bool solution, const std::string& symbols = "digits");
+std::string boardTable(const Puzzle& p, double sideMM, bool solution, std::string_view symbols = "digits");
 // Appends the pages that hold the booklet's boards, `perPage` to a page.
 void pagesXML(const Booklet& b, int perPage, bool solution, std::string& out);
 std::string documentXML(const Booklet& b);  // "word/document.xml"

@@ -1,8 +1,7 @@
 #include "output/templates.h"
 
 #include "base/json.h"
-#include "engine/generate.h"
-#include "model/booklet.h"
+#include "engine/catalogue.h"
 #include "web/assets.h"
 
 namespace kv {
@@ -58,15 +57,46 @@ std::string htmlAttr(std::string_view v) {
 
 }  // namespace
 
+std::string catalogueJson() {
+  ojson boards = ojson::array();
+  for (const BoardKind& k : kBoards) {
+    ojson levels = ojson::array(), symbols = ojson::array();
+    for (std::string_view l : k.levels)
+      if (!l.empty()) levels.push_back(l);
+    for (std::string_view s : k.symbols)
+      if (!s.empty()) symbols.push_back(s);
+    ojson b = ojson::object();
+    b["size"] = k.shape.N;
+    b["boxRows"] = k.shape.BR;
+    b["boxCols"] = k.shape.BC;
+    b["levels"] = std::move(levels);
+    b["symbols"] = std::move(symbols);
+    b["printScale"] = k.printScale;
+    b["typeIn"] = k.typeIn ? ojson{{"paste", k.cells()}} : ojson();
+    boards.push_back(std::move(b));
+  }
+  ojson names = ojson::object();
+  for (const LevelKind& l : kLevels) names[std::string(l.id)] = l.name;
+  ojson sets = ojson::object();
+  for (const SymbolSet& set : kSymbolSets) {
+    ojson glyphs = ojson::array();
+    for (std::int64_t d = 1; d <= set.size(); ++d) glyphs.push_back(set.glyphs[std::size_t(d - 1)]);
+    sets[std::string(set.id)] = std::move(glyphs);
+  }
+  ojson j = ojson::object();
+  j["boards"] = std::move(boards);
+  j["levelNames"] = std::move(names);
+  j["symbolSets"] = std::move(sets);
+  return jsonText(j);
+}
+
 std::string fill(const std::string& token, std::string_view tpl) {
   std::string s(tpl);
-  // The order is fixed; of the inserted texts only the board script holds
-  // placeholders, the level names and the symbol sets, filled right after it. "__PUZZLE__" stays
-  // for the print page to fill per request.
+  // The order is fixed; none of the inserted texts holds a placeholder.
+  // "__PUZZLE__" stays for the print page to fill per request.
   replaceAll(s, "__TOKEN__", token);
   replaceAll(s, "__BOARDJS__", std::string(assets::boardScript));
-  replaceAll(s, "__LEVELNAMES__", jsonText(nlohmann::json(levelNames())));
-  replaceAll(s, "__SYMBOLS__", jsonText(nlohmann::json(symbolSets())));
+  replaceAll(s, "__CATALOGUE__", catalogueJson());
   replaceAll(s, "__EMBLEM__", "data:image/png;base64," + base64(assets::emblemPng));
   replaceAll(s, "__LOGO__", "data:image/webp;base64," + base64(assets::logoWebp));
   replaceAll(s, "__CREDITJSON__", jsonText(nlohmann::json(kCreditText)));

@@ -17,6 +17,12 @@ inline constexpr const char* kMakerUrl = KAVRILON_MAKER_URL;
 // maker's address when there is one.
 extern const std::string kCreditText;
 
+// The board catalogue as the pages read it, from the element
+// <script type="application/json" id="catalogue">: the boards in the panel's
+// order with their shape, levels, symbol sets, print scale and how they are
+// typed in (null where they cannot be), the level names and the glyph tables.
+std::string catalogueJson();
+
 // A page template with this run's token, the board script, the pictures and
 // the fixed texts in place.
 std::string fill(const std::string& token, std::string_view tpl);

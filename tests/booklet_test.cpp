@@ -203,8 +203,8 @@ const Case kCases[] = {
     {"puzzle null", [](json& b) { b["puzzles"][0] = nullptr; }, false},
     {"title null", [](json& b) { b["title"] = nullptr; }, true},
     {"level as number", [](json& b) { b["puzzles"][0]["level"] = 1; }, false},
-    // How the digits are shown: a known set that has a glyph for every digit
-    // of every board; shapes only for the small boards.
+    // How the digits are shown: any known set; a board that cannot show it
+    // shows digits (see BookletSymbols), so mixed booklets pass.
     {"symbols digits", [](json& b) { b["symbols"] = "digits"; }, true},
     {"symbols letters on 9x9 and 6x6", [](json& b) { b["symbols"] = "letters"; }, true},
     {"symbols shapes on 6x6 only",
@@ -213,7 +213,7 @@ const Case kCases[] = {
        b["puzzles"][0] = puzzleJson(6);
      },
      true},
-    {"symbols shapes with a 9x9 board", [](json& b) { b["symbols"] = "shapes"; }, false},
+    {"symbols shapes with a 9x9 board", [](json& b) { b["symbols"] = "shapes"; }, true},
     {"symbols shapes on 4x4 and 6x6",
      [](json& b) {
        b["symbols"] = "shapes";
@@ -231,7 +231,7 @@ const Case kCases[] = {
        b["symbols"] = "shapes";
        b["puzzles"] = json::array({puzzleJson(6), puzzleJson(6), puzzleJson(9)});
      },
-     false},
+     true},
     {"symbols unknown", [](json& b) { b["symbols"] = "emoji"; }, false},
     {"symbols with a capital", [](json& b) { b["symbols"] = "Letters"; }, false},
     {"symbols empty", [](json& b) { b["symbols"] = ""; }, false},
@@ -314,26 +314,23 @@ TEST(BookletRead, FieldsArriveWhole) {
   EXPECT_FALSE(b.ShowLevels);
 }
 
-TEST(BookletSymbols, EachSetShowsDigitsOneToItsSize) {
-  const struct {
-    const char* set;
-    std::int64_t digit;
-    const char* shown;
-  } cases[] = {
-      {"digits", 1, "1"},      {"digits", 9, "9"},      {"letters", 1, "א"},     {"letters", 4, "ד"},
-      {"letters", 6, "ו"},     {"letters", 9, "ט"},     {"shapes", 1, "\u25CF"}, {"shapes", 2, "\u25A0"},
-      {"shapes", 3, "\u25B2"}, {"shapes", 4, "\u2665"}, {"shapes", 6, "\u2663"}, {"shapes", 7, "7"},
-      {"unknown", 5, "5"},     {"letters", 0, "0"},     {"digits", 10, "10"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(kv::glyph(c.set, c.digit), c.shown) << c.set << " " << c.digit;
-  // Every glyph of a set is different, so no two digits look alike.
-  for (const auto& [id, glyphs] : kv::symbolSets()) {
-    std::set<std::string> seen(glyphs.begin(), glyphs.end());
-    EXPECT_EQ(seen.size(), glyphs.size()) << id;
-  }
-  EXPECT_EQ(kv::symbolSets().at("digits").size(), 9u);
-  EXPECT_EQ(kv::symbolSets().at("letters").size(), 9u);
-  EXPECT_EQ(kv::symbolSets().at("shapes").size(), 6u);
+// A board never mixes two sets: the booklet's set where the board can show
+// it, digits where it cannot (a 9x9 in a shapes booklet), whatever the order.
+TEST(BookletSymbols, EachBoardShowsTheBookletsSetOrDigits) {
+  kv::Booklet b;
+  ASSERT_FALSE(readText(
+      [] {
+        json j = bookletJson();
+        j["symbols"] = "shapes";
+        j["puzzles"] = json::array({puzzleJson(4), puzzleJson(9), puzzleJson(6)});
+        return j.dump();
+      }(),
+      &b));
+  EXPECT_EQ(kv::boardSymbols(b, b.Puzzles[0]), "shapes");
+  EXPECT_EQ(kv::boardSymbols(b, b.Puzzles[1]), "digits");
+  EXPECT_EQ(kv::boardSymbols(b, b.Puzzles[2]), "shapes");
+  b.Symbols = "letters";
+  for (const kv::Puzzle& p : b.Puzzles) EXPECT_EQ(kv::boardSymbols(b, p), "letters") << p.Size;
 }
 
 TEST(BookletRead, BodiesThatAreNotOneBooklet) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalogue.h"
 #include "output/templates.h"
 #include "web/assets.h"
 

@@ -217,8 +217,9 @@ TEST(PrintRoutes, PageCarriesTheLastBookletAsEscapedJson) {
     ASSERT_EQ(r.status, 200) << method;
     expectPageHeaders(r);
     const std::string& page = r.body;
-    // The script element ends once: the title cannot close it.
-    EXPECT_EQ(count(page, "</script>"), 1u);
+    // The catalogue's element and the script each end once: the title cannot
+    // close either.
+    EXPECT_EQ(count(page, "</script>"), 2u);
     EXPECT_EQ(count(page, "alert(1)"), 1u);
     const std::string b = bookletIn(page);
     std::shared_ptr<const kv::Booklet> last;

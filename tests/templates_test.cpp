@@ -60,24 +60,29 @@ TEST(Fill, ReplacesEveryOccurrenceInOrderAndLeavesThePuzzle) {
   EXPECT_EQ(out, app.token + "|Kavrilon|" KAVRILON_VERSION "|" + app.token + "|__PUZZLE__|__OTHER__");
 }
 
-// The board script carries the engine's level names, as a script object.
-TEST(Fill, TheBoardScriptGetsTheEngineLevelNames) {
-  const std::string out = kv::fill("t", "__BOARDJS__");
-  EXPECT_EQ(out.find("__LEVELNAMES__"), std::string::npos);
-  const std::string want = "const NAMES = " + kv::jsonText(nlohmann::json(kv::levelNames())) + ";";
-  EXPECT_NE(out.find(want), std::string::npos) << want;
-  EXPECT_NE(want.find(R"("easy":"קל")"), std::string::npos);
-  EXPECT_NE(want.find(R"("expert":"מומחה")"), std::string::npos);
-}
-
-// The glyphs the pages show the digits in come from the same table as the
-// Word writer's.
-TEST(Fill, TheBoardScriptGetsTheSymbolSets) {
-  const std::string out = kv::fill("t", "__BOARDJS__");
-  EXPECT_EQ(out.find("__SYMBOLS__"), std::string::npos);
-  const std::string want = "const SYMBOLS = " + kv::jsonText(nlohmann::json(kv::symbolSets())) + ";";
-  EXPECT_NE(out.find(want), std::string::npos) << want;
-  EXPECT_NE(want.find(R"("letters":["א","ב","ג","ד","ה","ו","ז","ח","ט"])"), std::string::npos) << want;
+// Both pages get the one catalogue as JSON in their catalogue element, in the
+// shape the page scripts read: boards in the panel's order, level names and
+// glyph tables.
+TEST(Fill, BothPagesGetTheCatalogue) {
+  for (std::string_view tpl : {kv::assets::mainTemplate, kv::assets::printTemplate}) {
+    const std::string out = kv::fill("t", tpl);
+    const std::string open = R"(<script type="application/json" id="catalogue">)";
+    const std::size_t at = out.find(open);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t from = at + open.size(), to = out.find("</script>", from);
+    const nlohmann::json j = nlohmann::json::parse(out.substr(from, to - from));
+    ASSERT_EQ(j["boards"].size(), kv::kBoards.size());
+    EXPECT_EQ(j["boards"][0], nlohmann::json::parse(R"({"size":9,"boxRows":3,"boxCols":3,
+      "levels":["easy","medium","hard","expert"],"symbols":["digits","letters"],"printScale":1,
+      "typeIn":{"paste":81}})"));
+    EXPECT_EQ(j["boards"][1]["size"], 6);
+    EXPECT_EQ(j["boards"][1]["printScale"], 0.92);
+    EXPECT_EQ(j["boards"][2]["typeIn"]["paste"], 16);
+    EXPECT_EQ(j["boards"][2]["levels"], nlohmann::json::parse(R"(["easy","medium"])"));
+    EXPECT_EQ(j["levelNames"]["expert"], "מומחה");
+    EXPECT_EQ(j["symbolSets"]["letters"], nlohmann::json::parse(R"(["א","ב","ג","ד","ה","ו","ז","ח","ט"])"));
+    EXPECT_EQ(j["symbolSets"]["shapes"].size(), 6u);
+  }
 }
 
 TEST(Fill, DataUrisAreTheAssetsInOneLineOfStandardBase64) {

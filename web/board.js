@@ -2,16 +2,18 @@
 // SB draws a sudoku board the same way on paper, in the preview and in the
 // game. Each page's style sheet gives the classes their look.
 (function (g) {
-  // Level id -> Hebrew name; the server puts the engine's table here.
-  const NAMES = __LEVELNAMES__;
-  // Symbol set id -> the glyph of each digit from 1; the server puts its table
-  // here, the one the Word file is written from.
-  const SYMBOLS = __SYMBOLS__;
+  // The server's board catalogue, written into the page: the boards, the
+  // level names and the glyph tables (the ones the Word file is written from).
+  const CATALOGUE = JSON.parse(g.document.getElementById("catalogue").textContent);
+  // Level id -> Hebrew name.
+  const NAMES = CATALOGUE.levelNames;
+  // Symbol set id -> the glyph of each digit from 1.
+  const SYMBOLS = CATALOGUE.symbolSets;
 
+  // The board of size n; any size that no board has is the first board (9x9).
   function shape(n) {
-    if (n === 6) return { n: 6, br: 2, bc: 3 };
-    if (n === 4) return { n: 4, br: 2, bc: 2 };
-    return { n: 9, br: 3, bc: 3 };
+    const b = CATALOGUE.boards.find((k) => k.size === n) || CATALOGUE.boards[0];
+    return { n: b.size, br: b.boxRows, bc: b.boxCols };
   }
 
   // How digit d is shown in a symbol set: the digit itself where the set is
@@ -54,5 +56,5 @@
   // sheet for each layout of the puzzles. The page counts sheets with it.
   const SOLUTION_LAYOUT = { 1: 4, 2: 6, 4: 12, 6: 12 };
 
-  g.SB = { NAMES: NAMES, SYMBOLS: SYMBOLS, shape: shape, glyph: glyph, board: board, SOLUTION_LAYOUT: SOLUTION_LAYOUT };
+  g.SB = { CATALOGUE: CATALOGUE, NAMES: NAMES, SYMBOLS: SYMBOLS, shape: shape, glyph: glyph, board: board, SOLUTION_LAYOUT: SOLUTION_LAYOUT };
 })(typeof window !== "undefined" ? window : globalThis);

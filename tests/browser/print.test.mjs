@@ -333,11 +333,20 @@ test('SB draws boards with the box classes, digits and labels the pages style', 
   const page = await browser.newPage();
   await page.goto(`${app.origin}/sb-host`);  // a page of ours without scripts
   const before = await page.evaluate(() => Object.getOwnPropertyNames(window));
-  // The server puts the engine's level names into the script; here the test does.
+  // The server writes its catalogue into every page; here the test does.
   const names = { easy: 'קל', medium: 'בינוני', hard: 'קשה', expert: 'מומחה' };
-  const script = readFileSync(join(root, 'web', 'board.js'), 'utf8').replace('__LEVELNAMES__', JSON.stringify(names))
-    .replace('__SYMBOLS__', JSON.stringify(GLYPHS));
-  await page.addScriptTag({ content: script });
+  const catalogue = {
+    boards: [{ size: 9, boxRows: 3, boxCols: 3 }, { size: 6, boxRows: 2, boxCols: 3 }, { size: 4, boxRows: 2, boxCols: 2 }],
+    levelNames: names, symbolSets: GLYPHS,
+  };
+  await page.evaluate((c) => {
+    const e = document.createElement('script');
+    e.type = 'application/json';
+    e.id = 'catalogue';
+    e.textContent = JSON.stringify(c);
+    document.head.append(e);
+  }, catalogue);
+  await page.addScriptTag({ content: readFileSync(join(root, 'web', 'board.js'), 'utf8') });
   const added = await page.evaluate((b) => Object.getOwnPropertyNames(window).filter((k) => !b.includes(k)), before);
   assert.deepEqual(added, ['SB'], 'the board script declares SB and nothing else');
 

@@ -68,8 +68,10 @@ function newSeed() {
 }
 
 function booklet() {
+  // The set the user chose: every printed board that can show it does, and a
+  // board that cannot (a 9×9 among shapes) prints digits.
   return { title: st.title, perPage: st.per, solutions: st.sols, puzzles: st.puzzles,
-    symbols: symbolsFor(st.puzzles), nameLine: st.nameLine, showLevels: st.showLevels };
+    symbols: st.symbols, nameLine: st.nameLine, showLevels: st.showLevels };
 }
 
 // ---------- Counted words ----------
