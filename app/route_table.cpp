@@ -25,6 +25,10 @@ std::vector<Route> routeTable(App& app) {
   // The pages are filled once, with this run's token.
   t.push_back(Route{"/", mainPage(app, fill(app.token, assets::mainTemplate)), nullptr});
   t.push_back(Route{"/print", printPage(app, fill(app.token, assets::printTemplate)), nullptr});
+  // The pages' script modules hold no secret: any method, no token.
+  for (const assets::Script& m : assets::scripts) {
+    t.push_back(Route{"/" + std::string(m.path), [text = m.text](Request&, Response& w) { script(w, text); }, nullptr});
+  }
   // Each API row with the most body it takes; a longer one is refused unread.
   auto api = [&](const char* path, std::size_t bodyLimit, ApiHandler h) {
     t.push_back(Route{path, nullptr, std::move(h), bodyLimit});

@@ -1,8 +1,8 @@
-# Writes OUT, a C++ source that holds the assets of web/assets.cmake (files of
-# DIR) as byte arrays. An HTML file is first joined: each marker
-# /*@include PATH*/ is replaced by the text of DIR/PATH without its last line
-# end, and the parts may hold markers of their own. The joined page is also
-# left in JOINED, for a person or a linter to read.
+# Writes OUT, a C++ source that holds the assets and the script modules of
+# web/assets.cmake (files of DIR) as byte arrays. An HTML file is first
+# joined: each marker /*@include PATH*/ is replaced by the text of DIR/PATH
+# without its last line end, and the parts may hold markers of their own. The
+# joined page is also left in JOINED, for a person to read.
 include(${DIR}/assets.cmake)
 
 function(join_page file out)
@@ -26,6 +26,15 @@ function(join_page file out)
 endfunction()
 
 set(src "// Generated from web/ by cmake/embed.cmake. Do not edit.\n#include \"web/assets.h\"\nnamespace kv::assets {\n")
+# Appends to src the bytes of `path` as the array name_data.
+function(embed_bytes name path)
+  file(READ ${path} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){32})" "\\1\n" bytes "${bytes}")
+  string(APPEND src "static const char ${name}_data[] = {${bytes}0};\n")
+  set(src "${src}" PARENT_SCOPE)
+endfunction()
+
 foreach(item IN LISTS KV_ASSETS)
   string(REPLACE " " ";" parts "${item}")
   list(GET parts 0 name)
@@ -35,13 +44,29 @@ foreach(item IN LISTS KV_ASSETS)
     set(path ${JOINED}/${file})
     join_page(${file} ${path})
   endif()
-  file(READ ${path} hex HEX)
+  embed_bytes(${name} ${path})
   file(SIZE ${path} size)
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
-  string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){32})" "\\1\n" bytes "${bytes}")
-  string(APPEND src "static const char ${name}_data[] = {${bytes}0};\n")
   string(APPEND src "const std::string_view ${name}(${name}_data, ${size});\n")
 endforeach()
+# A script under web/ that is not in the list would be imported by a page and
+# answered "not found": every one must be listed.
+file(GLOB_RECURSE all_scripts RELATIVE ${DIR} ${DIR}/*.js)
+foreach(file IN LISTS all_scripts)
+  list(FIND KV_SCRIPTS ${file} at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "web/${file} is not listed in KV_SCRIPTS of web/assets.cmake")
+  endif()
+endforeach()
+set(k 0)
+set(rows "")
+foreach(file IN LISTS KV_SCRIPTS)
+  embed_bytes(script${k} ${DIR}/${file})
+  file(SIZE ${DIR}/${file} size)
+  string(APPEND rows "    {\"${file}\", std::string_view(script${k}_data, ${size})},\n")
+  math(EXPR k "${k} + 1")
+endforeach()
+string(APPEND src "static const Script scripts_data[] = {\n${rows}};\n")
+string(APPEND src "const std::span<const Script> scripts(scripts_data);\n")
 string(APPEND src "}  // namespace kv::assets\n")
 file(WRITE ${OUT}.tmp "${src}")
 file(RENAME ${OUT}.tmp ${OUT})

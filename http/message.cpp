@@ -61,6 +61,14 @@ void page(Response& w, const std::string& html) {
   w.body = html;
 }
 
+void script(Response& w, std::string_view js) {
+  w.status = 200;
+  w.set("Content-Type", "text/javascript; charset=utf-8");
+  w.set("Cache-Control", "no-store");
+  w.set("X-Content-Type-Options", "nosniff");
+  w.body = std::string(js);
+}
+
 bool constantTimeEqual(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,9 @@ void reply(Response& w, const std::string& json);
 void textError(Response& w, const std::string& message, int status);
 // An HTML page, status 200, not cached, framable only by its own origin.
 void page(Response& w, const std::string& html);
+// A script module of the pages, status 200, not cached (a newer program on the
+// same port brings newer modules) and never read as anything but script.
+void script(Response& w, std::string_view js);
 
 // Equal only when both have the same length and every byte is equal; for equal
 // lengths the time does not depend on where they differ.

@@ -95,7 +95,6 @@ std::string fill(const std::string& token, std::string_view tpl) {
   // The order is fixed; none of the inserted texts holds a placeholder.
   // "__PUZZLE__" stays for the print page to fill per request.
   replaceAll(s, "__TOKEN__", token);
-  replaceAll(s, "__BOARDJS__", std::string(assets::boardScript));
   replaceAll(s, "__CATALOGUE__", catalogueJson());
   replaceAll(s, "__EMBLEM__", "data:image/png;base64," + base64(assets::emblemPng));
   replaceAll(s, "__LOGO__", "data:image/webp;base64," + base64(assets::logoWebp));

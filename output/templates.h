@@ -23,8 +23,8 @@ extern const std::string kCreditText;
 // typed in (null where they cannot be), the level names and the glyph tables.
 std::string catalogueJson();
 
-// A page template with this run's token, the board script, the pictures and
-// the fixed texts in place.
+// A page template with this run's token, the board catalogue, the pictures
+// and the fixed texts in place.
 std::string fill(const std::string& token, std::string_view tpl);
 
 }  // namespace kv

@@ -63,7 +63,7 @@ check "the AppStream data is valid" sh -c "appstreamcli validate --no-net '$scra
 # it is asked a few times.
 answers() {  # answers PORT SECRET
   for _ in $(seq 1 6); do
-    curl -sf --max-time 10 "http://127.0.0.1:$1/?s=$2" | grep -q 'const TOKEN' && return 0
+    curl -sf --max-time 10 "http://127.0.0.1:$1/?s=$2" | grep -q '<meta name="token"' && return 0
     sleep 1
   done
   return 1

@@ -137,7 +137,7 @@ wait_record() {  # wait_record PREFIX PID: until the record names a live instanc
 }
 field() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1" "$2"; }
 token_at() {  # token_at ORIGIN SECRET: the token of the page the window is given
-  curl -s --max-time 5 "$1/?s=$2" | sed -n 's/.*const TOKEN *= *"\([0-9a-f]*\)".*/\1/p' | head -n 1
+  curl -s --max-time 5 "$1/?s=$2" | sed -n 's/.*<meta name="token" content="\([0-9a-f]*\)">.*/\1/p' | head -n 1
 }
 
 smoke_started=$SECONDS
@@ -152,7 +152,7 @@ check "the first instance serves on the preferred port" test "$port" = 47825
 base=http://127.0.0.1:$port
 token=$(token_at "$base" "$secret")
 check "the page for the launch secret carries a 48-digit token" test "${#token}" -eq 48
-check "the page without the secret carries no token" sh -c "! curl -s --max-time 5 '$base/' | grep -q 'const TOKEN'"
+check "the page without the secret carries no token" sh -c "! curl -s --max-time 5 '$base/' | grep -q '<meta name=.token'"
 window_file=$(dirname "$record")/window.html
 check "the window opens on a file that leads in with the secret" grep -q "$base/?s=$secret" "$window_file"
 

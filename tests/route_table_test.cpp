@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support.h"
+#include "web/assets.h"
 
 using kvtest::request;
 using kvtest::Server;
@@ -53,6 +54,27 @@ TEST(Guard, UnknownPathsFallToTheMainRow) {
     auto r = s.post(p);
     EXPECT_EQ(r.status, 404) << p;
     EXPECT_EQ(r.body, "404 page not found\n");
+  }
+}
+
+// The pages' modules are served to anyone, as script, each at its own path;
+// a path near one is not.
+TEST(Scripts, EachModuleAtItsPathWithoutTheToken) {
+  Server s;
+  ASSERT_FALSE(kv::assets::scripts.empty());
+  for (const auto& m : kv::assets::scripts) {
+    const std::string path = "/" + std::string(m.path);
+    for (const char* method : {"GET", "POST"}) {
+      auto r = request(s.port(), method, path);
+      EXPECT_EQ(r.status, 200) << method << " " << path;
+      EXPECT_EQ(r.header("Content-Type"), "text/javascript; charset=utf-8") << path;
+      EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff") << path;
+      EXPECT_EQ(r.header("Cache-Control"), "no-store") << path;
+      EXPECT_EQ(r.body, m.text) << path;
+    }
+  }
+  for (const char* p : {"/page/start.js/", "/page/Start.js", "/page/", "/board.js", "/web/shared/board.js"}) {
+    EXPECT_EQ(s.get(p).status, 404) << p;
   }
 }
 

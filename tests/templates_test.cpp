@@ -1,7 +1,9 @@
-// Filling the page templates: token, board script, pictures and fixed texts.
+// Filling the page templates: token, board catalogue, pictures and fixed
+// texts; the script modules the pages import.
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 
 #include "app/app.h"
@@ -85,6 +87,38 @@ TEST(Fill, BothPagesGetTheCatalogue) {
   }
 }
 
+// The modules are served as they are: nothing in them is filled, and every
+// module a page or a module imports by a relative path is one of them.
+TEST(Scripts, EveryImportIsAnEmbeddedModuleAndNoneHoldsAPlaceholder) {
+  std::set<std::string> served;
+  for (const auto& m : kv::assets::scripts) served.insert(std::string(m.path));
+  EXPECT_TRUE(served.count("page/start.js"));
+  EXPECT_TRUE(served.count("shared/board.js"));
+  // (importer's folder under web/, its text)
+  std::vector<std::pair<std::string, std::string>> importers = {{"", std::string(kv::assets::mainTemplate)},
+                                                                {"", std::string(kv::assets::printTemplate)}};
+  for (const auto& m : kv::assets::scripts) {
+    const std::string path(m.path), text(m.text);
+    std::smatch x;
+    EXPECT_FALSE(std::regex_search(text, x, std::regex("__[A-Z]+__"))) << path << ": " << x.str();
+    importers.emplace_back(path.substr(0, path.rfind('/') + 1), text);
+  }
+  const std::regex spec(R"re((?:from |src=)"(\.{1,2}/[^"]+)")re");
+  std::size_t imports = 0;
+  for (const auto& [dir, text] : importers) {
+    for (std::sregex_iterator it(text.begin(), text.end(), spec), end; it != end; ++it) {
+      // "./x" from the importer's folder, "../x" from the one above it (the
+      // modules stand one folder deep).
+      const std::string target = (*it)[1];
+      const bool up = target.rfind("../", 0) == 0;
+      const std::string resolved = up ? target.substr(3) : dir + target.substr(2);
+      EXPECT_TRUE(served.count(resolved)) << dir << " imports " << target;
+      imports++;
+    }
+  }
+  EXPECT_GT(imports, served.size());
+}
+
 TEST(Fill, DataUrisAreTheAssetsInOneLineOfStandardBase64) {
   kv::App app;
   const std::string out = kv::fill(app.token, "\"__EMBLEM__\" \"__LOGO__\"");
@@ -97,7 +131,7 @@ TEST(Fill, DataUrisAreTheAssetsInOneLineOfStandardBase64) {
   EXPECT_EQ(unbase64(webp), kv::assets::logoWebp);
 }
 
-TEST(Fill, PrintPageKeepsOnlyThePuzzleAfterTheBoardScript) {
+TEST(Fill, PrintPageKeepsOnlyThePuzzleInItsModule) {
   kv::App app;
   app.token = std::string(48, 'f');
   const std::string page = kv::fill(app.token, kv::assets::printTemplate);
@@ -105,12 +139,14 @@ TEST(Fill, PrintPageKeepsOnlyThePuzzleAfterTheBoardScript) {
   std::smatch m;
   const std::string rest = std::regex_replace(page, std::regex("__PUZZLE__"), "");
   EXPECT_FALSE(std::regex_search(rest, m, std::regex("__[A-Z]+__"))) << m.str();
-  // The board script as filled: with the level names in place.
-  const auto board = page.find(kv::fill(app.token, "__BOARDJS__"));
-  ASSERT_NE(board, std::string::npos);
-  EXPECT_LT(board, page.find("__PUZZLE__"));
+  // The booklet goes into the page's module, after the catalogue and the
+  // board module's import.
+  const auto module = page.find(R"(<script type="module">)");
+  ASSERT_NE(module, std::string::npos);
+  EXPECT_LT(page.find(R"(id="catalogue")"), module);
+  EXPECT_LT(module, page.find(R"(from "./shared/board.js")"));
+  EXPECT_LT(page.find(R"(from "./shared/board.js")"), page.find("__PUZZLE__"));
   EXPECT_EQ(page.find(app.token), std::string::npos);  // the print page never carries the token
-  EXPECT_EQ(page.find("<script>") + 8, board);         // the board script opens the script
 }
 
 TEST(Fill, CreditConstantIsTheCreditTextAsJson) {
@@ -149,6 +185,7 @@ TEST(Fill, MainPageHoldsTheTokenOnceAndNoPlaceholder) {
   app.token = "0123456789abcdef0123456789abcdef0123456789abcdef";
   const std::string page = kv::fill(app.token, kv::assets::mainTemplate);
   EXPECT_EQ(count(page, app.token), 1u);
+  EXPECT_NE(page.find(R"(<meta name="token" content=")" + app.token + R"(">)"), std::string::npos);
   std::smatch m;
   EXPECT_FALSE(std::regex_search(page, m, std::regex("__[A-Z]+__"))) << m.str();
 }

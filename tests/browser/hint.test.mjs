@@ -370,7 +370,7 @@ test("the hint names letters and shapes as the board shows them", async () => {
   for (const [symbols, noun] of [["letters", "האות"], ["shapes", "הצורה"]]) {
     await withApp({ size: 6, puzzles: [c.p], symbols }, async (app) => {
       const page = await openPage(browser, app);
-      const glyphs = await page.evaluate((s) => SB.SYMBOLS[s], symbols);
+      const glyphs = await page.evaluate((s) => JSON.parse(document.getElementById("catalogue").textContent).symbolSets[s], symbols);
       await openGame(page, 0);
       const heard = [];
       for (let k = 0; k < 6; k++) heard.push(await press(page));

@@ -24,7 +24,7 @@ async function waitForLines(file, n) {
 }
 
 const mode = (file) => statSync(file).mode & 0o777;
-const tokenIn = (html) => /const TOKEN\s*=\s*"([0-9a-f]{48})"/.exec(html)?.[1];
+const tokenIn = (html) => /<meta name="token" content="([0-9a-f]{48})">/.exec(html)?.[1];
 const windowLine = (app) => `--app=${pathToFileURL(app.windowFile).href} ` +
   `--user-data-dir=${join(app.dir, 'cache', 'Sudoku', 'window')} --no-first-run ` +
   '--no-default-browser-check --disable-features=Translate --window-size=1280,860' +

@@ -81,7 +81,7 @@ export async function startApp(opts = {}) {
       } catch { /* not recorded or not listening yet */ }
       if (!html) await sleep(25);
     }
-    token = /const TOKEN\s*=\s*"([0-9a-f]{48})"/.exec(html)?.[1];
+    token = /<meta name="token" content="([0-9a-f]{48})">/.exec(html)?.[1];
   } else {
     child = spawn(testServer, ['0'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
     const line = await new Promise((res) => {

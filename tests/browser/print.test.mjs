@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp, launch, root, chromiumArgs, CREDIT } from './lib.mjs';
 import { GLYPHS } from './booklets.mjs';
@@ -209,7 +209,6 @@ test('a title holding a closing script tag and placeholders is shown as typed', 
   const sheets = await readSheets(page);
   assert.deepEqual(sheets.map((s) => s.heading), [title, 'פתרונות']);
   assert.equal(await page.title(), title);
-  assert.equal(await page.evaluate(() => B.title), title);
   assert.equal(await page.locator('b').count(), 0, 'the title is text, not markup');
   await page.close();
 });
@@ -329,26 +328,14 @@ test('chromium prints the page to PDF from the command line alone', async () => 
   assert.match(info, /^Pages:\s+6$/m, info);
 });
 
-test('SB draws boards with the box classes, digits and labels the pages style', async () => {
-  const page = await browser.newPage();
-  await page.goto(`${app.origin}/sb-host`);  // a page of ours without scripts
+test('the board module draws boards with the box classes, digits and labels the pages style', async () => {
+  // The print page, which carries the server's catalogue; the module is
+  // imported again by the test, by the same relative path the page uses.
+  const page = await open(booklet(1, 1));
   const before = await page.evaluate(() => Object.getOwnPropertyNames(window));
-  // The server writes its catalogue into every page; here the test does.
-  const names = { easy: 'קל', medium: 'בינוני', hard: 'קשה', expert: 'מומחה' };
-  const catalogue = {
-    boards: [{ size: 9, boxRows: 3, boxCols: 3 }, { size: 6, boxRows: 2, boxCols: 3 }, { size: 4, boxRows: 2, boxCols: 2 }],
-    levelNames: names, symbolSets: GLYPHS,
-  };
-  await page.evaluate((c) => {
-    const e = document.createElement('script');
-    e.type = 'application/json';
-    e.id = 'catalogue';
-    e.textContent = JSON.stringify(c);
-    document.head.append(e);
-  }, catalogue);
-  await page.addScriptTag({ content: readFileSync(join(root, 'web', 'board.js'), 'utf8') });
+  await page.evaluate(async () => { window.SB = await import('./shared/board.js'); window.CAT = await import('./shared/catalogue.js'); });
   const added = await page.evaluate((b) => Object.getOwnPropertyNames(window).filter((k) => !b.includes(k)), before);
-  assert.deepEqual(added, ['SB'], 'the board script declares SB and nothing else');
+  assert.deepEqual(added, ['SB', 'CAT'], 'the modules add nothing to the page of their own');
 
   const r = await page.evaluate(({ p9, p6, p4 }) => {
     const cells = (b) => [...b.children];
@@ -356,7 +343,8 @@ test('SB draws boards with the box classes, digits and labels the pages style', 
     const b9 = SB.board(p9), b6 = SB.board(p6, { solution: true, cls: 'mini' });
     const named = SB.board(p9, { label: 'סודוקו 3, קשה' }).getAttribute('aria-label');
     return {
-      names: SB.NAMES,
+      names: Object.fromEntries(['easy', 'medium', 'hard', 'expert'].map((id) => [id, CAT.levelName(id)])),
+      glyphs: Object.fromEntries(['digits', 'letters', 'shapes'].map((id) => [id, CAT.symbolSet(id)])),
       shapes: [SB.shape(6), SB.shape(9), SB.shape(7), SB.shape('6'), SB.shape(), SB.shape(4), SB.shape('4')],
       // Symbols change what a cell shows, not the grid: letters on a 9x9
       // solution board, shapes on a 4x4 board with its boxes of 2 by 2.
@@ -381,6 +369,7 @@ test('SB draws boards with the box classes, digits and labels the pages style', 
   }, { p9: puzzle(9, 1), p6: puzzle(6, 2), p4: puzzle(4, 3) });
 
   assert.deepEqual(r.names, { easy: 'קל', medium: 'בינוני', hard: 'קשה', expert: 'מומחה' });
+  assert.deepEqual(r.glyphs, GLYPHS);
   assert.deepEqual(r.shapes, [{ n: 6, br: 2, bc: 3 }, { n: 9, br: 3, bc: 3 }, { n: 9, br: 3, bc: 3 },
                               { n: 9, br: 3, bc: 3 }, { n: 9, br: 3, bc: 3 }, { n: 4, br: 2, bc: 2 }, { n: 9, br: 3, bc: 3 }]);
   assert.equal(r.detached, true);

@@ -1,13 +1,7 @@
-// The game's rules (web/page/rules.js) run here as the page runs them: the
-// file's text in strict mode, with nothing of the page around it.
+// The game's rules (web/page/rules.js), imported as the page imports them.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import vm from "node:vm";
-
-const src = readFileSync(new URL("../../web/page/rules.js", import.meta.url), "utf8");
-const rules = vm.runInNewContext(
-  '"use strict";\n' + src + "\n({ peers, isGiven, wrong, clearPeerNotes, putDigit, solved });");
+import * as rules from "../../web/page/rules.js";
 
 const SHAPES = { 9: { n: 9, br: 3, bc: 3 }, 6: { n: 6, br: 2, bc: 3 } };
 

@@ -1,9 +1,12 @@
-// ---------- About dialog and the terms ----------
+// The about dialog and the first run's terms.
+import { $ } from "./state.js";
+import { call } from "./api.js";
+import { fail, hideToast, lockPage } from "./notice.js";
 
 let firstRun = false;
 let aboutFrom = null;
 
-function openAbout(first) {
+export function openAbout(first) {
   firstRun = first;
   aboutFrom = document.activeElement;
   $("aboutX").hidden = first;
@@ -42,7 +45,7 @@ function wireCredit() {
   });
 }
 
-function wireAbout() {
+export function wireAbout() {
   wireCredit();
   $("aboutBtn").addEventListener("click", () => openAbout(false));
   $("aboutX").addEventListener("click", closeAbout);
@@ -53,4 +56,8 @@ function wireAbout() {
     call("/api/accept").then(closeAbout, fail);
   });
   $("toastX").addEventListener("click", hideToast);
+  // Escape closes the dialog, but not the first run's: the terms come first.
+  document.addEventListener("keydown", (e) => {
+    if (e.key === "Escape" && $("busy").hidden && !$("about").hidden && !firstRun) closeAbout();
+  });
 }

@@ -1,6 +1,7 @@
-const TOKEN = "__TOKEN__";
+// Talking to the server: every API call goes through call().
 
-// ---------- Talking to the server ----------
+// This run's token, which the server wrote into the page.
+const token = () => document.querySelector('meta[name="token"]').content;
 
 // A reply that is not JSON carries no message of ours, so the user sees the
 // generic Hebrew text instead of the browser's English one. No answer at all
@@ -18,12 +19,12 @@ function failureText(status, text) {
   if (/[\u0590-\u05FF]/.test(text)) return text;
   return FAILED_BY_STATUS[status] || FAILED;
 }
-async function call(path, body) {
+export async function call(path, body) {
   let r;
   try {
     r = await fetch(path, {
       method: "POST",
-      headers: { "X-Token": TOKEN, "Content-Type": "application/json" },
+      headers: { "X-Token": token(), "Content-Type": "application/json" },
       body: JSON.stringify(body === undefined ? {} : body),
     });
   } catch (e) {

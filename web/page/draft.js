@@ -1,8 +1,12 @@
-// ---------- Draft and keep-alive ----------
+// The draft: saved a moment after each change, restored at start.
+import { shape } from "../shared/board.js";
+import { boards, isSymbolSet } from "../shared/catalogue.js";
+import { call } from "./api.js";
+import { st, PERS } from "./state.js";
 
 let saveTimer = 0;
 
-function save() {
+export function save() {
   clearTimeout(saveTimer);
   saveTimer = setTimeout(() => {
     call("/api/draft", st).catch(() => {});
@@ -11,13 +15,13 @@ function save() {
 
 // The draft is ours, but settings.json can be edited by hand: take a field only
 // when it has the type the page works with, so a bad file cannot break the page.
-function restore(d) {
+export function restore(d) {
   if (!d || typeof d !== "object") return;
   if (typeof d.title === "string") st.title = cutTitle(d.title);
-  if (typeof d.size === "number" && SIZES[d.size]) st.size = d.size;
+  if (boards().some((b) => b.size === d.size)) st.size = d.size;
   if (PERS.includes(d.per)) st.per = d.per;
   if (typeof d.sols === "boolean") st.sols = d.sols;
-  if (Object.hasOwn(SB.SYMBOLS, d.symbols)) st.symbols = d.symbols;
+  if (isSymbolSet(d.symbols)) st.symbols = d.symbols;
   if (typeof d.nameLine === "boolean") st.nameLine = d.nameLine;
   if (typeof d.showLevels === "boolean") st.showLevels = d.showLevels;
   if (Array.isArray(d.puzzles) && d.puzzles.every(okPuzzle)) st.puzzles = d.puzzles;
@@ -33,7 +37,7 @@ function cutTitle(t) {
 
 function okPuzzle(p) {
   if (!p || typeof p !== "object") return false;
-  const n = SB.shape(p.size).n;
+  const n = shape(p.size).n;
   return Array.isArray(p.grid) && p.grid.length === n * n &&
     Array.isArray(p.solution) && p.solution.length === n * n;
 }

@@ -1,6 +1,9 @@
-// ---------- Export ----------
+// The output buttons: print, and save as PDF or Word.
+import { booklet } from "./state.js";
+import { call } from "./api.js";
+import { busy, fail, fileNamed, toast } from "./notice.js";
 
-async function printIt() {
+export async function printIt() {
   try {
     const r = await call("/api/print", booklet());
     window.open(r.url, "print", "width=900,height=1000");
@@ -9,7 +12,7 @@ async function printIt() {
   }
 }
 
-async function saveAs(kind) {
+export async function saveAs(kind) {
   busy(kind === "pdf" ? "יוצרים PDF..." : "יוצרים קובץ Word...");
   try {
     const r = await call("/api/" + kind, booklet());

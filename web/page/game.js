@@ -1,4 +1,19 @@
-// ---------- Game ----------
+// On-screen play. The game record G, while a game is open:
+//   i (the puzzle's index in the list, -1 for one from outside it), p (the
+//   puzzle), n, br, bc (its geometry), sym (the symbol set its board shows),
+//   cur (the digits now), notes (pencil marks, bit d for digit d), sel (the
+//   selected cell, -1 for none), noteMode, start (ms), done, hints (taken),
+//   showBad (wrong digits marked), hinted and hintNotes (cells and notes a
+//   hint filled), mark and ladder (the hint being shown and climbed), asking.
+// The rules (rules.js) and the hints (hint.js) take it as their argument.
+import { el } from "../shared/el.js";
+import { board, shape } from "../shared/board.js";
+import { glyph } from "../shared/catalogue.js";
+import { st, $, button, levelLabel, symbolsFor, SAY } from "./state.js";
+import { call } from "./api.js";
+import { toast, dropToast, hideToast, placeToast, lockPage } from "./notice.js";
+import { peers, isGiven, wrong, putDigit, solved } from "./rules.js";
+import { hintStep, hintRequest, takeHint, hintClasses, leaveHint } from "./hint.js";
 
 let G = null;
 let clockTimer = 0;
@@ -13,39 +28,44 @@ function touched(g) {
   return g.hints > 0 || g.notes.some(Boolean) || g.cur.some((v, i) => v !== g.p.grid[i]);
 }
 
-function hasGame(i) {
+export function hasGame(i) {
   const k = games.get(i);
   return !!k && k.g.p === st.puzzles[i];
 }
 
-function forgetGame(i) {
+export function forgetGame(i) {
   games.delete(i);
 }
 
-function dropGames() {
+export function dropGames() {
   games = new Map();
 }
 
-function takeGames() {
+export function takeGames() {
   const m = games;
   games = new Map();
   return m;
 }
 
-function putGames(m) {
+export function putGames(m) {
   games = m;
 }
 
-function playedAny() {
+export function playedAny() {
   for (const i of games.keys()) if (hasGame(i)) return true;
   return false;
 }
 
-// Puzzle i of the list, or (i = -1) a puzzle from outside it, typed in by
-// the user.
-function openGame(i, fresh, outside) {
-  const p = i < 0 ? outside : st.puzzles[i];
-  const s = SB.shape(p.size);
+export function isPlaying() {
+  return G !== null;
+}
+
+// Opens puzzle `index` of the list, or (index absent) `puzzle`, a puzzle from
+// outside it under `title`. `fresh`: from its start, not where it was left.
+export function openGame({ index = -1, puzzle, title, fresh }) {
+  const i = index;
+  const p = i < 0 ? puzzle : st.puzzles[i];
+  const s = shape(p.size);
   if (!G) gameFrom = document.activeElement;
   stopConfetti();
   const kept = !fresh && hasGame(i) ? games.get(i) : null;
@@ -57,7 +77,7 @@ function openGame(i, fresh, outside) {
     G.ladder = null;
   } else {
     G = {
-      i: i, p: p, n: s.n, br: s.br, bc: s.bc,
+      i: i, p: p, n: s.n, br: s.br, bc: s.bc, sym: symbolsFor(st.puzzles), title: i < 0 ? title : "סודוקו " + (i + 1),
       cur: p.grid.slice(),
       notes: new Array(s.n * s.n).fill(0),
       // The first empty cell is selected, so that a digit typed at once goes in.
@@ -69,15 +89,14 @@ function openGame(i, fresh, outside) {
     };
   }
   games.delete(i);
-  const title = i < 0 ? TYPE_TEXT.title : "סודוקו " + (i + 1);
-  $("gTitle").textContent = title;
-  $("gBoard").setAttribute("aria-label", "לוח המשחק, " + title);
+  $("gTitle").textContent = G.title;
+  $("gBoard").setAttribute("aria-label", "לוח המשחק, " + G.title);
   $("gLevel").textContent = levelLabel(p);
-  const pad = $("gPad"), sym = gameSymbols();
+  const pad = $("gPad"), sym = G.sym;
   pad.replaceChildren();
   pad.dataset.n = String(G.n);
   for (let d = 1; d <= G.n; d++) {
-    const b = button("", SB.glyph(d, sym), () => enter(d));
+    const b = button("", glyph(d, sym), () => enter(d));
     b.dataset.d = String(d);
     b.setAttribute("aria-keyshortcuts", String(d));
     // Shapes and letters are typed with the digit keys: each key says its digit.
@@ -103,9 +122,10 @@ function openGame(i, fresh, outside) {
 }
 
 // An unfinished game is kept for its puzzle, to be resumed.
-function closeGame() {
-  if (G && G.i >= 0 && !G.done && touched(G)) games.set(G.i, { g: G, elapsed: Date.now() - G.start });
-  const i = G ? G.i : -1;
+export function closeGame() {
+  if (!G) return;
+  if (G.i >= 0 && !G.done && touched(G)) games.set(G.i, { g: G, elapsed: Date.now() - G.start });
+  const i = G.i;
   $("game").hidden = true;
   $("win").hidden = true;
   clearInterval(clockTimer);
@@ -122,12 +142,13 @@ function closeGame() {
 // Starting over throws the player's work away: it asks first when there is any.
 function restart() {
   if (!G) return;
+  const again = { index: G.i, puzzle: G.p, title: G.title, fresh: true };
   if (G.done || !touched(G)) {
-    openGame(G.i, true, G.p);
+    openGame(again);
     return;
   }
   toast("להתחיל מההתחלה? כל מה שמילאתם יימחק.", false, [
-    { text: "↺ כן, מההתחלה", gold: true, action: () => { if (G) openGame(G.i, true, G.p); } },
+    { text: "↺ כן, מההתחלה", gold: true, action: () => { if (G) openGame(again); } },
     { text: "ביטול", action: () => { hideToast(); $("gBoard").focus(); } },
   ]);
   $("toastBtns").lastChild.focus();
@@ -150,8 +171,8 @@ function tick() {
 // The board is a grid of rows and cells for screen readers: the board keeps
 // the focus and points at the selected cell, whose name says what it holds.
 function drawGame() {
-  const n = G.n, sym = gameSymbols();
-  const b = SB.board({ size: n, grid: G.p.grid, solution: G.p.solution }, { symbols: sym });
+  const n = G.n, sym = G.sym;
+  const b = board({ size: n, grid: G.p.grid, solution: G.p.solution }, { symbols: sym });
   b.setAttribute("role", "none");
   b.removeAttribute("aria-label");
   const cells = [...b.children];
@@ -159,7 +180,7 @@ function drawGame() {
   for (let i = 0; i < cells.length; i++) {
     const c = cells[i];
     if (!isGiven(G, i)) {
-      c.textContent = G.cur[i] ? SB.glyph(G.cur[i], sym) : "";
+      c.textContent = G.cur[i] ? glyph(G.cur[i], sym) : "";
       if (G.cur[i]) c.classList.add(G.hinted[i] ? "hinted" : "mine");
       else if (G.notes[i]) c.append(notesGrid(G.notes[i], G.hintNotes[i]));
     }
@@ -170,7 +191,7 @@ function drawGame() {
         if (selD && G.cur[i] === selD) c.classList.add("same");
       }
     }
-    if (G.mark) markHinted(c, i);
+    c.classList.add(...hintClasses(G, i));
     if (G.showBad && wrong(G, i)) c.classList.add("bad");
     if (G.done) {
       c.classList.add("won");
@@ -201,26 +222,21 @@ function drawGame() {
 }
 
 function notesGrid(mask, fromHint) {
-  const g = el("div", fromHint ? "notes byhint" : "notes"), sym = gameSymbols();
+  const g = el("div", fromHint ? "notes byhint" : "notes");
   g.setAttribute("aria-hidden", "true");
-  for (let d = 1; d <= G.n; d++) g.append(el("span", "", mask & (1 << d) ? SB.glyph(d, sym) : ""));
+  for (let d = 1; d <= G.n; d++) g.append(el("span", "", mask & (1 << d) ? glyph(d, G.sym) : ""));
   return g;
-}
-
-// The game shows the digits as the booklet does.
-function gameSymbols() {
-  return symbolsFor(st.puzzles);
 }
 
 // Spoken description of a cell, for people who cannot see the board.
 function cellText(i) {
   const n = G.n, v = G.cur[i];
-  const sym = gameSymbols();
-  let t = "שורה " + (Math.floor(i / n) + 1) + ", עמודה " + (i % n + 1) + ": " + (v ? SB.glyph(v, sym) : "ריק");
+  const sym = G.sym;
+  let t = "שורה " + (Math.floor(i / n) + 1) + ", עמודה " + (i % n + 1) + ": " + (v ? glyph(v, sym) : "ריק");
   if (isGiven(G, i)) t += ", נתון";
   else if (!v && G.notes[i]) {
     const ds = [];
-    for (let d = 1; d <= n; d++) if (G.notes[i] & (1 << d)) ds.push(SB.glyph(d, sym));
+    for (let d = 1; d <= n; d++) if (G.notes[i] & (1 << d)) ds.push(glyph(d, sym));
     t += (G.hintNotes[i] ? ", טיוטה מהרמז " : ", טיוטה ") + ds.join(" ");
   }
   return t;
@@ -277,6 +293,50 @@ function toggleNotes() {
   $("gNotes").setAttribute("aria-pressed", String(G.noteMode));
 }
 
+// The hint button: the next rung of the hint, drawn; a step the server has
+// to name is asked for, and dropped when the board changed meanwhile.
+async function hint() {
+  if (!G || G.done || G.asking) return;
+  let r = hintStep(G);
+  if (r.ask) {
+    const g = G, asked = hintRequest(g);
+    let h = null;
+    g.asking = true;
+    try {
+      h = await call("/api/hint", asked);
+    } catch (e) {
+      h = null; // the program is gone: a cell is revealed instead
+    }
+    g.asking = false;
+    if (G !== g || g.done || g.cur.some((v, i) => v !== asked.current[i])) return;
+    r = takeHint(g, h);
+    if (!r) return;
+  }
+  if (r.placed >= 0) dropToast("check");
+  drawGame();
+  if (r.lines.length) showHint(r.lines);
+  else {
+    showHint([]);
+    sayCell();
+  }
+  if (r.placed >= 0) winTest();
+}
+
+// The sentences stay on the side, and the live region says them in the same
+// order, until the next move.
+function showHint(lines) {
+  const box = $("gSay");
+  box.textContent = lines.map((t) => t + ".").join("\n");
+  box.hidden = !lines.length;
+  if (lines.length) $("gCell").textContent = lines.map((t) => t + ".").join(" ");
+}
+
+// A digit, a note or an erase in cell i: what the last hint showed goes.
+function moved(i) {
+  dropToast("check");
+  if (leaveHint(G, i) || !$("gSay").hidden) showHint([]);
+}
+
 function winTest() {
   if (!solved(G)) return;
   const text = clockText();
@@ -329,7 +389,7 @@ function gameKey(e) {
   }
 }
 
-function wireGame() {
+export function wireGame() {
   $("gBoard").addEventListener("click", (e) => {
     const c = e.target.closest(".sc");
     if (c && G) select(Number(c.dataset.i));
@@ -342,9 +402,7 @@ function wireGame() {
   $("gHint").addEventListener("click", hint);
   $("gRestart").addEventListener("click", restart);
   document.addEventListener("keydown", (e) => {
-    if (!$("busy").hidden) return;
-    if (G) gameKey(e);
-    else if (e.key === "Escape" && !$("about").hidden && !firstRun) closeAbout();
+    if ($("busy").hidden && G) gameKey(e);
   });
 }
 

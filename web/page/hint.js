@@ -1,4 +1,3 @@
-// ---------- Hint ----------
 // A hint teaches one step in three presses of the button: where to look, why,
 // and then the step itself (the digit placed, or the candidates taken out of
 // the notes). A wrong digit of the player's is named first and corrected on
@@ -6,6 +5,12 @@
 // before a digit can be placed, each of them is a step of its own, taken in
 // turn. When no technique helps, or the server cannot be reached, one cell is
 // revealed.
+//
+// Each function takes the game record g (see game.js) and changes only it;
+// what a press did comes back as { lines, placed }: the sentences to show and
+// the cell that took the solution's digit (-1 for none). The game draws it.
+import { glyph } from "../shared/catalogue.js";
+import { peers, wrong, clearPeerNotes } from "./rules.js";
 
 const HINT_IN = { row: "בשורה", column: "בעמודה" };
 const HINT_IN_ALL = { row: "בשורות", column: "בעמודות" };
@@ -13,146 +18,142 @@ const HINT_THE = { row: "השורה", column: "העמודה", box: "הריבוע
 // A unit as a place: rows and columns by number from 1, a square by its marks.
 const hintWhere = (u) => (u.kind === "box" ? "בריבוע המסומן" : HINT_IN[u.kind] + " " + (u.index + 1));
 const hintAnd = (ds) => (ds.length > 1 ? ds.slice(0, -1).join(", ") + " ו־" + ds[ds.length - 1] : String(ds[0]));
-// A digit as the board shows it (a letter or a shape in those booklets), with
-// the noun that fits it. The three nouns are all feminine, so the words around
-// them agree whichever it is.
-const HINT_NOUNS = { digits: ["ספרה", "ספרות"], letters: ["אות", "אותיות"], shapes: ["צורה", "צורות"] };
-const hintNoun = (many) => (HINT_NOUNS[gameSymbols()] || HINT_NOUNS.digits)[many ? 1 : 0];
-const hintSym = (d) => SB.glyph(d, gameSymbols());
-const hintThe = (d) => "ה" + hintNoun() + " " + hintSym(d);
-const hintTheAll = (ds) => "ה" + hintNoun(true) + " " + hintAnd(ds.map(hintSym));
-// The digits a step takes out of the notes, ascending.
-const hintCut = (s) => [...new Set(s.removals.flatMap((r) => r.digits))].sort((a, b) => a - b);
-const hintDigits = (ds) => (ds.length > 1 ? hintTheAll(ds) : hintThe(ds[0]));
+// Every sentence a hint says, for a board that shows the symbol set `sym`.
+function sentences(sym) {
+  // A digit as the board shows it (a letter or a shape in those booklets), with
+  // the noun that fits it. The three nouns are all feminine, so the words around
+  // them agree whichever it is.
+  const HINT_NOUNS = { digits: ["ספרה", "ספרות"], letters: ["אות", "אותיות"], shapes: ["צורה", "צורות"] };
+  const hintNoun = (many) => (HINT_NOUNS[sym] || HINT_NOUNS.digits)[many ? 1 : 0];
+  const hintSym = (d) => glyph(d, sym);
+  const hintThe = (d) => "ה" + hintNoun() + " " + hintSym(d);
+  const hintTheAll = (ds) => "ה" + hintNoun(true) + " " + hintAnd(ds.map(hintSym));
+  // The digits a step takes out of the notes, ascending.
+  const hintCut = (s) => [...new Set(s.removals.flatMap((r) => r.digits))].sort((a, b) => a - b);
+  const hintDigits = (ds) => (ds.length > 1 ? hintTheAll(ds) : hintThe(ds[0]));
 
-// Every sentence a hint says. `look`: where to look, without the digit;
-// `why`: the reason, naming the digit; then what was done.
-const HINT_TEXT = {
-  look: {
-    nakedSingle: () => "הסתכלו על המשבצת המסומנת: רק " + hintNoun() + " אחת יכולה להיות בה",
-    hiddenSingle: (s) => hintWhere(s.units[0]) + " יש " + hintNoun() + " שיכולה להיות רק במשבצת המסומנת",
-    pointing: (s) => "הסתכלו על הריבוע המסומן ועל " + HINT_THE[s.units[1].kind] + " שעוברת בו",
-    claiming: (s) => "הסתכלו על " + HINT_THE[s.units[0].kind] + " " + (s.units[0].index + 1) +
-      " ועל הריבוע המסומן",
-    nakedPair: (s) => hintWhere(s.units[0]) + " יש שתי משבצות שיכולות להכיל רק אותן שתי " + hintNoun(true),
-    hiddenPair: (s) => hintWhere(s.units[0]) + " יש שתי " + hintNoun(true) + " שיכולות להיות רק באותן שתי משבצות",
-    xWing: (s) => "הסתכלו " + HINT_IN_ALL[s.units[0].kind] + " " + hintAnd([s.units[0].index + 1, s.units[1].index + 1]) +
-      ": יש " + hintNoun() + " שיכולה להיות בהן רק באותם שני מקומות",
-    nakedTriple: (s) => hintWhere(s.units[0]) + " יש שלוש משבצות שיכולות להכיל רק שלוש " + hintNoun(true),
-  },
-  why: {
-    nakedSingle: (s) => "למשבצת הזו נשארה רק " + hintThe(s.digit) +
-      ": כל שאר ה" + hintNoun(true) + " כבר נמצאות בשורה, בעמודה או בריבוע שלה",
-    hiddenSingle: (s) => hintWhere(s.units[0]) + " " + hintThe(s.digit) + " יכולה להיות רק במשבצת הזו",
-    pointing: (s) => "בריבוע המסומן " + hintThe(s.digit) + " יכולה להיות רק " + hintWhere(s.units[1]) +
-      ", לכן היא לא יכולה להיות במשבצות האחרות של " + HINT_THE[s.units[1].kind],
-    claiming: (s) => hintWhere(s.units[0]) + " " + hintThe(s.digit) +
-      " יכולה להיות רק בריבוע המסומן, לכן היא לא יכולה להיות במשבצות האחרות של הריבוע",
-    nakedPair: (s) => hintWhere(s.units[0]) + " שתי המשבצות המסומנות יכולות להכיל רק את " + hintTheAll(s.digits) +
-      ", לכן ה" + hintNoun(true) + " האלה לא יכולות להיות במשבצות האחרות של " + HINT_THE[s.units[0].kind],
-    hiddenPair: (s) => hintWhere(s.units[0]) + " " + hintTheAll(s.digits) +
-      " יכולות להיות רק בשתי המשבצות המסומנות, לכן אין בהן מקום ל" + hintNoun(true) + " אחרות",
-    xWing: (s) => {
-      const [a, b, x, y] = s.units;
-      return hintThe(s.digit) + " יכולה להיות " + hintWhere(a) + " ו" + hintWhere(b) +
-        " רק " + HINT_IN_ALL[x.kind] + " " + hintAnd([x.index + 1, y.index + 1]) +
-        ", לכן " + HINT_IN_ALL[x.kind] + " האלה היא לא יכולה להיות " + HINT_IN_ALL[a.kind] + " אחרות";
+  // `look`: where to look, without the digit; `why`: the reason, naming the
+  // digit; then what was done.
+  return {
+    look: {
+      nakedSingle: () => "הסתכלו על המשבצת המסומנת: רק " + hintNoun() + " אחת יכולה להיות בה",
+      hiddenSingle: (s) => hintWhere(s.units[0]) + " יש " + hintNoun() + " שיכולה להיות רק במשבצת המסומנת",
+      pointing: (s) => "הסתכלו על הריבוע המסומן ועל " + HINT_THE[s.units[1].kind] + " שעוברת בו",
+      claiming: (s) => "הסתכלו על " + HINT_THE[s.units[0].kind] + " " + (s.units[0].index + 1) +
+        " ועל הריבוע המסומן",
+      nakedPair: (s) => hintWhere(s.units[0]) + " יש שתי משבצות שיכולות להכיל רק אותן שתי " + hintNoun(true),
+      hiddenPair: (s) => hintWhere(s.units[0]) + " יש שתי " + hintNoun(true) + " שיכולות להיות רק באותן שתי משבצות",
+      xWing: (s) => "הסתכלו " + HINT_IN_ALL[s.units[0].kind] + " " + hintAnd([s.units[0].index + 1, s.units[1].index + 1]) +
+        ": יש " + hintNoun() + " שיכולה להיות בהן רק באותם שני מקומות",
+      nakedTriple: (s) => hintWhere(s.units[0]) + " יש שלוש משבצות שיכולות להכיל רק שלוש " + hintNoun(true),
     },
-    nakedTriple: (s) => hintWhere(s.units[0]) + " שלוש המשבצות המסומנות יכולות להכיל רק את " + hintTheAll(s.digits) +
-      ", לכן ה" + hintNoun(true) + " האלה לא יכולות להיות במשבצות האחרות של " + HINT_THE[s.units[0].kind],
-  },
-  placed: (d) => "כתבנו במשבצת את " + hintThe(d),
-  cut: (s) => "מחקנו את " + hintDigits(hintCut(s)) + " מהטיוטה של המשבצות המקווקוות",
-  more: "לחצו שוב על „רמז” לצעד הבא",
-  after: "עכשיו ",
-  wrong: () => "ה" + hintNoun() + " כאן לא נכונה. לחצו שוב על „רמז” כדי לתקן אותה",
-  fixed: (d) => "תיקנו: כאן צריכה להיות " + hintThe(d),
-  none: "הפעם אין צעד פשוט, אז גילינו משבצת אחת",
-};
-
-function hint() {
-  if (!G || G.done || G.asking) return;
-  const t = G.sel >= 0 && wrong(G, G.sel) ? G.sel : G.cur.findIndex((v, i) => wrong(G, i));
-  if (t >= 0) hintWrong(t);
-  else if (G.ladder && G.ladder.steps) climb();
-  else askHint(G);
+    why: {
+      nakedSingle: (s) => "למשבצת הזו נשארה רק " + hintThe(s.digit) +
+        ": כל שאר ה" + hintNoun(true) + " כבר נמצאות בשורה, בעמודה או בריבוע שלה",
+      hiddenSingle: (s) => hintWhere(s.units[0]) + " " + hintThe(s.digit) + " יכולה להיות רק במשבצת הזו",
+      pointing: (s) => "בריבוע המסומן " + hintThe(s.digit) + " יכולה להיות רק " + hintWhere(s.units[1]) +
+        ", לכן היא לא יכולה להיות במשבצות האחרות של " + HINT_THE[s.units[1].kind],
+      claiming: (s) => hintWhere(s.units[0]) + " " + hintThe(s.digit) +
+        " יכולה להיות רק בריבוע המסומן, לכן היא לא יכולה להיות במשבצות האחרות של הריבוע",
+      nakedPair: (s) => hintWhere(s.units[0]) + " שתי המשבצות המסומנות יכולות להכיל רק את " + hintTheAll(s.digits) +
+        ", לכן ה" + hintNoun(true) + " האלה לא יכולות להיות במשבצות האחרות של " + HINT_THE[s.units[0].kind],
+      hiddenPair: (s) => hintWhere(s.units[0]) + " " + hintTheAll(s.digits) +
+        " יכולות להיות רק בשתי המשבצות המסומנות, לכן אין בהן מקום ל" + hintNoun(true) + " אחרות",
+      xWing: (s) => {
+        const [a, b, x, y] = s.units;
+        return hintThe(s.digit) + " יכולה להיות " + hintWhere(a) + " ו" + hintWhere(b) +
+          " רק " + HINT_IN_ALL[x.kind] + " " + hintAnd([x.index + 1, y.index + 1]) +
+          ", לכן " + HINT_IN_ALL[x.kind] + " האלה היא לא יכולה להיות " + HINT_IN_ALL[a.kind] + " אחרות";
+      },
+      nakedTriple: (s) => hintWhere(s.units[0]) + " שלוש המשבצות המסומנות יכולות להכיל רק את " + hintTheAll(s.digits) +
+        ", לכן ה" + hintNoun(true) + " האלה לא יכולות להיות במשבצות האחרות של " + HINT_THE[s.units[0].kind],
+    },
+    placed: (d) => "כתבנו במשבצת את " + hintThe(d),
+    cut: (s) => "מחקנו את " + hintDigits(hintCut(s)) + " מהטיוטה של המשבצות המקווקוות",
+    more: "לחצו שוב על „רמז” לצעד הבא",
+    after: "עכשיו ",
+    wrong: () => "ה" + hintNoun() + " כאן לא נכונה. לחצו שוב על „רמז” כדי לתקן אותה",
+    fixed: (d) => "תיקנו: כאן צריכה להיות " + hintThe(d),
+    none: "הפעם אין צעד פשוט, אז גילינו משבצת אחת",
+  };
 }
 
-// A wrong digit: named and marked on the first press, corrected on the next.
-function hintWrong(t) {
-  if (G.ladder && G.ladder.wrong === t) {
-    G.ladder = null;
-    G.mark = null;
-    place(t, [HINT_TEXT.fixed(G.p.solution[t])]);
-    return;
-  }
-  G.hints++;
-  G.ladder = { wrong: t };
-  G.sel = t;
-  G.mark = { unit: new Set(), proof: new Set(), cut: new Set(), wrong: t };
-  drawGame();
-  showHint([HINT_TEXT.wrong()]);
+// The next press of the hint button: { ask: true } when the server has to
+// name the next step (send it hintRequest(g), then hand its answer to
+// takeHint).
+export function hintStep(g) {
+  const t = g.sel >= 0 && wrong(g, g.sel) ? g.sel : g.cur.findIndex((v, i) => wrong(g, i));
+  if (t >= 0) return hintWrong(g, t);
+  if (g.ladder && g.ladder.steps) return climb(g);
+  return { ask: true };
 }
 
-async function askHint(g) {
-  const cur = g.cur.slice();
-  let h = null;
-  g.asking = true;
-  try {
-    h = await call("/api/hint", { size: g.n, givens: g.p.grid, current: cur, solution: g.p.solution });
-  } catch (e) {
-    h = null; // the program is gone: reveal a cell as before
-  }
-  g.asking = false;
-  // Closed, restarted or played on meanwhile: the answer is about another board.
-  if (G !== g || g.done || g.cur.some((v, i) => v !== cur[i])) return;
+export function hintRequest(g) {
+  return { size: g.n, givens: g.p.grid, current: g.cur.slice(), solution: g.p.solution };
+}
+
+// The server's answer h (null when it could not be asked), for the board as
+// it was asked about: its steps are climbed, or a cell is revealed; null when
+// the board has nothing left to hint.
+export function takeHint(g, h) {
   if (!usableHint(g, h)) {
     const sol = g.p.solution;
     const t = g.sel >= 0 && g.cur[g.sel] !== sol[g.sel] ? g.sel : g.cur.findIndex((v, i) => v !== sol[i]);
-    if (t >= 0) reveal(t, h && h.technique === "none" ? [HINT_TEXT.none] : []);
-    return;
+    return t >= 0 ? reveal(g, t, h && h.technique === "none" ? [sentences(g.sym).none] : []) : null;
   }
   g.ladder = { steps: h.steps, k: 0, rung: 0 };
-  climb();
+  return climb(g);
+}
+
+// A wrong digit: named and marked on the first press, corrected on the next.
+function hintWrong(g, t) {
+  if (g.ladder && g.ladder.wrong === t) {
+    g.ladder = null;
+    g.mark = null;
+    return place(g, t, [sentences(g.sym).fixed(g.p.solution[t])]);
+  }
+  g.hints++;
+  g.ladder = { wrong: t };
+  g.sel = t;
+  g.mark = { unit: new Set(), proof: new Set(), cut: new Set(), wrong: t };
+  return { lines: [sentences(g.sym).wrong()], placed: -1 };
 }
 
 // Steps the page can show: each of a known technique, the last one placing
 // the solution's digit in an empty cell.
 function usableHint(g, h) {
   if (!h || !Array.isArray(h.steps) || !h.steps.length) return false;
-  const last = h.steps[h.steps.length - 1];
-  return h.steps.every((s) => typeof HINT_TEXT.why[s.technique] === "function" && Array.isArray(s.removals)) &&
+  const last = h.steps[h.steps.length - 1], why = sentences(g.sym).why;
+  return h.steps.every((s) => Object.hasOwn(why, s.technique) && Array.isArray(s.removals)) &&
     g.cur[last.cell] === 0 && g.p.solution[last.cell] === last.digit;
 }
 
 // One rung further on the current step; after the third, the next step of
 // the chain starts at the first rung.
-function climb() {
-  const L = G.ladder;
+function climb(g) {
+  const L = g.ladder, say = sentences(g.sym);
   const s = L.steps[L.k];
   const last = L.k === L.steps.length - 1;
   L.rung++;
   if (L.rung === 1) {
-    G.hints++;
-    G.mark = hintMarks(G, s, 1);
-    if (last) G.sel = s.cell;
-    drawGame();
-    showHint([HINT_TEXT.look[s.technique](s)]);
-  } else if (L.rung === 2) {
-    if (!last) noteFor(G, s);
-    G.mark = hintMarks(G, s, 2);
-    drawGame();
-    showHint([(last && L.k > 0 ? HINT_TEXT.after : "") + HINT_TEXT.why[s.technique](s)]);
-  } else if (last) {
-    G.ladder = null;
-    place(s.cell, [HINT_TEXT.placed(s.digit)]);
-  } else {
-    for (const r of s.removals) for (const d of r.digits) G.notes[r.cell] &= ~(1 << d);
-    L.k++;
-    L.rung = 0;
-    drawGame();
-    showHint([HINT_TEXT.cut(s), HINT_TEXT.more]);
+    g.hints++;
+    g.mark = stepMarks(g, s, 1);
+    if (last) g.sel = s.cell;
+    return { lines: [say.look[s.technique](s)], placed: -1 };
   }
+  if (L.rung === 2) {
+    if (!last) noteFor(g, s);
+    g.mark = stepMarks(g, s, 2);
+    return { lines: [(last && L.k > 0 ? say.after : "") + say.why[s.technique](s)], placed: -1 };
+  }
+  if (last) {
+    g.ladder = null;
+    return place(g, s.cell, [say.placed(s.digit)]);
+  }
+  for (const r of s.removals) for (const d of r.digits) g.notes[r.cell] &= ~(1 << d);
+  L.k++;
+  L.rung = 0;
+  return { lines: [say.cut(s), say.more], placed: -1 };
 }
 
 // The cells an elimination talks about show their candidates as notes, the
@@ -175,7 +176,7 @@ function noteFor(g, s) {
 // The marks of a step on a rung: its units from the first rung on (the cell
 // too, for a placement); the cells that prove it and those that lose
 // candidates from the second.
-function hintMarks(g, s, rung) {
+function stepMarks(g, s, rung) {
   const m = { unit: new Set(), proof: new Set(), cut: new Set(), wrong: -1 };
   for (const u of s.units) if (s.technique !== "nakedSingle") unitCells(g, u).forEach((i) => m.unit.add(i));
   if (s.cell >= 0) m.unit.add(s.cell);
@@ -198,55 +199,42 @@ function unitCells(g, u) {
   return out;
 }
 
-function markHinted(c, i) {
-  if (G.mark.unit.has(i)) c.classList.add("hunit");
-  if (G.mark.proof.has(i)) c.classList.add("hproof");
-  if (G.mark.cut.has(i)) c.classList.add("hcut");
-  if (G.mark.wrong === i) c.classList.add("hwrong");
+// The classes the last hint puts on cell i.
+export function hintClasses(g, i) {
+  const m = g.mark, out = [];
+  if (!m) return out;
+  if (m.unit.has(i)) out.push("hunit");
+  if (m.proof.has(i)) out.push("hproof");
+  if (m.cut.has(i)) out.push("hcut");
+  if (m.wrong === i) out.push("hwrong");
+  return out;
 }
 
 // Cell t takes the solution's digit, as a hint of its own.
-function reveal(t, lines) {
-  G.hints++;
-  G.mark = null;
-  G.ladder = null;
-  place(t, lines);
+function reveal(g, t, lines) {
+  g.hints++;
+  g.mark = null;
+  g.ladder = null;
+  return place(g, t, lines);
 }
 
-function place(t, lines) {
-  const d = G.p.solution[t];
-  dropToast("check");
-  G.cur[t] = d;
-  G.hinted[t] = true;
-  G.sel = t;
-  clearPeerNotes(G, t, d);
-  drawGame();
-  if (lines.length) showHint(lines);
-  else {
-    showHint([]);
-    sayCell();
-  }
-  winTest();
-}
-
-// The sentences stay on the side, and the live region says them in the same
-// order, until the next move.
-function showHint(lines) {
-  const box = $("gSay");
-  box.textContent = lines.map((t) => t + ".").join("\n");
-  box.hidden = !lines.length;
-  if (lines.length) $("gCell").textContent = lines.map((t) => t + ".").join(" ");
+function place(g, t, lines) {
+  const d = g.p.solution[t];
+  g.cur[t] = d;
+  g.hinted[t] = true;
+  g.sel = t;
+  clearPeerNotes(g, t, d);
+  return { lines: lines, placed: t };
 }
 
 // A digit, a note or an erase in cell i: the cell is the player's, and what
-// the last hint showed goes, with the rest of its ladder.
-function moved(i) {
-  dropToast("check");
-  G.hinted[i] = false;
-  G.hintNotes[i] = false;
-  G.ladder = null;
-  if (G.mark || !$("gSay").hidden) {
-    G.mark = null;
-    showHint([]);
-  }
+// the last hint showed goes, with the rest of its ladder. Says whether a
+// hint's marks were showing.
+export function leaveHint(g, i) {
+  g.hinted[i] = false;
+  g.hintNotes[i] = false;
+  g.ladder = null;
+  const marked = !!g.mark;
+  g.mark = null;
+  return marked;
 }

@@ -1,4 +1,6 @@
-// ---------- Notice, busy overlay, failures ----------
+// The notice, the busy overlay and failures.
+import { el } from "../shared/el.js";
+import { $, button } from "./state.js";
 
 let toastTimer = 0;
 let toastKind = "";
@@ -11,7 +13,7 @@ let toastKind = "";
 // where nothing the user needs lies; a notice taller than the strip makes the
 // page leave room for it. While a game is open it sits in the game's side
 // column, so that it never covers the board.
-function toast(text, err, btns, how) {
+export function toast(text, err, btns, how) {
   const t = $("toast");
   const o = how || {};
   clearTimeout(toastTimer);
@@ -29,7 +31,7 @@ function toast(text, err, btns, how) {
 }
 
 // Hides the notice when it is still the one about `kind`.
-function dropToast(kind) {
+export function dropToast(kind) {
   if (toastKind === kind && !$("toast").classList.contains("off")) hideToast();
 }
 
@@ -42,11 +44,11 @@ function unbroken(text) {
 // A file name keeps its own direction inside the sentence, taken from its
 // first letter: a Hebrew name reads right to left with ".pdf" at its end, a
 // Latin one left to right, and the sentence around it does not move.
-function fileNamed(s) {
+export function fileNamed(s) {
   return el("span", "fname", "\u2068" + s + "\u2069");
 }
 
-function hideToast() {
+export function hideToast() {
   clearTimeout(toastTimer);
   toastKind = "";
   $("toast").classList.add("off");
@@ -55,7 +57,7 @@ function hideToast() {
 }
 
 // Where the notice lives: in the game while one is open, else over the page.
-function placeToast(inGame) {
+export function placeToast(inGame) {
   const t = $("toast");
   const home = inGame ? $("gNote") : document.body;
   if (t.parentNode !== home) home.append(t);
@@ -75,7 +77,7 @@ let busyFrom = null;
 
 // The overlay makes the page inert, which takes the focus away: it goes back
 // where it was unless the caller put it somewhere else meanwhile.
-function busy(text) {
+export function busy(text) {
   const b = $("busy");
   if (text) {
     busyFrom = document.activeElement;
@@ -91,13 +93,13 @@ function busy(text) {
   if (from && from.isConnected && (!document.activeElement || document.activeElement === document.body)) from.focus();
 }
 
-function fail(e) {
+export function fail(e) {
   busy();
   toast((e && e.message) || "משהו השתבש", true, null, { stay: true });
 }
 
 // Whatever covers the page takes the keyboard: what lies under it is inert.
-function lockPage() {
+export function lockPage() {
   const bz = !$("busy").hidden;
   const dlg = !$("about").hidden || !$("game").hidden || !$("typein").hidden;
   $("app").inert = bz || dlg;

@@ -1,4 +1,10 @@
-// ---------- Settings panel ----------
+// The settings panel.
+import { el } from "../shared/el.js";
+import { canShow } from "../shared/catalogue.js";
+import { st, $, PERS, LIMIT, SVGNS, button, levels, count, total, counted, sheetsFor } from "./state.js";
+import { toast } from "./notice.js";
+import { save } from "./draft.js";
+import { make, refreshPreview, drawResults, drawStale, drawCount } from "./results.js";
 
 function pageIcon(n) {
   const svg = document.createElementNS(SVGNS, "svg");
@@ -42,11 +48,11 @@ function buildPer() {
     drawSum();
     drawCount();
     save();
-    if (tab === "pages") preview();
+    refreshPreview();
   });
 }
 
-function drawLevels() {
+export function drawLevels() {
   const box = $("levels");
   box.replaceChildren();
   for (const l of levels()) {
@@ -84,7 +90,7 @@ function step(id, d) {
   save();
 }
 
-function drawSum() {
+export function drawSum() {
   const t = total();
   if (t === 0) {
     $("sum").textContent = "בחרו לפחות סודוקו אחד";
@@ -93,7 +99,7 @@ function drawSum() {
   $("sum").textContent = counted(t, "sudoku") + " · " + sheetsFor(t);
 }
 
-function syncControls() {
+export function syncControls() {
   $("title").value = st.title;
   for (const r of document.querySelectorAll('input[name="size"]')) r.checked = Number(r.value) === st.size;
   for (const r of document.querySelectorAll('input[name="per"]')) r.checked = Number(r.value) === st.per;
@@ -103,16 +109,18 @@ function syncControls() {
   syncSymbols();
 }
 
-// Shapes are offered for the small boards only: on 9×9 the choice falls back
-// to digits, and the note says why.
+// A symbol set the panel's size cannot show is not offered: the choice falls
+// back to digits, and the note says why.
 function syncSymbols() {
-  const big = st.size > SHAPES_UP_TO, fell = big && st.symbols === "shapes";
+  const fell = !canShow(st.size, st.symbols);
   if (fell) st.symbols = "digits";
+  let barred = false;
   for (const r of document.querySelectorAll('input[name="symbols"]')) {
     r.checked = r.value === st.symbols;
-    if (r.value === "shapes") r.disabled = big;
+    r.disabled = !canShow(st.size, r.value);
+    barred = barred || r.disabled;
   }
-  $("shapesNote").hidden = !big;
+  $("shapesNote").hidden = !barred;
   return fell;
 }
 
@@ -120,8 +128,7 @@ function syncSymbols() {
 // (the cards show the symbols too).
 function looks(cards) {
   save();
-  if (tab === "pages") preview();
-  else if (cards) drawResults();
+  if (!refreshPreview() && cards) drawResults();
 }
 
 // In one column the panel's footer waits at the window's bottom: the page
@@ -133,7 +140,7 @@ function watchPanelFoot() {
   }).observe(foot);
 }
 
-function wirePanel() {
+export function wirePanel() {
   watchPanelFoot();
   buildPer();
   $("title").addEventListener("input", (e) => {
@@ -155,7 +162,7 @@ function wirePanel() {
     drawSum();
     drawCount();
     save();
-    if (tab === "pages") preview();
+    refreshPreview();
   });
   $("symbols").addEventListener("change", (e) => {
     st.symbols = e.target.value;

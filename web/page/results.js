@@ -1,4 +1,16 @@
-// ---------- Results ----------
+// The results: the cards or the sheets of the puzzles made, and making,
+// replacing and copying them.
+import { el } from "../shared/el.js";
+import { board, shape } from "../shared/board.js";
+import { st, $, LIMIT, button, level, levels, levelLabel, count, newSeed, booklet, counted, sheetsFor, symbolsFor, SAY } from "./state.js";
+import { call } from "./api.js";
+import { toast, hideToast, busy, fail } from "./notice.js";
+import { save } from "./draft.js";
+import { printIt, saveAs } from "./export.js";
+import { openGame, closeGame, hasGame, forgetGame, dropGames, takeGames, putGames, playedAny } from "./game.js";
+
+// The view shown: "cards" or "pages".
+let tab = "cards";
 
 const DEMO = [
   5, 3, 0, 0, 7, 0, 0, 0, 0, 6, 0, 0, 1, 9, 5, 0, 0, 0, 0, 9, 8, 0, 0, 0, 0, 6, 0,
@@ -21,12 +33,6 @@ function iconButton(cls, icon, text, onClick) {
   return b;
 }
 
-function levelLabel(p) {
-  const l = LVC[p.level] || LV[0];
-  const n = SB.shape(p.size).n;
-  return l.name + (n !== 9 ? " · " + n + "×" + n : "");
-}
-
 function givens(p) {
   return typeof p.clues === "number" ? p.clues : p.grid.filter((v) => v !== 0).length;
 }
@@ -38,7 +44,7 @@ let replaced = new Set();
 const copyOf = new WeakMap();
 let countEl = null;
 
-function drawCount() {
+export function drawCount() {
   if (countEl) countEl.textContent = counted(st.puzzles.length, "board") + " · " + sheetsFor(st.puzzles.length);
 }
 
@@ -51,7 +57,7 @@ function stale() {
   const have = {};
   for (const p of st.puzzles) {
     if (copyOf.has(p)) continue;
-    if (SB.shape(p.size).n !== st.size) return true;
+    if (shape(p.size).n !== st.size) return true;
     have[p.level] = (have[p.level] || 0) + 1;
   }
   const ids = new Set([...Object.keys(want), ...Object.keys(have)]);
@@ -59,7 +65,7 @@ function stale() {
   return false;
 }
 
-function drawStale() {
+export function drawStale() {
   const s = $("stale");
   if (s) s.hidden = !stale();
 }
@@ -100,13 +106,13 @@ function showTab(id) {
   $("tab-" + id).focus();
 }
 
-function drawResults() {
+export function drawResults() {
   const box = $("results");
   box.replaceChildren();
   countEl = null;
   if (!st.puzzles.length) {
     const empty = el("div", "empty");
-    empty.append(SB.board({ size: 9, grid: DEMO }, { label: "לוח סודוקו לדוגמה" }),
+    empty.append(board({ size: 9, grid: DEMO }, { label: "לוח סודוקו לדוגמה" }),
       el("h2", "", 'בוחרים, ולוחצים "יצירת סודוקו"'),
       el("p", "", "בכל לחיצה נוצרים לוחות חדשים לגמרי, ולכל אחד יש פתרון אחד בדיוק."));
     box.append(empty);
@@ -150,7 +156,7 @@ function drawResults() {
 }
 
 function card(p, i) {
-  const l = LVC[p.level] || LV[0];
+  const l = level(p.level);
   const c = el("article", "card");
   const lab = el("div", "lab");
   const pill = el("span", "pill", levelLabel(p));
@@ -163,7 +169,7 @@ function card(p, i) {
   lab.append(el("span", "giv", counted(givens(p), "given")));
   if (replaced.has(i)) c.classList.add("fresh");
   const acts = el("div", "acts");
-  const play = button("btn gold", hasGame(i) ? "▶ להמשיך" : "▶ לשחק", () => openGame(i));
+  const play = button("btn gold", hasGame(i) ? "▶ להמשיך" : "▶ לשחק", () => openGame({ index: i }));
   play.dataset.play = String(i);
   const other = button("btn", "🔄 אחר", () => replace(i, other));
   other.title = "להחליף את הלוח הזה בלוח חדש באותה רמה";
@@ -172,14 +178,14 @@ function card(p, i) {
   more.title = "אותו סודוקו בכמה גרסאות שנראות אחרת, באותה רמה, לכל ילד בכיתה";
   more.dataset.copies = String(i);
   acts.append(play, other, more);
-  c.append(lab, SB.board(p, { symbols: symbolsFor(st.puzzles),
+  c.append(lab, board(p, { symbols: symbolsFor(st.puzzles),
     label: "סודוקו " + (i + 1) + ", " + levelLabel(p) + ", " + counted(givens(p), "given") }), acts);
   return c;
 }
 
 // A new batch drops what the user put into the old one: the puzzles picked
 // with "🔄 אחר" and the games in progress. Then its notice offers the way back.
-async function make() {
+export async function make() {
   const items = [];
   for (const l of levels()) for (let k = 0; k < count(l.id); k++) items.push(l.id);
   if (!items.length) {
@@ -208,7 +214,7 @@ async function make() {
 
 function undoBatch(back) {
   hideToast();
-  if (G) closeGame();
+  closeGame();
   st.puzzles = back.puzzles;
   st.seed = back.seed;
   replaced = back.replaced;
@@ -324,6 +330,13 @@ function shiftAfter(i, k) {
     moved.set(j > i ? j + k : j, g);
   }
   putGames(moved);
+}
+
+// Reloads the sheets when they are shown; says whether they are.
+export function refreshPreview() {
+  if (tab !== "pages") return false;
+  preview();
+  return true;
 }
 
 async function preview() {

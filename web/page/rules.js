@@ -1,34 +1,33 @@
-// ---------- Rules of the game ----------
 // The game's rules without the page: each takes the game record g (n, br, bc,
 // the puzzle p, the digits cur and the pencil marks notes, bit d for digit d)
 // and touches nothing else, so that node's test runner can check them.
 
 // Whether cells a and b share a row, a column or a box (a cell is its own peer).
-function peers(g, a, b) {
+export function peers(g, a, b) {
   const n = g.n;
   const ra = Math.floor(a / n), ca = a % n, rb = Math.floor(b / n), cb = b % n;
   return ra === rb || ca === cb ||
     (Math.floor(ra / g.br) === Math.floor(rb / g.br) && Math.floor(ca / g.bc) === Math.floor(cb / g.bc));
 }
 
-function isGiven(g, i) {
+export function isGiven(g, i) {
   return g.p.grid[i] !== 0;
 }
 
 // A digit of the player's that the solution does not have there.
-function wrong(g, i) {
+export function wrong(g, i) {
   return !isGiven(g, i) && g.cur[i] !== 0 && g.cur[i] !== g.p.solution[i];
 }
 
 // A digit placed in cell i rules it out for the cell's peers.
-function clearPeerNotes(g, i, d) {
+export function clearPeerNotes(g, i, d) {
   for (let k = 0; k < g.n * g.n; k++) if (peers(g, k, i)) g.notes[k] &= ~(1 << d);
   g.notes[i] = 0;
 }
 
 // Digit d pressed on cell i: in note mode it toggles the mark and empties the
 // cell; otherwise the same digit again empties the cell, another one goes in.
-function putDigit(g, i, d) {
+export function putDigit(g, i, d) {
   if (g.noteMode) {
     g.notes[i] ^= 1 << d;
     g.cur[i] = 0;
@@ -40,6 +39,6 @@ function putDigit(g, i, d) {
   }
 }
 
-function solved(g) {
+export function solved(g) {
   return g.cur.every((v, i) => v === g.p.solution[i]);
 }

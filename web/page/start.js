@@ -1,4 +1,12 @@
-// ---------- Start ----------
+// The page's start: wires the parts, then restores the draft.
+import { call } from "./api.js";
+import { fail } from "./notice.js";
+import { restore } from "./draft.js";
+import { wirePanel, syncControls, drawLevels, drawSum } from "./panel.js";
+import { wireAbout, openAbout } from "./about.js";
+import { drawResults } from "./results.js";
+import { wireGame } from "./game.js";
+import { wireTypeIn } from "./typein.js";
 
 // The window came in with the launch secret in its address; the cookie it was
 // given opens the page on a reload, so the secret leaves the address bar and

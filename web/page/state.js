@@ -1,6 +1,10 @@
-// ---------- Page state ----------
+// The page's state, the draft that is saved to the server whole, and the
+// facts and words the other parts share.
+import { el } from "../shared/el.js";
+import { shape, SOLUTION_LAYOUT } from "../shared/board.js";
+import { board as kind, levelName, canShow } from "../shared/catalogue.js";
 
-const st = {
+export const st = {
   title: "",
   size: 9,
   counts: { easy: 2, medium: 2, hard: 1, expert: 1 },
@@ -12,62 +16,66 @@ const st = {
   nameLine: false,
   showLevels: true,
 };
-let tab = "cards";
 
-// The names come from the board script, which has them from the server.
-const LV = [
-  { id: "easy", name: SB.NAMES.easy, desc: "פותרים במבט ישיר", color: "#22c55e" },
-  { id: "medium", name: SB.NAMES.medium, desc: "צריך לחפש איפה כל ספרה", color: "#3b82f6", ink: "#60a5fa" },
-  { id: "hard", name: SB.NAMES.hard, desc: "דרכים מתקדמות", color: "#f97316" },
-  { id: "expert", name: SB.NAMES.expert, desc: "מעט ספרות, אתגר אמיתי", color: "#dc2626", ink: "#f87171" },
-];
-// A pill's text takes `ink` where the level's colour is too dark to read on the panel.
-const LVC = {};
-for (const l of LV) LVC[l.id] = l;
+// How the panel shows each level; its names come from the catalogue. A pill's
+// text takes `ink` where the level's colour is too dark to read on the panel.
+const LOOK = {
+  easy: { desc: "פותרים במבט ישיר", color: "#22c55e" },
+  medium: { desc: "צריך לחפש איפה כל ספרה", color: "#3b82f6", ink: "#60a5fa" },
+  hard: { desc: "דרכים מתקדמות", color: "#f97316" },
+  expert: { desc: "מעט ספרות, אתגר אמיתי", color: "#dc2626", ink: "#f87171" },
+};
+const PLAIN = { desc: "", color: "#94a3b8" };
 
-const $ = (id) => document.getElementById(id);
-const PERS = [1, 2, 4, 6];
-const LIMIT = 60;
-const SVGNS = "http://www.w3.org/2000/svg";
+// A level id as the page shows it: its name, description and colours; an id
+// the catalogue does not know shows as the first level.
+export function level(id) {
+  if (!levelName(id)) id = kind(9).levels[0];
+  return { id: id, name: levelName(id), ...(LOOK[id] || PLAIN) };
+}
 
-function button(cls, text, onClick) {
+export const $ = (id) => document.getElementById(id);
+export const PERS = [1, 2, 4, 6];
+export const LIMIT = 60;
+export const SVGNS = "http://www.w3.org/2000/svg";
+
+export function button(cls, text, onClick) {
   const b = el("button", cls, text);
   b.type = "button";
   b.addEventListener("click", onClick);
   return b;
 }
 
-// The sizes the panel offers, each with how many of the levels (from easy)
-// it has: 6×6 no expert, 4×4 easy and medium only.
-const SIZES = { 9: 4, 6: 3, 4: 2 };
-
-function levels() {
-  return LV.slice(0, SIZES[st.size] || LV.length);
+// The levels the panel's size offers, in the catalogue's order.
+export function levels() {
+  return kind(st.size).levels.map(level);
 }
 
-// Shapes fit the small boards only; a booklet that holds a 9×9 board shows
-// digits where the panel asks for shapes.
-const SHAPES_UP_TO = SB.SYMBOLS.shapes.length;
-
-function symbolsFor(puzzles) {
-  if (st.symbols === "shapes" && puzzles.some((p) => SB.shape(p.size).n > SHAPES_UP_TO)) return "digits";
-  return st.symbols;
+// A booklet whose symbols one of its boards cannot show shows digits.
+export function symbolsFor(puzzles) {
+  return puzzles.every((p) => canShow(p.size, st.symbols)) ? st.symbols : "digits";
 }
 
-function count(id) {
+// The level's name, and the board's size where it is not the usual 9×9.
+export function levelLabel(p) {
+  const n = shape(p.size).n;
+  return level(p.level).name + (n !== 9 ? " · " + n + "×" + n : "");
+}
+
+export function count(id) {
   const v = st.counts[id];
   return typeof v === "number" && v > 0 ? Math.floor(v) : 0;
 }
 
-function total() {
+export function total() {
   return levels().reduce((t, l) => t + count(l.id), 0);
 }
 
-function newSeed() {
+export function newSeed() {
   return Math.floor(Math.random() * 1e12);
 }
 
-function booklet() {
+export function booklet() {
   // The set the user chose: every printed board that can show it does, and a
   // board that cannot (a 9×9 among shapes) prints digits.
   return { title: st.title, perPage: st.per, solutions: st.sols, puzzles: st.puzzles,
@@ -88,20 +96,20 @@ const WORDS = {
   cell: ["משבצת אחת", "משבצות"],
 };
 
-function counted(n, word) {
+export function counted(n, word) {
   return n === 1 ? WORDS[word][0] : n + " " + WORDS[word][1];
 }
 
 // The sheets the saved file will have: the puzzles' pages, then the denser
 // solution pages when they are asked for.
-function sheetsFor(n) {
+export function sheetsFor(n) {
   let p = Math.ceil(n / st.per);
-  if (st.sols) p += Math.ceil(n / SB.SOLUTION_LAYOUT[st.per]);
+  if (st.sols) p += Math.ceil(n / SOLUTION_LAYOUT[st.per]);
   return counted(p, "page") + (st.sols ? " עם הפתרונות" : "");
 }
 
 // Texts with a count, in one place.
-const SAY = {
+export const SAY = {
   made: (n) => (n === 1 ? "נוצר סודוקו חדש ✓" : "נוצרו " + n + " סודוקו חדשים ✓"),
   making: (n) => "יוצרים " + counted(n, "sudoku") + ", ובודקים " +
     (n === 1 ? "שיש לו" : "שלכל אחד יש") + " פתרון אחד בדיוק...",

@@ -1,15 +1,23 @@
-// ---------- A puzzle typed in ----------
 // A puzzle from a book or a newspaper: the user types its givens on an empty
 // board (or pastes them as one line), the server says whether it has no
 // solution, one or several, and how hard a proper one is. A proper one can be
 // played and added to the booklet.
+import { el } from "../shared/el.js";
+import { board, shape } from "../shared/board.js";
+import { st, $, LIMIT, level } from "./state.js";
+import { call } from "./api.js";
+import { toast, lockPage } from "./notice.js";
+import { save } from "./draft.js";
+import { peers } from "./rules.js";
+import { drawResults } from "./results.js";
+import { openGame, isPlaying } from "./game.js";
 
 const TYPE_SIZES = [9, 6];
 // Every sentence of the dialog.
 const TYPE_TEXT = {
   none: "לסודוקו הזה אין פתרון. כדאי לבדוק שכל הספרות הוקלדו נכון.",
   many: "לסודוקו הזה יש יותר מפתרון אחד, ולכן הוא לא סודוקו תקין. אולי חסרה ספרה?",
-  one: (p) => "סודוקו תקין: יש לו פתרון אחד בדיוק. הרמה שלו לפי הבדיקה שלנו: " + (LVC[p.level] || LV[0]).name + ".",
+  one: (p) => "סודוקו תקין: יש לו פתרון אחד בדיוק. הרמה שלו לפי הבדיקה שלנו: " + level(p.level).name + ".",
   beyond: " הוא קשה אפילו יותר מהלוחות שאנחנו יוצרים.",
   repeated: "ספרות שחוזרות באותה שורה, עמודה או ריבוע מסומנות באדום: כך אין לסודוקו פתרון.",
   paste: (n) => "או מדביקים כאן " + n * n + " תווים: ספרות, ובמקום משבצת ריקה נקודה או 0.",
@@ -52,7 +60,7 @@ function typeSize(n, clear) {
 
 // Cells that repeat a digit of a peer.
 function typeRepeats() {
-  const g = { n: T.n, br: SB.shape(T.n).br, bc: SB.shape(T.n).bc };
+  const g = shape(T.n);
   const bad = new Set();
   for (let a = 0; a < T.grid.length; a++)
     for (let b = a + 1; b < T.grid.length; b++)
@@ -62,7 +70,7 @@ function typeRepeats() {
 
 function drawTypeIn() {
   const n = T.n;
-  const b = SB.board({ size: n, grid: T.grid });
+  const b = board({ size: n, grid: T.grid });
   b.setAttribute("role", "none");
   b.removeAttribute("aria-label");
   const bad = typeRepeats();
@@ -164,7 +172,7 @@ function typedPuzzle() {
 
 function typePlay() {
   if (!T || !T.checked || T.checked.solutions !== 1) return;
-  openGame(-1, true, typedPuzzle());
+  openGame({ puzzle: typedPuzzle(), title: TYPE_TEXT.title, fresh: true });
 }
 
 function typeAdd() {
@@ -182,7 +190,7 @@ function typeAdd() {
   toast(TYPE_TEXT.added(k));
 }
 
-function wireTypeIn() {
+export function wireTypeIn() {
   $("typeIn").addEventListener("click", openTypeIn);
   $("tClose").addEventListener("click", closeTypeIn);
   $("tCheck").addEventListener("click", typeCheck);
@@ -217,7 +225,7 @@ function wireTypeIn() {
     typePaste(e.clipboardData.getData("text"));
   });
   $("typein").addEventListener("keydown", (e) => {
-    if (!T || G) return;
+    if (!T || isPlaying()) return;
     if (e.key === "Escape") {
       e.preventDefault();
       closeTypeIn();

@@ -1,0 +1,51 @@
+// The board catalogue the server writes into each page: every board kind
+// (size, boxes, levels, symbol sets, print scale, how it can be typed in),
+// the levels' Hebrew names and the glyphs of each symbol set. Nothing on the
+// page keeps a list of its own.
+let data = null;
+
+function catalogue() {
+  if (!data) data = JSON.parse(document.getElementById("catalogue").textContent);
+  return data;
+}
+
+// The board kinds in the panel's order.
+export function boards() {
+  return catalogue().boards;
+}
+
+// The entry of a board size; a size that no board has means 9×9, as it does
+// to the server.
+export function board(size) {
+  const all = boards();
+  return all.find((b) => b.size === size) || all.find((b) => b.size === 9) || all[0];
+}
+
+export function levelName(id) {
+  return catalogue().levelNames[id] || "";
+}
+
+export function symbolSet(id) {
+  return catalogue().symbolSets[id];
+}
+
+export function isSymbolSet(id) {
+  return typeof id === "string" && Object.hasOwn(catalogue().symbolSets, id);
+}
+
+// How digit d is shown in a symbol set: the digit itself where the set is
+// unknown or has no glyph for it. The grids keep their digits.
+export function glyph(d, symbols) {
+  const set = symbolSet(symbols) || symbolSet("digits") || [];
+  return set[d - 1] || String(d);
+}
+
+export function canShow(size, symbols) {
+  return board(size).symbols.includes(symbols);
+}
+
+// What a board shows in a booklet of `bookletSymbols`: those, where the board
+// can show them, else digits. A board never mixes the two.
+export function symbolsFor(puzzle, bookletSymbols) {
+  return canShow(puzzle.size, bookletSymbols) ? bookletSymbols : "digits";
+}
