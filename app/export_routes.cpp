@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/page_routes.h"
+#include "app/refusal_texts.h"
 #include "base/json.h"
 #include "model/booklet.h"
 #include "output/docx.h"
@@ -22,6 +23,14 @@ constexpr const char* kSaveFailed = "לא הצלחנו לשמור את הקוב�
 constexpr const char* kDeniedStart = "אין לתוכנה הרשאה לשמור בתיקייה ";
 constexpr const char* kDeniedEnd = ". ייתכן שהתיקייה מוגנת או לקריאה בלבד.";
 constexpr const char* kPdfFailed = "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".";
+// A full disk is said as such: no other program holds the file, and the print
+// dialog would fail on the same disk.
+constexpr const char* kWordNotSaved = "לא הצלחנו לשמור את הקובץ";
+constexpr const char* kPdfNotMade = "לא הצלחנו ליצור PDF";
+// The engine only says that it wrote nothing. With less than this free on the
+// disk of the folder or of its profile (which alone takes several megabytes),
+// the disk is taken to be the reason.
+constexpr std::uint64_t kLowSpace = 16u << 20;
 
 std::mutex& pdfRuns() {
   static std::mutex mu;
@@ -34,6 +43,21 @@ std::string lastElement(const std::string& path) {
 }
 
 std::string deniedIn(const std::string& folder) { return kDeniedStart + folder + kDeniedEnd; }
+
+std::string diskFull(const char* what) { return std::string(what) + kDiskFullReason + "." + kFreeSomeSpace; }
+
+// The message of a refused write by its cause; `otherwise` for a cause that
+// is neither a refusal of the system nor a full disk.
+std::string refused(const Error& e, const std::string& folder, const char* what, const std::string& otherwise) {
+  if (platform::isDenied(e)) return deniedIn(folder);
+  if (platform::isDiskFull(e)) return diskFull(what);
+  return otherwise;
+}
+
+bool lowOnSpace(const std::string& dir) {
+  auto free = platform::freeSpace(dir);
+  return free && *free < kLowSpace;
+}
 
 std::mutex& wordSaves() {
   static std::mutex mu;
@@ -53,7 +77,7 @@ std::mutex& wordSaves() {
     if (!p) break;
     const std::string part = *p + kPartSuffix;
     platform::removeFile(part);  // a leftover of a save that was cut short
-    if (Error e = platform::writeNewFile(part, bytes)) return platform::isDenied(e) ? deniedIn(folder) : kSaveFailed;
+    if (Error e = platform::writeNewFile(part, bytes)) return refused(e, folder, kWordNotSaved, kSaveFailed);
     bool taken = false;
     Error moved = platform::moveNoReplace(part, *p, &taken);
     platform::removeFile(part);
@@ -61,8 +85,7 @@ std::mutex& wordSaves() {
       path = *p;
       return std::nullopt;
     }
-    if (platform::isDenied(moved)) return deniedIn(folder);
-    if (!taken) break;
+    if (!taken) return refused(moved, folder, kWordNotSaved, kSaveFailed);
   }
   return kSaveFailed;
 }
@@ -76,7 +99,7 @@ std::mutex& wordSaves() {
   // apart before it starts.
   const std::string probe = path + kPartSuffix;
   if (Error e = platform::writeNewFile(probe, "")) {
-    if (platform::isDenied(e)) return deniedIn(folder);
+    if (platform::isDenied(e) || platform::isDiskFull(e)) return refused(e, folder, kPdfNotMade, kPdfFailed);
   } else {
     platform::removeFile(probe);
   }
@@ -85,7 +108,10 @@ std::mutex& wordSaves() {
   std::string address = app.origin() + "/print?k=" + key.value();
   // Which of the engine's failures it was does not help the user; the print
   // button does the same job through the print dialog.
-  if (makePDF(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout}, address, path, next)) return kPdfFailed;
+  if (Error e = makePDF(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout}, address, path, next)) {
+    if (platform::isDiskFull(e) || lowOnSpace(folder) || lowOnSpace(app.cfg.dataDir)) return diskFull(kPdfNotMade);
+    return kPdfFailed;
+  }
   return std::nullopt;
 }
 
@@ -116,7 +142,8 @@ ApiHandler exportApi(App& app, std::string kind) {
     }
 
     const std::string& folder = app.cfg.outputDir;
-    if (Error e = platform::makeDirs(folder)) return platform::isDenied(e) ? deniedIn(folder) : kFolderFailed + folder;
+    if (Error e = platform::makeDirs(folder))
+      return refused(e, folder, kind == "docx" ? kWordNotSaved : kPdfNotMade, kFolderFailed + folder);
     const std::string stem = fileName(booklet->Title);
 
     std::string path;

@@ -5,6 +5,7 @@
 #include "app/export_routes.h"
 #include "app/route_table.h"
 #include "app/settings_file.h"
+#include "app/user_instance.h"
 #include "engine/generate.h"
 #include "platform/platform.h"
 
@@ -50,7 +51,8 @@ void Instance::start(std::function<void()> onIdle) {
   app.session = newToken();
   // One instance runs per user (see claimUser), so any temporary file of ours
   // that is still there was left by a run that was killed mid-save.
-  removeStaleTemps(app.cfg.settingsPath);
+  for (const std::string& file : {app.cfg.settingsPath, recordPath(app.cfg.dataDir), windowFilePath(app.cfg.dataDir)})
+    platform::removeStaleTemps(file);
   removeStaleParts(app.cfg.outputDir);
   app.settings = loadSettings(app.cfg.settingsPath);
   app.ping = std::chrono::steady_clock::now();

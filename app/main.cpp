@@ -13,7 +13,10 @@ int main() {
   if (!kv::claimUser(cfg.dataDir)) {
     // This user's instance runs (or is starting): show its page, leave it running.
     if (auto running = kv::runningInstance(cfg.dataDir)) {
-      kv::openWindow(cfg.dataDir, *running);
+      if (kv::Error e = kv::openWindow(cfg.dataDir, *running)) {
+        kv::platform::tellUser(*e);
+        return 1;
+      }
       return 0;
     }
   }
@@ -33,7 +36,12 @@ int main() {
   (void)kv::writeRecord(cfg.dataDir, self);
   std::thread([dir = cfg.dataDir, self] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    kv::openWindow(dir, self);
+    // No one could reach an instance without a window: it says why and ends
+    // instead of waiting for the watchdog in silence.
+    if (kv::Error e = kv::openWindow(dir, self)) {
+      kv::platform::tellUser(*e);
+      std::_Exit(1);
+    }
   }).detach();
   inst->wait();
   return 0;

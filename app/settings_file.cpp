@@ -13,14 +13,6 @@ Settings loadSettings(const std::string& path) {
   return text ? decodeSettings(*text) : Settings{};
 }
 
-void removeStaleTemps(const std::string& path) {
-  auto slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return;
-  const std::string folder = path.substr(0, slash), name = path.substr(slash + 1);
-  for (const std::string& entry : platform::listDir(folder))
-    if (platform::isAtomicTempOf(entry, name)) platform::removeFile(platform::join(folder, entry));
-}
-
 Error saveSettings(const std::string& path, const Settings& s) {
   auto slash = path.find_last_of("/\\");
   if (slash != std::string::npos) {

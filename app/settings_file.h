@@ -15,7 +15,5 @@ std::string outputDir();
 
 Settings loadSettings(const std::string& path);  // never fails; defaults on any trouble
 [[nodiscard]] Error saveSettings(const std::string& path, const Settings& s);
-// Removes the temporary files that a save cut short left beside the settings file.
-void removeStaleTemps(const std::string& path);
 
 }  // namespace kv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/refusal_texts.h"
 #include "app/settings_file.h"
 #include "base/json.h"
 #include "base/paths.h"
@@ -12,9 +13,24 @@ namespace kv {
 namespace {
 
 constexpr const char* kForbidden = "forbidden";
+constexpr const char* kAcceptNotSaved = "לא הצלחנו לשמור את ההסכמה לתנאי השימוש";
+constexpr const char* kAskedAgain = ", ולכן נשאל עליה שוב בפעם הבאה שהתוכנה תיפתח.";
+constexpr const char* kGone = " כבר לא נמצא בתיקייה. ייתכן שהוא הועבר או נמחק.";
+constexpr const char* kNoOpener = "לא נמצאה במחשב תוכנה שפותחת קבצים ותיקיות.";
+
+std::string folderOf(const std::string& path) {
+  auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string settingsNotSaved(const Error& e, const std::string& folder) {
+  const std::string why = refusalReason(e, folder);
+  return why.empty() ? std::string(kSettingsNotSaved) : kSettingsNotSaved + why + ".";
+}
 
 // Writes the newest settings. Saves are serialised and each one writes what is
 // current when its turn comes, so overlapping saves leave the newest state.
+// The error is the platform's, for the caller to say why.
 [[nodiscard]] Error saveCurrent(App& app) {
   std::lock_guard<std::mutex> turn(app.saveMu);
   Settings now;
@@ -22,8 +38,7 @@ constexpr const char* kForbidden = "forbidden";
     std::lock_guard<std::mutex> lk(app.mu);
     now = app.settings;
   }
-  if (Error e = saveSettings(app.cfg.settingsPath, now)) return kSettingsNotSaved;
-  return std::nullopt;
+  return saveSettings(app.cfg.settingsPath, now);
 }
 
 }  // namespace
@@ -69,19 +84,28 @@ ApiHandler draftApi(App& app) {
       std::lock_guard<std::mutex> lk(app.mu);
       app.settings.Draft = body.bytes.substr(start, *end - start);
     }
-    if (Error err = saveCurrent(app)) return err;
+    if (Error err = saveCurrent(app)) return settingsNotSaved(err, folderOf(app.cfg.settingsPath));
     reply(w, "true");
     return std::nullopt;
   };
 }
 
+// The user has accepted, and the page goes on either way: a choice that cannot
+// be kept is no reason to keep them at the door. They are told that it will be
+// asked again, and why.
 ApiHandler acceptApi(App& app) {
   return [&app](Request&, Response& w) -> Error {
     {
       std::lock_guard<std::mutex> lk(app.mu);
       app.settings.Accepted = true;
     }
-    if (Error err = saveCurrent(app)) return err;
+    if (Error err = saveCurrent(app)) {
+      nlohmann::json out;
+      out["saved"] = false;
+      out["notice"] = kAcceptNotSaved + refusalReason(err, folderOf(app.cfg.settingsPath)) + kAskedAgain;
+      reply(w, jsonText(out));
+      return std::nullopt;
+    }
     reply(w, "true");
     return std::nullopt;
   };
@@ -119,7 +143,11 @@ ApiHandler openApi(App& app) {
     // A folder that cannot be made is no reason to refuse: the system's handler
     // then says what is missing in its own words.
     (void)platform::makeDirs(folder);
-    platform::openPath(target);
+    // A saved file that was moved or deleted since: the handler would say so
+    // in words of its own, or nothing at all.
+    if (target != folder && platform::pathState(target) == platform::PathState::Missing)
+      return "הקובץ \u2068" + target.substr(folder.size() + 1) + "\u2069" + kGone;
+    if (platform::openPath(target)) return kNoOpener;
     reply(w, "true");
     return std::nullopt;
   };

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/refusal_texts.h"
 #include "base/json.h"
 #include "platform/platform.h"
 
@@ -14,6 +15,7 @@ namespace {
 // is still starting; it looks again this often.
 constexpr auto kRecordPoll = std::chrono::milliseconds(50);
 constexpr std::size_t kSecretDigits = 48;
+constexpr const char* kWindowNotOpened = "לא הצלחנו לפתוח את חלון התוכנה";
 
 bool isSecret(const std::string& s) {
   return s.size() == kSecretDigits && s.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -81,11 +83,18 @@ std::string windowFile(const LaunchRecord& r) {
          to + "\");</script>\n</body>\n</html>\n";
 }
 
-void openWindow(const std::string& dataDir, const LaunchRecord& r) {
+Error openWindow(const std::string& dataDir, const LaunchRecord& r) {
   const std::string file = windowFilePath(dataDir);
   // Without its file the window cannot be opened without the secret showing.
-  if (platform::writePrivateFile(file, windowFile(r))) return;
-  platform::openApp(platform::fileUrl(file));
+  (void)platform::makeDirs(dataDir);  // a failure shows in the write, with its cause
+  if (Error e = platform::writePrivateFile(file, windowFile(r))) {
+    const std::string why = refusalReason(e, dataDir);
+    if (platform::isDiskFull(e)) return kWindowNotOpened + why + "." + kFreeSomeSpace;
+    if (!why.empty()) return kWindowNotOpened + why + ".";
+    return kWindowNotOpened + std::string(" כי לא הצלחנו לכתוב בתיקייה ") + dataDir + " (" + *e + ").";
+  }
+  if (platform::openApp(platform::fileUrl(file))) return kWindowNotOpened + std::string(" כי לא נמצא במחשב דפדפן.");
+  return std::nullopt;
 }
 
 }  // namespace kv

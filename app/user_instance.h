@@ -43,7 +43,8 @@ std::string launchAddress(const LaunchRecord& r);
 // is opened on this file, so the secret never stands on a command line, which
 // other users of the machine can read.
 std::string windowFile(const LaunchRecord& r);
-// Writes the window file (readable by this user alone) and opens the window on it.
-void openWindow(const std::string& dataDir, const LaunchRecord& r);
+// Writes the window file (readable by this user alone) and opens the window on
+// it. The error is the Hebrew sentence that tells the user why no window came.
+[[nodiscard]] Error openWindow(const std::string& dataDir, const LaunchRecord& r);
 
 }  // namespace kv

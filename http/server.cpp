@@ -17,6 +17,7 @@
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -53,7 +54,10 @@ constexpr milliseconds kSendTimeout{10000};
 // connection before the client has read the reply.
 constexpr milliseconds kLinger{1000};
 constexpr std::size_t kLingerBytes = 1 << 20;
-// A head larger than this is not a request from our page.
+// A head larger than this is not a request from our page: the whole head, its
+// request line and fields up to the empty line that ends it. (The parser's
+// own limit counts the request line and the fields each on their own, so the
+// connection counts the whole.)
 constexpr std::size_t kMaxHead = 16 * 1024;
 // Read in pieces of this size; the connection's buffer holds at most kBuffer.
 constexpr std::size_t kReadChunk = 16 * 1024;
@@ -92,6 +96,19 @@ bool ready(tcp::socket& s, bool write, Clock::time_point deadline) {
 }
 
 bool wouldBlock(const error_code& ec) { return ec == net::error::would_block || ec == net::error::try_again; }
+
+// Asio opens and accepts sockets without close-on-exec (Windows: inheritable),
+// and a child that kept the listening socket would keep the port taken after
+// we end. The platform's process start closes what a child does not need
+// anyway; this also covers a start made by a library or the system's shell.
+void notInherited(tcp::socket::native_handle_type fd) {
+#ifdef _WIN32
+  SetHandleInformation(reinterpret_cast<HANDLE>(fd), HANDLE_FLAG_INHERIT, 0);
+#else
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+#endif
+}
 
 void shutBoth(tcp::socket::native_handle_type fd) {
 #ifdef _WIN32
@@ -247,11 +264,19 @@ class Connection {
   Head readHead() {
     if (buf_.size() == 0 && fill(Clock::now() + kIdle) != Got::data) return Head::gone;
     const auto deadline = Clock::now() + limits_.headerTimeout;
+    std::size_t headBytes = 0;
     while (true) {
       error_code ec;
-      buf_.consume(p_->put(buf_.data(), ec));
-      if (!ec && p_->is_header_done()) break;
+      const std::size_t used = p_->put(buf_.data(), ec);
+      buf_.consume(used);
+      headBytes += used;
+      if (!ec && p_->is_header_done()) {
+        if (headBytes > kMaxHead) return Head::bad;
+        break;
+      }
       if (ec != http::error::need_more) return Head::bad;
+      // Unfinished, so all that is buffered belongs to the head.
+      if (headBytes + buf_.size() > kMaxHead) return Head::bad;
       const auto data = buf_.data();
       if (bareLineFeed(std::string_view(static_cast<const char*>(data.data()), data.size()))) return Head::bad;
       if (fill(deadline) != Got::data) return Head::gone;
@@ -477,6 +502,7 @@ struct HttpServer::Impl {
   // One thread per connection, up to the cap. Beyond it, or when no thread can
   // be started, the connection gets a short refusal at once.
   void admit(tcp::socket s) {
+    notInherited(s.native_handle());
     error_code ec;
     // A reply is often written in two pieces (head, then body); with Nagle's
     // algorithm on, the second waits for the client's delayed acknowledgement.
@@ -537,8 +563,9 @@ bool HttpServer::bind(int port) {
   error_code ec;
   a.open(tcp::v4(), ec);
   if (ec) return false;
-    // No SO_REUSEPORT (Linux) and no shared binding (Windows): a second instance
-    // must fail to bind, which is how it knows that one already runs.
+  notInherited(a.native_handle());
+  // No SO_REUSEPORT (Linux) and no shared binding (Windows): a second instance
+  // must fail to bind, which is how it knows that one already runs.
 #ifdef _WIN32
   BOOL yes = TRUE;
   setsockopt(a.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);

@@ -12,6 +12,15 @@ namespace {
 constexpr const char* kDefaultStem = "סודוקו";
 constexpr std::size_t kMaxStem = 60;  // code points
 
+// The most a stem may take of a file name (in the file system's units), so
+// that the longest name a save writes still fits: the stem, a counter, the
+// longer extension and the suffix of the file while it is written.
+std::size_t stemBudget() {
+  static const std::size_t budget =
+      platform::kMaxNameUnits - platform::nameUnits(" (" + std::to_string(kMaxNames) + ").docx" + kPartSuffix);
+  return budget;
+}
+
 // One character of the title: its code point and where its bytes lie. A byte
 // that is not valid UTF-8 is a character of its own and is kept as it is.
 struct Char {
@@ -120,6 +129,46 @@ bool keptApart(const std::vector<Char>& cs, std::size_t i) {
 
 constexpr Char kHyphen = {'-', 0, 0};  // no bytes of the title: written as "-"
 
+// Code points that belong to the character before them: combining marks
+// (Hebrew points among them), variation selectors, the emoji skin tones and
+// tag characters. A cut before one of them, or after a zero-width joiner,
+// would split what the reader sees as one character.
+bool joinsPrevious(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0591 && c <= 0x05BD) || c == 0x05BF || c == 0x05C1 || c == 0x05C2 ||
+         c == 0x05C4 || c == 0x05C5 || c == 0x05C7 || (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) ||
+         c == 0x0670 || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) || c == 0x200D ||
+         (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
+         (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+bool regionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// Whether a cut before cs[k] falls inside one character as the reader sees it.
+bool insideCharacter(const std::vector<Char>& cs, std::size_t k) {
+  if (k == 0 || k >= cs.size()) return false;
+  if (joinsPrevious(cs[k].cp) || cs[k - 1].cp == 0x200D) return true;
+  // Flags are pairs of regional indicators: an odd run before the cut ends in half a flag.
+  std::size_t run = 0;
+  while (run < k && regionalIndicator(cs[k - 1 - run].cp)) run++;
+  return regionalIndicator(cs[k].cp) && run % 2 == 1;
+}
+
+// How many of the characters stay: at most kMaxStem code points and the
+// budget of units (less `reserve`), cut between whole characters where a
+// character is not itself longer than the whole.
+std::size_t cutLength(const std::vector<Char>& cs, const std::string& title, std::size_t reserve) {
+  std::size_t k = 0, used = 0;
+  while (k < cs.size() && k < kMaxStem) {
+    const std::size_t units = cs[k].len ? platform::nameUnits(title.substr(cs[k].at, cs[k].len)) : 1;
+    if (used + units + reserve > stemBudget()) break;
+    used += units;
+    k++;
+  }
+  std::size_t whole = k;
+  while (whole > 0 && insideCharacter(cs, whole)) whole--;
+  return whole > 0 ? whole : k;
+}
+
 }  // namespace
 
 std::string fileName(const std::string& title) {
@@ -131,10 +180,11 @@ std::string fileName(const std::string& title) {
   }
   trim(kept, [](char32_t c) { return c == '.' || c == ' '; });
   if (kept.empty()) return kDefaultStem;
-  // The cut comes last and is not trimmed again, so a stem may end in a blank.
-  if (kept.size() > kMaxStem) kept.resize(kMaxStem);
-  // A device's name stays readable and becomes a file name by a mark after it.
+  // A device's name stays readable and becomes a file name by a mark after it
+  // (a name of at most seven letters, so the cut below never reaches it).
   const std::size_t device = deviceNameLength(kept);
+  // The cut comes last and is not trimmed again, so a stem may end in a blank.
+  kept.resize(cutLength(kept, title, device ? 1 : 0));
   std::string out;
   for (std::size_t i = 0; i < kept.size(); i++) {
     if (device && i == device) out += '_';

@@ -8,7 +8,9 @@
 namespace kv {
 
 // The file name stem for a title: trimmed, without control characters and the
-// characters Windows refuses, at most 60 code points; "סודוקו" when nothing is left.
+// characters Windows refuses, at most 60 code points and short enough that
+// every name a save gives it fits the file system (255 bytes, or on Windows
+// 255 UTF-16 units), cut between whole characters; "סודוקו" when nothing is left.
 std::string fileName(const std::string& title);
 
 // How many names uniquePath can hand out for one stem; also how often a save

@@ -87,6 +87,9 @@ Error makePDF(const PdfJob& job, const std::string& address, std::string& path, 
     platform::removeFile(part);
     return "no pdf";
   }
+  // The engine's file takes its umask's leave (0666 under umask 000); the
+  // user's documents are 0644 whoever wrote them.
+  (void)platform::limitToOwnFileMode(part);
   for (int tries = 0; tries < kMaxNames; tries++) {
     bool taken = false;
     Error e = platform::moveNoReplace(part, path, &taken);

@@ -35,17 +35,41 @@ std::string atomicTempPath(const std::string& path, unsigned long long process, 
   return path + ".tmp" + std::to_string(process) + "-" + std::to_string(n);
 }
 
-bool isAtomicTempOf(const std::string& entry, const std::string& name) {
+namespace {
+// The process named in a temporary name of `name`, or none when `entry` is no such name.
+std::optional<unsigned long long> atomicTempProcess(const std::string& entry, const std::string& name) {
   const std::string head = name + ".tmp";
-  if (entry.size() <= head.size() || entry.compare(0, head.size(), head) != 0) return false;
+  if (entry.size() <= head.size() || entry.compare(0, head.size(), head) != 0) return std::nullopt;
   std::size_t dash = entry.find('-', head.size());
   auto number = [&](std::size_t from, std::size_t to) {
     return to > from && entry.find_first_not_of("0123456789", from) >= to;
   };
-  return dash != std::string::npos && number(head.size(), dash) && number(dash + 1, entry.size());
+  if (dash == std::string::npos || !number(head.size(), dash) || !number(dash + 1, entry.size())) return std::nullopt;
+  constexpr std::size_t kMaxProcessDigits = 19;  // more is no process id, and would not fit
+  if (dash - head.size() > kMaxProcessDigits) return std::nullopt;
+  return std::stoull(entry.substr(head.size(), dash - head.size()));
+}
+}  // namespace
+
+bool isAtomicTempOf(const std::string& entry, const std::string& name) {
+  return atomicTempProcess(entry, name).has_value();
+}
+
+void removeStaleTemps(const std::string& path) {
+  auto slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return;
+  const std::string folder = path.substr(0, slash), name = path.substr(slash + 1);
+  for (const std::string& entry : listDir(folder)) {
+    auto process = atomicTempProcess(entry, name);
+    // A save of another process that is still running (a second start
+    // writing the window file) is left to finish.
+    if (process && (*process == processId() || !processAlive(static_cast<unsigned long>(*process))))
+      removeFile(join(folder, entry));
+  }
 }
 
 bool isDenied(const Error& e) { return e && e->rfind(kDeniedMark, 0) == 0; }
+bool isDiskFull(const Error& e) { return e && e->rfind(kDiskFullMark, 0) == 0; }
 
 std::string fileUrl(const std::string& path) {
   std::string p = path;

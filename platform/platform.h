@@ -29,9 +29,18 @@ struct Child {
   std::intptr_t handle = 0;  // pid on POSIX, process HANDLE on Windows
   std::intptr_t thread = 0;  // Windows only
 };
+// A descriptor of ours that a child is given at a number of its choosing
+// (POSIX: a pipe the child talks on as fd 3, for example).
+struct PassedFd {
+  int fd;  // ours
+  int at;  // the child's
+};
 // Starts exe with args (each one argument, never reparsed by a shell). Standard
-// input is empty and output is discarded. `hidden` asks for no window.
-[[nodiscard]] Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool hidden, Child& out);
+// input is empty and output is discarded. `hidden` asks for no window. The
+// child gets nothing else of ours: no socket, no file, no pipe, except the
+// descriptors in `pass` (POSIX only; on Windows it must be empty).
+[[nodiscard]] Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool hidden, Child& out,
+                                 const std::vector<PassedFd>& pass = {});
 // Starts and forgets: the program never waits for it (and leaves no zombie).
 [[nodiscard]] Error startDetached(const std::string& exe, const std::vector<std::string>& args, bool hidden);
 void waitProcess(Child& c);  // blocks until it ends; releases the handle
@@ -50,9 +59,15 @@ unsigned long processId();
 bool processAlive(unsigned long pid);
 
 // Hands a file, folder or address to the system's URL handler; returns at once.
-void openPath(const std::string& target);
+// An error when there is no handler to hand it to (whether the handler then
+// manages to open it is not known here).
+[[nodiscard]] Error openPath(const std::string& target);
 // Opens an address in an application-mode browser window, else via openPath.
-void openApp(const std::string& address);
+[[nodiscard]] Error openApp(const std::string& address);
+// Tells the user something went wrong where no page can say it: Windows, a
+// message box (returns when it is closed); POSIX, the terminal, and a desktop
+// notification or a dialog where the system has a program for one.
+void tellUser(const std::string& text);
 // The part of a screen that windows may take (without task bars), in the
 // units a browser's --window-size takes.
 struct WorkArea {
@@ -72,6 +87,17 @@ std::vector<std::string> appWindowArgs(const std::string& address, const std::op
 bool isDenied(const Error& e);
 // How this layer marks such an error: its text starts with this.
 inline constexpr const char* kDeniedMark = "access denied: ";
+// Whether an error of the file functions below means that the disk (or the
+// user's quota on it) is full.
+bool isDiskFull(const Error& e);
+inline constexpr const char* kDiskFullMark = "disk full: ";
+// The bytes free for this user on the disk that holds `dir`; none when unknown.
+std::optional<std::uint64_t> freeSpace(const std::string& dir);
+// The longest file name (one element of a path) the system's file systems
+// take, and the length of a name in the units they count it in: bytes of
+// UTF-8 on POSIX, UTF-16 code units on Windows.
+inline constexpr std::size_t kMaxNameUnits = 255;
+std::size_t nameUnits(const std::string& name);
 std::optional<std::string> readFile(const std::string& path);
 [[nodiscard]] Error makeDirs(const std::string& dir);  // with parents, 0755; an existing folder is fine
 enum class PathState { Missing, Exists, Unknown };
@@ -95,6 +121,10 @@ std::optional<std::uint64_t> fileSize(const std::string& path);
 bool lockForLife(const std::string& path);
 // The file: address of a full path, its bytes escaped where an address needs it.
 std::string fileUrl(const std::string& path);
+// Gives a file that another program wrote (a browser writes 0666 less its
+// umask) the permissions of a file this program creates: 0644 less the umask.
+// Nothing to do on Windows.
+[[nodiscard]] Error limitToOwnFileMode(const std::string& path);
 // Moves a file to a name that must not exist yet; never replaces one.
 [[nodiscard]] Error moveNoReplace(const std::string& from, const std::string& to, bool* taken = nullptr);
 void removeFile(const std::string& path);  // failure ignored
@@ -104,6 +134,10 @@ std::vector<std::string> listDir(const std::string& dir);
 // folder entry is such a name for the file called `name`.
 std::string atomicTempPath(const std::string& path, unsigned long long process, unsigned long long n);
 bool isAtomicTempOf(const std::string& entry, const std::string& name);
+// Removes what saves of `path` through writeFileAtomic or writePrivateFile
+// left when they were cut short (a kill, a crash): the temporary names of
+// processes that no longer run.
+void removeStaleTemps(const std::string& path);
 
 // ---- randomness -------------------------------------------------------------
 bool secureRandom(void* buf, std::size_t n);

@@ -6,17 +6,20 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -29,8 +32,10 @@ namespace kv::platform {
 namespace {
 
 Error sysError(const std::string& what) {
-  const bool denied = errno == EACCES || errno == EPERM || errno == EROFS;
-  return (denied ? kDeniedMark : "") + what + ": " + std::strerror(errno);
+  const int err = errno;
+  const bool denied = err == EACCES || err == EPERM || err == EROFS;
+  const bool full = err == ENOSPC || err == EDQUOT;
+  return (denied ? kDeniedMark : full ? kDiskFullMark : "") + what + ": " + std::strerror(err);
 }
 
 std::string home() {
@@ -61,8 +66,45 @@ std::string findOnPath(const std::string& name) {
   return "";
 }
 
-// fork + exec with a pipe that tells the parent whether exec succeeded.
-[[nodiscard]] Error spawn(const std::string& exe, const std::vector<std::string>& args, pid_t& pid) {
+// Closes every descriptor from `first` to `last`. Called between fork and
+// exec, so only async-signal-safe calls: close_range where the kernel has it,
+// else one close per number up to the limit read before the fork.
+void closeFrom(int first, int last, int limit) {
+  if (first > last) return;
+#ifdef SYS_close_range
+  if (::syscall(SYS_close_range, static_cast<unsigned>(first), static_cast<unsigned>(last), 0u) == 0) return;
+#endif
+  for (int fd = first; fd <= last && fd < limit; fd++) ::close(fd);
+}
+
+constexpr int kFirstPassed = 3;  // after standard input, output and error
+
+// fork + exec with a pipe that tells the parent whether exec succeeded. The
+// child keeps its standard descriptors (on /dev/null) and the ones passed,
+// and nothing else: a browser that outlived us holding our listening socket
+// would keep the port taken, and whatever it starts would hold the
+// connection of the request that started it.
+[[nodiscard]] Error spawn(const std::string& exe, const std::vector<std::string>& args,
+                          const std::vector<PassedFd>& pass, pid_t& pid) {
+  int top = kFirstPassed - 1;  // the highest number the child keeps
+  for (std::size_t i = 0; i < pass.size(); i++) {
+    if (pass[i].at < kFirstPassed || pass[i].fd < 0) return std::string("start " + exe + ": bad descriptor");
+    for (std::size_t k = 0; k < i; k++)
+      if (pass[k].at == pass[i].at) return std::string("start " + exe + ": descriptor passed twice");
+    top = std::max(top, pass[i].at);
+  }
+  // Everything the child needs is made before the fork: after it, in a
+  // process with other threads, the child may not allocate.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  rlimit files{};
+  const int limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < (1u << 20)
+                        ? static_cast<int>(files.rlim_cur)
+                        : 1 << 20;
+  std::vector<int> moved(pass.size(), -1);
+
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return sysError("pipe");
   pid = ::fork();
@@ -72,21 +114,33 @@ std::string findOnPath(const std::string& name) {
     return sysError("fork");
   }
   if (pid == 0) {
-    ::close(fds[0]);
-    int null = ::open("/dev/null", O_RDWR);
+    // Above every number the child keeps, first the report pipe, then each
+    // passed descriptor, so that placing one never closes another.
+    const int report = ::fcntl(fds[1], F_DUPFD_CLOEXEC, top + 1);
+    for (std::size_t i = 0; i < pass.size(); i++) moved[i] = ::fcntl(pass[i].fd, F_DUPFD_CLOEXEC, top + 1);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
       ::dup2(null, 0);
       ::dup2(null, 1);
       ::dup2(null, 2);
     }
+    for (std::size_t i = 0; i < pass.size(); i++) ::dup2(moved[i], pass[i].at);  // dup2 clears close-on-exec
+    for (int fd = kFirstPassed; fd <= top; fd++) {
+      bool kept = false;
+      for (const PassedFd& p : pass) kept = kept || p.at == fd;
+      if (!kept) ::close(fd);
+    }
+    if (report > top) {
+      closeFrom(top + 1, report - 1, limit);
+      closeFrom(report + 1, INT32_MAX, limit);
+    } else {
+      closeFrom(top + 1, INT32_MAX, limit);
+    }
     ::setpgid(0, 0);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(exe.c_str()));
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    ::signal(SIGPIPE, SIG_DFL);  // ignored here (a gone client is an error, not a signal); a child expects the default
     ::execve(exe.c_str(), argv.data(), environ);
     int err = errno;
-    (void)!::write(fds[1], &err, sizeof err);
+    (void)!::write(report, &err, sizeof err);
     ::_exit(127);
   }
   ::close(fds[1]);
@@ -136,7 +190,7 @@ std::string settingsDir() { return join(xdgDir("XDG_CONFIG_HOME", ".config"), "S
 // The Documents folder from the user-dirs file (XDG_DOCUMENTS_DIR="$HOME/..."),
 // else ~/Documents.
 std::string documentsDir() {
-  std::ifstream f(join(xdgDir("XDG_CONFIG_HOME", ".config"), "user-dirs.dirs"));
+  std::stringstream f(readFile(join(xdgDir("XDG_CONFIG_HOME", ".config"), "user-dirs.dirs")).value_or(""));
   std::string line;
   const std::string key = "XDG_DOCUMENTS_DIR=";
   while (std::getline(f, line)) {
@@ -150,9 +204,10 @@ std::string documentsDir() {
   return join(home(), "Documents");
 }
 
-Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool /*hidden*/, Child& out) {
+Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool /*hidden*/, Child& out,
+                   const std::vector<PassedFd>& pass) {
   pid_t pid = 0;
-  if (auto err = spawn(exe, args, pid)) return err;
+  if (auto err = spawn(exe, args, pass, pid)) return err;
   out.handle = pid;
   return std::nullopt;
 }
@@ -203,33 +258,57 @@ std::vector<std::string> browserExtraArgs() {
   return args;
 }
 
-void openPath(const std::string& target) {
+Error openPath(const std::string& target) {
   std::string opener = findOnPath("xdg-open");
-  // Nothing to report to: the user sees whether the file opened.
-  if (!opener.empty()) (void)startDetached(opener, {target}, true);
+  if (opener.empty()) return std::string("no xdg-open");
+  // Whether the file then opens the user sees for themselves.
+  return startDetached(opener, {target}, true);
 }
 
 // X11 and Wayland have no one way to ask without a library the program does
 // not link; the main page fits its window to the screen's free area itself.
 std::optional<WorkArea> workArea() { return std::nullopt; }
 
-void openApp(const std::string& address) {
+Error openApp(const std::string& address) {
   std::string browser = edgePath();
   if (!browser.empty()) {
     std::vector<std::string> args = appWindowArgs(address, workArea());
     if (::geteuid() == 0) args.push_back("--no-sandbox");
-    if (succeeded(startDetached(browser, args, false))) return;
+    if (succeeded(startDetached(browser, args, false))) return std::nullopt;
   }
-  openPath(address);
+  return openPath(address);
+}
+
+// A program started from a desktop menu has no terminal, so the text also goes
+// to the desktop: a notification, else a dialog. Both are asked to show the
+// text as it is (no markup).
+void tellUser(const std::string& text) {
+  const std::string line = "Kavrilon: " + text + "\n";
+  (void)!::write(2, line.data(), line.size());
+  if (std::string notify = findOnPath("notify-send"); !notify.empty()) {
+    if (succeeded(startDetached(notify, {"--urgency=critical", "--app-name=Kavrilon", "Kavrilon", text}, true))) return;
+  }
+  if (std::string zenity = findOnPath("zenity"); !zenity.empty())
+    (void)startDetached(zenity, {"--error", "--no-markup", "--title=Kavrilon", "--text=" + text}, false);
 }
 
 std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream s;
-  s << f.rdbuf();
-  if (f.bad()) return std::nullopt;
-  return s.str();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string out;
+  char chunk[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
 }
 
 Error makeDirs(const std::string& dir) {
@@ -259,6 +338,23 @@ std::optional<std::string> realPath(const std::string& path) {
   std::string out(resolved);
   std::free(resolved);
   return out;
+}
+
+std::optional<std::uint64_t> freeSpace(const std::string& dir) {
+  struct statvfs st;
+  if (::statvfs(dir.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+std::size_t nameUnits(const std::string& name) { return name.size(); }
+
+Error limitToOwnFileMode(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return sysError("stat " + path);
+  constexpr mode_t kOwnFileMode = 0644;
+  if ((st.st_mode & 07777 & ~kOwnFileMode) == 0) return std::nullopt;
+  if (::chmod(path.c_str(), st.st_mode & kOwnFileMode) != 0) return sysError("chmod " + path);
+  return std::nullopt;
 }
 
 std::optional<std::uint64_t> fileSize(const std::string& path) {

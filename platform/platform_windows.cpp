@@ -108,8 +108,11 @@ std::string errorText(const char* what, DWORD code) {
   if (buf) LocalFree(buf);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   const bool denied = code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT || code == ERROR_NETWORK_ACCESS_DENIED;
-  return (denied ? kDeniedMark : "") + std::string(what) + ": " + (text.empty() ? "error" : text) + " (" +
-         std::to_string(code) + ")";
+  const bool full = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
+  return (denied ? kDeniedMark
+          : full ? kDiskFullMark
+                 : "") +
+         std::string(what) + ": " + (text.empty() ? "error" : text) + " (" + std::to_string(code) + ")";
 }
 
 Error lastError(const char* what) { return errorText(what, GetLastError()); }
@@ -298,7 +301,9 @@ std::string documentsDir() {
 
 // ---- processes --------------------------------------------------------------
 
-Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool hidden, Child& out) {
+Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool hidden, Child& out,
+                   const std::vector<PassedFd>& pass) {
+  if (!pass.empty()) return std::string("passing descriptors is not supported here");
   std::wstring cmd = win::commandLine(exe, args);
   if (cmd.size() >= 32767) return std::string("command line too long");
 
@@ -382,14 +387,14 @@ std::vector<std::string> browserExtraArgs() { return {}; }
 // its type belongs to and a folder in Explorer, with the Unicode path whole.
 // It runs on a thread of its own, which the shell's handlers need set up for
 // COM, so the caller returns at once.
-void openPath(const std::string& target) {
+Error openPath(const std::string& target) {
   win::ShellOpenFn open;
   {
     std::lock_guard<std::mutex> lock(win::shellMu);
     open = win::shellOverride;
   }
   if (!open) open = shell().open;
-  if (!open) return;
+  if (!open) return std::string("no shell");
   try {
     std::thread([open, w = widen(target)] {
       const Shell& sh = shell();
@@ -406,7 +411,9 @@ void openPath(const std::string& target) {
       if (com && sh.uninit) sh.uninit();
     }).detach();
   } catch (const std::system_error&) {  // no thread to be had: nothing opens, as when the shell fails
+    return std::string("no thread");
   }
+  return {};
 }
 
 // The program is aware of each monitor's scale, so the work area comes in
@@ -427,12 +434,18 @@ std::optional<WorkArea> workArea() {
   return WorkArea{units(r.left, dx), units(r.top, dy), units(r.right - r.left, dx), units(r.bottom - r.top, dy)};
 }
 
-void openApp(const std::string& address) {
+Error openApp(const std::string& address) {
   std::string edge = edgePath();
   if (!edge.empty()) {
-    if (succeeded(startDetached(edge, appWindowArgs(address, workArea()), false))) return;
+    if (succeeded(startDetached(edge, appWindowArgs(address, workArea()), false))) return {};
   }
-  openPath(address);
+  return openPath(address);
+}
+
+// Right to left, as the text is Hebrew; the box waits for the user.
+void tellUser(const std::string& text) {
+  MessageBoxW(nullptr, widen(text).c_str(), L"Kavrilon",
+              MB_OK | MB_ICONERROR | MB_RTLREADING | MB_RIGHT | MB_SETFOREGROUND);
 }
 
 // ---- files ------------------------------------------------------------------
@@ -502,6 +515,16 @@ std::optional<std::string> realPath(const std::string& path) {
     buf = buf.substr(4);
   return narrow(buf);
 }
+
+std::optional<std::uint64_t> freeSpace(const std::string& dir) {
+  ULARGE_INTEGER free{};
+  if (!GetDiskFreeSpaceExW(wpath(dir).c_str(), &free, nullptr, nullptr)) return std::nullopt;
+  return free.QuadPart;
+}
+
+std::size_t nameUnits(const std::string& name) { return widen(name).size(); }
+
+Error limitToOwnFileMode(const std::string&) { return {}; }
 
 std::optional<std::uint64_t> fileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA d;

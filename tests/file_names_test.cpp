@@ -41,10 +41,43 @@ TEST(FileName, Table) {
       {"inner dots and blanks stay", "a. .b", "a. .b"},
       {"60 code points stay whole", repeat(alef, 60), repeat(alef, 60)},
       {"70 Hebrew letters cut to 60", repeat(alef, 70), repeat(alef, 60)},
-      {"four-byte characters count once", repeat("\U0001F600", 61), repeat("\U0001F600", 60)},
+      {"four-byte characters count once", repeat("\U0001F600", 12) + repeat(alef, 50),
+       repeat("\U0001F600", 12) + repeat(alef, 48)},
       {"a cut stem may end in a blank", repeat("b", 59) + " tail", repeat("b", 59) + " "},
   };
   for (const NameCase& c : cases) EXPECT_EQ(kv::fileName(c.title), c.stem) << c.what;
+}
+
+// The name a save writes longest, the stem with a counter, the longer
+// extension and the suffix of a file being written, fits the file system's
+// limit: 255 bytes, on Windows 255 UTF-16 units. The cut keeps whole
+// characters as the reader sees them (an emoji with its skin tone, a family
+// joined by zero-width joiners, a flag, a Hebrew letter with its point).
+TEST(FileName, TheLongestNameFitsTheFileSystemAndKeepsWholeCharacters) {
+  const std::string grin = "\U0001F600", family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  const std::string flag = "\U0001F1EE\U0001F1F1", thumb = "\U0001F44D\U0001F3FD", bet = "\u05D1\u05BC";
+#ifdef _WIN32
+  constexpr bool utf16 = true;
+#else
+  constexpr bool utf16 = false;
+#endif
+  const NameCase cases[] = {
+      // 4 bytes but 2 UTF-16 units each: 57 fit beside the tail in bytes.
+      {"60 emoji", repeat(grin, 60), repeat(grin, utf16 ? 60 : 57)},
+      {"59 emoji", repeat(grin, 59), repeat(grin, utf16 ? 59 : 57)},
+      {"57 emoji stay whole", repeat(grin, 57), repeat(grin, 57)},
+      // The 60th code point is the joiner inside the twelfth family.
+      {"families", "a" + repeat(family, 13), "a" + repeat(family, 11)},
+      {"flags", "a" + repeat(flag, 30), "a" + repeat(flag, utf16 ? 29 : 28)},
+      {"skin tones", "ab" + repeat(thumb, 30), "ab" + repeat(thumb, utf16 ? 29 : 28)},
+      {"a pointed Hebrew letter", "x" + repeat(bet, 40), "x" + repeat(bet, 29)},
+  };
+  const std::string tail = std::string(" (") + std::to_string(kv::kMaxNames) + ").docx" + kv::kPartSuffix;
+  for (const NameCase& c : cases) {
+    const std::string stem = kv::fileName(c.title);
+    EXPECT_EQ(stem, c.stem) << c.what;
+    EXPECT_LE(kv::platform::nameUnits(stem + tail), kv::platform::kMaxNameUnits) << c.what;
+  }
 }
 
 // Names Windows gives to devices, whatever follows the first full stop: the

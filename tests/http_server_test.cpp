@@ -6,6 +6,7 @@
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
@@ -449,6 +450,59 @@ TEST(HttpServer, BareLineFeedsAreRefusedAtOnce) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "the refusal waited for the head deadline";
   }
 }
+
+// The head's limit is the whole head, the request line and the fields
+// together, up to and with the empty line: 16 KiB pass, one byte more does not,
+// however the bytes are shared between the line and the fields.
+TEST(HttpServer, TheHeadLimitCountsTheWholeHead) {
+  Bare s;
+  constexpr std::size_t kLimit = 16 * 1024;
+  // A ping of exactly `total` bytes of head, `inLine` of them padding the request line.
+  auto ping = [&](std::size_t total, std::size_t inLine) {
+    const std::string line = "POST /api/ping?p=" + std::string(inLine, 'a') + " HTTP/1.1\r\n";
+    const std::string fields =
+        "Host: 127.0.0.1:" + std::to_string(s.port()) + "\r\nX-Token: t0k\r\nContent-Length: 0\r\nX-Pad: ";
+    const std::size_t pad = total - line.size() - fields.size() - 4;
+    return line + fields + std::string(pad, 'b') + "\r\n\r\n";
+  };
+  const struct {
+    std::size_t total, inLine;
+    int status;
+  } cases[] = {
+      {kLimit, 100, 200},
+      {kLimit, kLimit - 200, 200},
+      {kLimit + 1, 100, 400},
+      {kLimit + 1, kLimit - 200, 400},
+      {2 * kLimit - 200, kLimit - 200, 400},
+  };
+  for (const auto& c : cases) {
+    const std::string req = ping(c.total, c.inLine);
+    ASSERT_EQ(req.size(), c.total);
+    Raw conn(s.port());
+    ASSERT_TRUE(conn.put(req));
+    EXPECT_EQ(statusOf(conn.reply()), c.status) << c.total << " bytes, " << c.inLine << " in the request line";
+  }
+}
+
+// Sockets of the server are close-on-exec: a program started by other means
+// than the platform's (the C library's system() here) holds neither the
+// listening socket nor a connection.
+#ifndef _WIN32
+TEST(HttpServer, ItsSocketsAreNotInherited) {
+  Bare s;
+  Raw conn(s.port());
+  ASSERT_EQ(::fcntl(conn.s, F_SETFD, FD_CLOEXEC), 0);  // the test's own end
+  ASSERT_TRUE(conn.put(s.pingRequest()));
+  ASSERT_EQ(statusOf(conn.reply()), 200);
+  kvtest::TempDir dir;
+  const std::string list = dir.file("fds");
+  ASSERT_EQ(std::system(("ls -l /proc/self/fd > '" + list + "' 2>&1").c_str()), 0);
+  std::ifstream f(list);
+  const std::string fds((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_NE(fds.find("/proc/"), std::string::npos) << fds;  // the listing of the directory itself
+  EXPECT_EQ(fds.find("socket:"), std::string::npos) << fds;
+}
+#endif
 
 // A body that trickles in is cut at its deadline however steadily its bytes
 // come, and the route never sees it.

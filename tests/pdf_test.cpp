@@ -76,6 +76,30 @@ TEST_F(FakeEngine, OutcomesByTheFileLeft) {
   }
 }
 
+// The engine writes its file 0666 less its umask; the PDF gets what a Word
+// file gets (0644 less the umask), and never more than the engine gave.
+TEST_F(FakeEngine, ThePdfHasTheModeOfAWordFile) {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const struct {
+    const char* what;
+    std::string body;
+    mode_t want;
+  } cases[] = {
+      {"an engine under umask 000", "umask 000; head -c 1000 /dev/zero > \"$out\"", 0644 & ~mask},
+      {"an engine that keeps it private", "head -c 1000 /dev/zero > \"$out\"; chmod 600 \"$out\"", 0600 & ~mask},
+  };
+  for (const auto& c : cases) {
+    engine(c.body);
+    std::string path = final;
+    ASSERT_FALSE(kv::makePDF(cfg, "http://127.0.0.1:1/print?k=t", path)) << c.what;
+    struct stat st;
+    ASSERT_EQ(::stat(final.c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_mode & 07777, c.want) << c.what;
+    kv::platform::removeFile(final);
+  }
+}
+
 TEST_F(FakeEngine, ArgumentsInOrderAddressLast) {
   engine("head -c 1000 /dev/zero > \"$out\"");
   std::string path = final;

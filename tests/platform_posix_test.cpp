@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +124,65 @@ TEST(PosixProcess, AKilledHungProcessEndsAtOnce) {
   pf::waitProcess(c);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   pf::killProcess(c);  // after the release: nothing left to kill, and no harm done
+}
+
+// A child gets its standard descriptors and the ones passed to it, at the
+// numbers asked, and nothing else of ours: not a descriptor left open
+// without close-on-exec, not a socket. Passed ones may swap places.
+TEST(PosixProcess, AChildHoldsOnlyWhatItIsGiven) {
+  kvtest::TempDir dir;
+  int leaked = ::open(dir.file("leaked").c_str(), O_RDWR | O_CREAT, 0600);  // no O_CLOEXEC
+  int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
+  ASSERT_GE(leaked, 0);
+  ASSERT_GE(sock, 0);
+  // The child reads a line on fd 3 and answers it on fd 4, as a browser on a
+  // debugging pipe does, after listing what it holds.
+  const std::string list = dir.file("fds");
+  const std::string script = "ls -l /proc/$$/fd > '" + list + "'; read line <&3; echo \"got $line\" >&4";
+  // The pipe ends are placed crosswise on purpose: fromChild[1] goes to 4 and
+  // toChild[0] to 3 whatever numbers they have here.
+  pf::Child c;
+  ASSERT_FALSE(pf::startProcess("/bin/sh", {"-c", script}, true, c, {{toChild[0], 3}, {fromChild[1], 4}}));
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  ASSERT_EQ(::write(toChild[1], "hello\n", 6), 6);
+  char buf[64] = {};
+  ssize_t n = ::read(fromChild[0], buf, sizeof buf - 1);
+  pf::waitProcess(c);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "got hello\n");
+  const std::string fds = slurp(list);
+  EXPECT_EQ(fds.find("socket:"), std::string::npos) << fds;
+  EXPECT_EQ(fds.find("leaked"), std::string::npos) << fds;
+  // Standard output is the listing's file while it runs, and the shell keeps
+  // a copy of what it was (/dev/null) above 9; every other number is closed.
+  std::istringstream lines(fds);
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const auto arrow = line.find(" -> ");
+    if (arrow == std::string::npos) continue;
+    count++;
+    const std::string target = line.substr(arrow + 4);
+    const int fd = std::atoi(line.substr(line.rfind(' ', arrow - 1) + 1).c_str());
+    if (fd == 1)
+      EXPECT_EQ(target, list) << line;
+    else if (fd == 3 || fd == 4)
+      EXPECT_EQ(target.rfind("pipe:", 0), 0u) << line;
+    else
+      EXPECT_EQ(target, "/dev/null") << line;
+    EXPECT_TRUE(fd <= 4 || fd >= 10) << line;
+  }
+  EXPECT_EQ(count, 6) << fds;
+  for (int fd : {leaked, sock, toChild[1], fromChild[0]}) ::close(fd);
+}
+
+TEST(PosixProcess, APassedDescriptorMustBeOneTheChildCanTake) {
+  pf::Child c;
+  EXPECT_TRUE(pf::startProcess("/bin/true", {}, true, c, {{0, 2}}));          // over standard error
+  EXPECT_TRUE(pf::startProcess("/bin/true", {}, true, c, {{0, 3}, {1, 3}}));  // one number twice
+  EXPECT_EQ(c.handle, 0);
 }
 
 TEST(PosixProcess, AMissingProgramIsAnError) {

@@ -481,7 +481,7 @@ TEST_F(Launch, OpenPathAsksTheShellToOpenTheTarget) {
   const std::string targets[] = {"C:\\Users\\Dana Cohen\\Documents\\Sudoku\\booklet 1.docx",
                                  "C:\\Users\\Дана\\Documents\\סודוקו\\חוברת 1.docx", "http://127.0.0.1:47825/"};
   for (std::size_t i = 0; i < std::size(targets); i++) {
-    pf::openPath(targets[i]);
+    (void)pf::openPath(targets[i]);
     auto calls = waitShell(i + 1);
     ASSERT_EQ(calls.size(), i + 1);
     EXPECT_EQ(calls[i].file, targets[i]);
@@ -493,7 +493,7 @@ TEST_F(Launch, OpenPathAsksTheShellToOpenTheTarget) {
 
 TEST_F(Launch, OpenAppStartsEdgeWithItsWindowProfile) {
   Recorder edge(dir.file("Program Files\\Microsoft\\Edge\\Application\\msedge.exe"));
-  pf::openApp("http://127.0.0.1:47825/");
+  (void)pf::openApp("http://127.0.0.1:47825/");
   auto calls = edge.waitCalls(1);
   ASSERT_EQ(calls.size(), 1u);
   const std::string profile = dir.file("Local\\Sudoku\\window");
@@ -529,7 +529,7 @@ TEST_F(Launch, OpenAppStartsEdgeWithItsWindowProfile) {
 }
 
 TEST_F(Launch, OpenAppWithoutEdgeAsksTheDefaultBrowser) {
-  pf::openApp("file:///C:/Users/x/AppData/Local/Sudoku/window.html");
+  (void)pf::openApp("file:///C:/Users/x/AppData/Local/Sudoku/window.html");
   auto calls = waitShell(1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].file, "file:///C:/Users/x/AppData/Local/Sudoku/window.html");
@@ -538,7 +538,7 @@ TEST_F(Launch, OpenAppWithoutEdgeAsksTheDefaultBrowser) {
 TEST_F(Launch, OpenAppFallsBackWhenEdgeCannotStart) {
   // Something is there, so edgePath finds it, but it is no program.
   ASSERT_FALSE(pf::makeDirs(dir.file("Program Files\\Microsoft\\Edge\\Application\\msedge.exe")));
-  pf::openApp("http://127.0.0.1:47825/");
+  (void)pf::openApp("http://127.0.0.1:47825/");
   auto calls = waitShell(1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].file, "http://127.0.0.1:47825/");

@@ -177,22 +177,37 @@ TEST(Settings, TheLargestDraftMakesABoundedFile) {
 }
 
 // A run killed mid-save leaves its temporary files; the next start removes
-// those, and only those, in its own two folders.
+// those, and only those, in its own folders: beside settings.json, beside the
+// launch record and the window file, and the saves cut short in the output
+// folder. A save of a process that still runs (a second start writing the
+// window file) is left alone.
 TEST(Settings, StartRemovesOnlyItsOwnStaleTemporaryFiles) {
   kvtest::TempDir d;
   kv::Config cfg;
   cfg.settingsPath = d.file("config/settings.json");
   cfg.outputDir = d.file("out");
   cfg.dataDir = d.file("data");
-  const std::vector<std::string> gone = {"config/settings.json.tmp123-456",
-                                         "config/settings.json.tmp1-18446744073709551615", "out/a.docx.kavrilon-tmp",
-                                         "out/סודוקו (2).pdf.kavrilon-tmp"};
-  const std::vector<std::string> kept = {"config/settings.json.tmp", "config/settings.json.tmpx-1",
-                                         "config/settings.json.tmp1-", "config/other.json.tmp1-2", "config/notes.txt",
-                                         "out/a.docx", "out/notes.kavrilon-tmp", "out/a.docx.kavrilon-tmp.txt",
-                                         "data/a.docx.kavrilon-tmp",
-                                         // a browser's downloads in progress
-                                         "out/a.docx.part", "out/סודוקו (2).pdf.part"};
+  // No process can have this id (POSIX ids stay below 2^31; Windows has none so high).
+  const std::string dead = "4000000000";
+#ifdef _WIN32
+  const std::string live = "";
+#else
+  const std::string live = std::to_string(getppid());
+#endif
+  std::vector<std::string> gone = {"config/settings.json.tmp" + dead + "-456",
+                                   "config/settings.json.tmp" + dead + "-18446744073709551615",
+                                   "data/instance.json.tmp" + dead + "-1",
+                                   "data/window.html.tmp" + dead + "-2",
+                                   "data/window.html.tmp" + std::to_string(kv::platform::processId()) + "-3",
+                                   "out/a.docx.kavrilon-tmp",
+                                   "out/סודוקו (2).pdf.kavrilon-tmp"};
+  std::vector<std::string> kept = {"config/settings.json.tmp", "config/settings.json.tmpx-1",
+                                   "config/settings.json.tmp1-", "config/other.json.tmp1-2", "config/notes.txt",
+                                   "data/instance.json", "data/instance.lock", "data/window.html.tmp", "out/a.docx",
+                                   "out/notes.kavrilon-tmp", "out/a.docx.kavrilon-tmp.txt", "data/a.docx.kavrilon-tmp",
+                                   // a browser's downloads in progress
+                                   "out/a.docx.part", "out/סודוקו (2).pdf.part"};
+  if (!live.empty()) kept.push_back("data/window.html.tmp" + live + "-4");
   for (const auto& f : gone) put(d.file(f), "x");
   for (const auto& f : kept) put(d.file(f), "x");
   for (const auto& f : gone) ASSERT_EQ(kv::platform::pathState(d.file(f)), kv::platform::PathState::Exists) << f;
@@ -202,16 +217,28 @@ TEST(Settings, StartRemovesOnlyItsOwnStaleTemporaryFiles) {
   for (const auto& f : kept) EXPECT_EQ(kv::platform::pathState(d.file(f)), kv::platform::PathState::Exists) << f;
 }
 
-TEST(Settings, AFailedSaveAnswersTheHebrewTextAndKeepsMemory) {
+// A draft that cannot be written is refused with the Hebrew text, for the page
+// to show and try again; the terms are accepted all the same (the user is
+// told that they will be asked again). Memory keeps both either way.
+TEST(Settings, AFailedSaveIsSaidAndKeepsMemory) {
   kvtest::TempDir d;
   put(d.file("blocker"), "a file where the folder should be");
   kv::Config cfg;
   cfg.settingsPath = d.file("blocker/settings.json");
   Server s(cfg);
   auto r = s.post("/api/accept");
-  EXPECT_EQ(r.status, 400);
-  EXPECT_EQ(r.body, "לא הצלחנו לשמור את ההגדרות\n");
-  EXPECT_NE(s.post("/api/state").body.find("\"accepted\":true"), std::string::npos);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(nlohmann::json::parse(r.body),
+            (nlohmann::json{
+                {"saved", false},
+                {"notice", "לא הצלחנו לשמור את ההסכמה לתנאי השימוש, ולכן נשאל עליה שוב בפעם הבאה שהתוכנה תיפתח."}}));
+  auto draft = s.post("/api/draft", "{\"title\": \"x\"}");
+  EXPECT_EQ(draft.status, 400);
+  EXPECT_EQ(draft.body, "לא הצלחנו לשמור את ההגדרות\n");
+  const std::string state = s.post("/api/state").body;
+  EXPECT_NE(state.find("\"accepted\":true"), std::string::npos);
+  EXPECT_NE(state.find("\"draft\":{\"title\":\"x\"}"), std::string::npos);
+  EXPECT_FALSE(kv::platform::readFile(cfg.settingsPath));
 }
 
 TEST(Settings, OverlappingSavesLeaveTheNewestDraft) {
@@ -262,7 +289,7 @@ TEST_F(OpenTest, OpensTheFolderOrAnEntryDirectlyInIt) {
     std::string body;
     std::string target;  // "" = refused
   } cases[] = {
-      {"{}", folder},
+      {"{}", folder},  // made first, when it does not exist yet
       {"not json", folder},
       {"{\"path\": 5}", folder},
       {"{\"path\": " + kv::jsonText(nlohmann::json(folder + "/a.docx")) + "}", folder + "/a.docx"},
@@ -279,6 +306,11 @@ TEST_F(OpenTest, OpensTheFolderOrAnEntryDirectlyInIt) {
   std::vector<std::string> expected;
   for (auto& c : cases) {
     auto r = s.post("/api/open", c.body);
+    // What the folder holds comes once the folder is there.
+    if (kv::platform::pathState(folder + "/sub") == kv::platform::PathState::Missing) {
+      ASSERT_FALSE(kv::platform::makeDirs(folder + "/sub"));
+      put(folder + "/a.docx", "x");
+    }
     if (c.target.empty()) {
       EXPECT_EQ(r.status, 400) << c.body;
       EXPECT_EQ(r.body, "forbidden\n");
@@ -290,8 +322,24 @@ TEST_F(OpenTest, OpensTheFolderOrAnEntryDirectlyInIt) {
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(opened(expected.size()), expected);
-  struct stat info;
-  EXPECT_EQ(stat(folder.c_str(), &info), 0) << "the folder is created before it is opened";
+}
+
+// A saved file that was moved or deleted since is said to be gone, by name,
+// and nothing is handed to the opener; with no opener at all the page hears
+// that too.
+TEST_F(OpenTest, AFileThatIsGoneOrNoOpenerIsSaid) {
+  Server s;
+  const std::string folder = s.app().cfg.outputDir;
+  ASSERT_FALSE(kv::platform::makeDirs(folder));
+  const auto r = s.post("/api/open", "{\"path\": " + kv::jsonText(nlohmann::json(folder + "/ספר (2).docx")) + "}");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body, "הקובץ \u2068ספר (2).docx\u2069 כבר לא נמצא בתיקייה. ייתכן שהוא הועבר או נמחק.\n");
+  EXPECT_EQ(s.post("/api/open", "{}").status, 200);
+  EXPECT_EQ(opened(1), std::vector<std::string>{folder});
+  setenv("PATH", dir.file("empty").c_str(), 1);
+  const auto none = s.post("/api/open", "{}");
+  EXPECT_EQ(none.status, 400);
+  EXPECT_EQ(none.body, "לא נמצאה במחשב תוכנה שפותחת קבצים ותיקיות.\n");
 }
 
 // A body past the route's limit is refused from its length and opens nothing;
