@@ -103,7 +103,7 @@ bool wouldBlock(const error_code& ec) { return ec == net::error::would_block || 
 // anyway; this also covers a start made by a library or the system's shell.
 void notInherited(tcp::socket::native_handle_type fd) {
 #ifdef _WIN32
-  SetHandleInformation(reinterpret_cast<HANDLE>(fd), HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(reinterpret_cast<HANDLE>(static_cast<SOCKET>(fd)), HANDLE_FLAG_INHERIT, 0);
 #else
   const int flags = ::fcntl(fd, F_GETFD);
   if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);

@@ -606,6 +606,12 @@ TEST_F(WinOpen, OpensTheFolderOrAnEntryDirectlyInIt) {
                        : c.path.empty() ? "{}"
                                         : "{\"path\":" + kv::jsonText(nlohmann::json(c.path)) + "}";
     auto r = s.post("/api/open", body);
+    // What the folder holds comes once the first request has made the folder.
+    if (pf::pathState(folder + "\\sub") == pf::PathState::Missing) {
+      ASSERT_FALSE(pf::makeDirs(folder + "\\sub"));
+      for (const char* name : {"\\חוברת.docx", "\\a b.pdf", "\\b.docx"})
+        ASSERT_FALSE(pf::writeNewFile(folder + name, "x"));
+    }
     if (c.target.empty()) {
       EXPECT_EQ(r.status, 400) << c.path;
       EXPECT_EQ(r.body, "forbidden\n") << c.path;

@@ -42,6 +42,10 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // browser engine on PATH: a wrapper placed first records window starts (--app=)
 // instead of opening a window, and hands every other start (PDF printing) to the
 // real chromium. Pass { pdfEngine: false } for an engine that never writes a PDF.
+// With { mounts: 'shell commands' } the program runs in a mount namespace of
+// its own, after those commands (root only): a folder made read-only or full
+// for it alone, which nothing else on the machine sees. Its folders exist by
+// then; the commands find them in $HOME, $XDG_CONFIG_HOME and $XDG_CACHE_HOME.
 export async function startApp(opts = {}) {
   const dir = opts.dir || mkdtempSync(join(tmpdir(), 'kavrilon-ui-'));
   const bin = join(dir, 'bin');
@@ -49,10 +53,13 @@ export async function startApp(opts = {}) {
   mkdirSync(join(dir, 'home', 'Documents'), { recursive: true });
   const windows = join(dir, 'windows.log');
   const real = opts.pdfEngine === false ? 'exit 0' : `exec ${chromiumPath} "$@"`;
+  // { childScript: 'shell commands' }: run first by the window's browser and
+  // the URL handler, to look at what the program handed them.
+  const first = opts.childScript ? opts.childScript + '\n' : '';
   writeFileSync(join(bin, 'microsoft-edge'),
-    `#!/bin/sh\ncase "$1" in --app=*) printf '%s\\n' "$*" >> '${windows}'; exit 0;; esac\n${real}\n`);
+    `#!/bin/sh\n${first}case "$1" in --app=*) printf '%s\\n' "$*" >> '${windows}'; exit 0;; esac\n${real}\n`);
   chmodSync(join(bin, 'microsoft-edge'), 0o755);
-  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${join(dir, 'opened.log')}'\n`);
+  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\n${first}printf '%s\\n' "$1" >> '${join(dir, 'opened.log')}'\n`);
   chmodSync(join(bin, 'xdg-open'), 0o755);
   const env = {
     ...process.env,
@@ -61,13 +68,18 @@ export async function startApp(opts = {}) {
     XDG_CONFIG_HOME: join(dir, 'config'),
     XDG_CACHE_HOME: join(dir, 'cache'),
   };
+  const run = (cmd, args, how) => {
+    if (!opts.mounts) return spawn(cmd, args, how);
+    for (const d of ['config/Sudoku', 'cache/Sudoku', 'home/Documents/סודוקו']) mkdirSync(join(dir, d), { recursive: true });
+    return spawn('unshare', ['--mount', '--propagation', 'private', 'sh', '-ec', `${opts.mounts}\nexec "$@"`, 'sh', cmd, ...args], how);
+  };
   let child, origin, token, secret;
   const record = join(dir, 'cache', 'Sudoku', 'instance.json');
   if (opts.real) {
     // The program records its address for its user alone; the test is that
     // user, so it reads the record from its own data folder and opens the
     // page the way the window does, with the launch secret.
-    child = spawn(exe, [], { env, stdio: 'ignore' });
+    child = run(exe, [], { env, stdio: 'ignore' });
     let html = '';
     for (let i = 0; i < 200 && child.exitCode === null && !html; i++) {
       try {
@@ -83,7 +95,7 @@ export async function startApp(opts = {}) {
     }
     token = /<meta name="token" content="([0-9a-f]{48})">/.exec(html)?.[1];
   } else {
-    child = spawn(testServer, ['0'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+    child = run(testServer, ['0'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
     const line = await new Promise((res) => {
       let buf = '';
       child.stdout.on('data', (d) => { buf += d; if (buf.includes('\n')) res(buf); });
