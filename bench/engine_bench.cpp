@@ -1,12 +1,17 @@
 // How fast the puzzle engine is, and how often each level reaches its aim.
 //
-//   build/bench/kavrilon_bench [--seeds N] [--batches N]
+//   build/bench/kavrilon_bench [--seeds N] [--batches N] [--peer-puzzles N]
 //
-// Prints a table and then the same figures as one JSON object. Single-core
+// Prints a table and then the same figures as one JSON object. The other
+// generators (Debian's sgt-puzzles and qqwing) are measured in the same run,
+// at the levels that ask for the same steps. Single-core
 // figures run on this thread alone and are timed by the thread's own processor
 // clock, so that other programs on a busy machine do not count against them;
 // the batch figures go through the real HTTP route of an in-process server,
 // which uses every processor, and are wall-clock times.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,12 +111,13 @@ ordered_json attempts() {
   return out;
 }
 
-// The grade the generator gave the puzzle, relabelled as it does.
-bool reachedAim(const kv::Puzzle& p) {
-  const kv::LevelChoice pick = kv::lookupLevel(p.Size, p.Level);
+// Whether the puzzle is of the level asked for, by the grader and the judge
+// (not by the record's own word).
+bool reachedAim(const kv::Puzzle& p, const Row& asked) {
+  const kv::LevelChoice pick = kv::lookupLevel(asked.size, asked.level);
   const kv::GradeResult r = kv::grade(pick.shape, p.Grid);
-  const std::int64_t g = kv::relabel(r.grade, r.hidden, p.Size * p.Size - p.Clues);
-  return kv::score(pick.shape, *pick.row, g, p.Clues) >= 90;
+  const std::int64_t g = kv::relabel(pick.shape, r.grade, r.hidden, p.Size * p.Size - p.Clues);
+  return &kv::levelOf(pick.shape, g, p.Clues) == pick.row && p.Level == pick.row->ID;
 }
 
 ordered_json generation(int seeds) {
@@ -128,7 +134,7 @@ ordered_json generation(int seeds) {
       const double spent = cpuNow() - one;
       total += spent;
       ms.push_back(spent * 1e3);
-      good += reachedAim(p);
+      good += reachedAim(p, r);
     }
     const double rate = seeds / total;
     const double share = 100.0 * good / seeds;
@@ -143,6 +149,96 @@ ordered_json generation(int seeds) {
                    {"medianMillis", med},
                    {"p95Millis", p95},
                    {"p99Millis", p99}});
+  }
+  return out;
+}
+
+// The other generators, at the levels that ask for the same steps, each run
+// as its own process for a batch of `count` puzzles; the processor time of the
+// child (user and system), `runs` times, median per puzzle. A peer that is
+// not installed is left out.
+struct Peer {
+  Row ours;
+  std::vector<std::string> argv;
+};
+
+std::vector<Peer> peerCommands(int count) {
+  const std::string n = std::to_string(count);
+  const std::string solo = "/usr/games/sgt-solo";
+  auto sgt = [&](Row r, const char* params) { return Peer{r, {solo, "--generate", n, params}}; };
+  auto qq = [&](Row r, const char* level) {
+    return Peer{r, {"/usr/bin/qqwing", "--generate", n, "--difficulty", level}};
+  };
+  // Solo's levels: trivial and basic are singles, intermediate adds pointing
+  // and claiming, advanced sets (pairs, triples), extreme X-wings and more.
+  // QQWing's: easy hidden singles, intermediate pointing and pairs, expert
+  // beyond (its simple level, naked singles, is left out: it takes it about
+  // 300 ms a puzzle).
+  return {sgt({9, "easy"}, "3x3dt"),   sgt({9, "medium"}, "3x3db"),     qq({9, "medium"}, "easy"),
+          sgt({9, "hard"}, "3x3di"),   qq({9, "hard"}, "intermediate"), sgt({9, "expert"}, "3x3da"),
+          sgt({9, "expert"}, "3x3de"), qq({9, "expert"}, "expert"),     sgt({6, "easy"}, "2x3dt"),
+          sgt({6, "medium"}, "2x3db"), sgt({6, "hard"}, "2x3di")};
+}
+
+// Processor seconds of one run of the command, or a negative value when it
+// could not run.
+double childSeconds(const std::vector<std::string>& argv) {
+  if (access(argv[0].c_str(), X_OK) != 0) return -1;
+  std::fflush(stdout);  // or the child would write our buffered table again
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, STDOUT_FILENO) < 0) _exit(127);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage use{};
+  if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  auto secs = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return secs(use.ru_utime) + secs(use.ru_stime);
+}
+
+std::string joined(const std::vector<std::string>& argv) {
+  std::string out;
+  for (const auto& a : argv) out += (out.empty() ? "" : " ") + (a.rfind('/', 0) == 0 ? a.substr(a.rfind('/') + 1) : a);
+  return out;
+}
+
+// Ours against the fastest peer of each level, both as the median processor
+// time per puzzle: ours over the generation runs above, theirs over `runs`
+// batches.
+ordered_json peers(int count, int runs, const ordered_json& ours) {
+  ordered_json out = ordered_json::array();
+  std::printf("\n%-14s %-36s %12s %12s %8s  (%d puzzles a run, %d runs)\n", "peer", "command", "peer median",
+              "ours median", "ratio", count, runs);
+  for (const Peer& peer : peerCommands(count)) {
+    std::vector<double> ms;
+    for (int run = 0; run < runs; ++run) {
+      const double s = childSeconds(peer.argv);
+      if (s < 0) break;
+      ms.push_back(s * 1e3 / count);
+    }
+    const std::string cmd = joined(peer.argv);
+    if (ms.empty()) {
+      std::printf("%-14s %-36s not installed\n", label(peer.ours).c_str(), cmd.c_str());
+      continue;
+    }
+    double mine = 0;
+    for (const auto& row : ours)
+      if (row["level"] == label(peer.ours)) mine = row["medianMillis"].get<double>();
+    const double theirs = percentile(ms, 0.5);
+    std::printf("%-14s %-36s %9.3f ms %9.3f ms %7.1fx\n", label(peer.ours).c_str(), cmd.c_str(), theirs, mine,
+                theirs / mine);
+    out.push_back({{"level", label(peer.ours)},
+                   {"command", cmd},
+                   {"peerMedianMillis", theirs},
+                   {"oursMedianMillis", mine},
+                   {"ratio", theirs / mine}});
   }
   return out;
 }
@@ -222,16 +318,18 @@ ordered_json variantRequests(int runs) {
 
 // A benchmark that fails ends on the exception and its message; nothing to recover.
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
-  int seeds = 1000, runs = 5;
+  int seeds = 1000, runs = 5, peerPuzzles = 100;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--seeds")) seeds = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--batches")) runs = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--peer-puzzles")) peerPuzzles = std::max(1, std::atoi(argv[i + 1]));
   }
   kv::initEngine();
   ordered_json all;
   all["solverAndGrader"] = solverAndGrader();
   all["attempt"] = attempts();
   all["generate"] = generation(seeds);
+  all["peers"] = peers(peerPuzzles, runs, all["generate"]);
   all["batch"] = batches(runs);
   all["variants"] = variantRequests(runs);
   std::printf("\n%s\n", all.dump().c_str());

@@ -115,26 +115,6 @@ struct Counter {
   }
 };
 
-// The level whose aim is the grade. Where two levels aim alike (the 4×4 ones,
-// the harder 6×6 ones) the givens tell them apart: the level with the most
-// givens that the puzzle still has, else the one with the fewest. Above every
-// aim: the hardest level of the table.
-std::string levelForGrade(Shape s, std::int64_t grade, std::int64_t givens) {
-  const auto& table = levelsFor(s);
-  const Level* pick = nullptr;
-  const Level* fewest = nullptr;
-  const Level* hardest = nullptr;
-  for (const auto& [id, row] : table) {
-    if (!hardest || row.NeedGrade > hardest->NeedGrade ||
-        (row.NeedGrade == hardest->NeedGrade && row.MinClues < hardest->MinClues))
-      hardest = &row;
-    if (row.NeedGrade != grade) continue;
-    if (row.MinClues <= givens && (!pick || row.MinClues > pick->MinClues)) pick = &row;
-    if (!fewest || row.MinClues < fewest->MinClues) fewest = &row;
-  }
-  return (pick ? pick : fewest ? fewest : hardest)->ID;
-}
-
 }  // namespace
 
 std::int64_t countSolutionsAny(Shape s, const Grid& grid, Grid* first) {
@@ -147,8 +127,8 @@ CheckResult checkPuzzle(Shape s, const Grid& grid) {
   if (r.solutions != 1) return r;
   const GradeResult gr = grade(s, grid);
   const auto empties = std::count(grid.begin(), grid.end(), 0);
-  r.grade = relabel(gr.grade, gr.hidden, empties);
-  r.level = levelForGrade(s, r.grade, static_cast<std::int64_t>(grid.size()) - empties);
+  r.grade = relabel(s, gr.grade, gr.hidden, empties);
+  r.level = levelOf(s, r.grade, static_cast<std::int64_t>(grid.size()) - empties).ID;
   return r;
 }
 

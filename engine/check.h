@@ -28,9 +28,9 @@ struct CheckResult {
 // in a unit has no solution.
 std::int64_t countSolutionsAny(Shape s, const Grid& grid, Grid* first = nullptr);
 
-// The count, and for a proper puzzle its grade as the generator would give it
-// and the level of the shape's table that aims at that grade (the hardest
-// level when the grade is above every level's aim).
+// The count, and for a proper puzzle its grade as the generator gives it and
+// its level by the generator's own judge (levelOf): a generated puzzle checks
+// back as the level it was made for.
 CheckResult checkPuzzle(Shape s, const Grid& grid);
 
 }  // namespace kv

@@ -27,11 +27,13 @@ const std::map<std::string, Level>& levels9() {
 }
 
 const std::map<std::string, Level>& levels6() {
-  // No expert on the children's board, and its hard level aims at grade 2.
+  // No expert on the children's board. Each level brings one new step: naked
+  // singles, then hidden singles, then pointing and pairs. Grade 3 is rare on
+  // this board (about one dig in 500 reaches it), but a dig costs little here.
   static const std::map<std::string, Level> table{
-      row("easy", 18, 2, 1),
+      row("easy", 18, 1, 1),
       row("medium", 13, 2, 2),
-      row("hard", 10, 3, 2),
+      row("hard", 10, 3, 3),
   };
   return table;
 }
@@ -75,8 +77,14 @@ LevelChoice lookupLevel(std::int64_t size, const std::string& level) {
 
 namespace {
 
+// Digs one complete grid in a random order of its cells. With `aim`, a
+// removal that the level's limit refuses although the grid keeps one
+// solution is a chance: that grid needs a step beyond the limit, so putting
+// back one of the pairs dug before often lands exactly on the limit's grade.
+// The first such grid of the level's aim is kept and digging goes on from it;
+// either way the draws from the generator are those of the plain dig.
 template <int N>
-Attempt attemptN(Rng& rnd, const Level& row) {
+Attempt attemptN(Rng& rnd, const Level& row, bool aim) {
   constexpr int C = N * N;
   const Shape shape = shapeForSize(N);
   Attempt out;
@@ -93,14 +101,41 @@ Attempt attemptN(Rng& rnd, const Level& row) {
   // grader completes (grade 1 to 4) has exactly one solution, and one with two
   // or more always grades 5. Only a limit above 4 would let such a grid in.
   const int maxGrade = static_cast<int>(std::clamp<std::int64_t>(row.MaxGrade, 1, 5));
+  // Putting a pair back only helps a level that aims at its own limit, above
+  // the singles (where a refusal does not tell a second solution apart).
+  bool fillBack = aim && maxGrade >= 3 && maxGrade <= 4 && row.NeedGrade == maxGrade;
   std::int64_t givens = C;
   // The digits each unit holds, kept with the digging so that no decision has
   // to count them again.
   std::uint16_t unitDigits[3 * N];
   std::fill(unitDigits, unitDigits + 3 * N, static_cast<std::uint16_t>((1u << N) - 1));
-  auto flip = [&](std::int64_t i, std::int8_t v) {
-    const auto bit = static_cast<std::uint16_t>(1u << (v - 1));
+  auto flip = [&](std::int64_t i) {
+    const auto bit = static_cast<std::uint16_t>(1u << (dug.solution[i] - 1));
     unitDigits[i / N] ^= bit, unitDigits[N + i % N] ^= bit, unitDigits[2 * N + shape.box(i / N, i % N)] ^= bit;
+  };
+  // Empties or refills cell i and its half-turn partner q.
+  auto toggle = [&](std::int64_t i, std::int64_t q) {
+    cells[i] = cells[i] ? 0 : dug.solution[i];
+    flip(i);
+    if (q != i) cells[q] = cells[q] ? 0 : dug.solution[q], flip(q);
+  };
+  std::int64_t dugOut[C];  // the first cell of each pair dug so far, in order
+  int nDug = 0;
+  // The grid less the pair (c, p) has one solution and needs more than the
+  // limit: put back one pair dug before, latest first, until the grid grades
+  // exactly the aim.
+  auto refill = [&](std::int64_t c, std::int64_t p) {
+    for (int k = nDug - 1; k >= 0; --k) {
+      const std::int64_t r = dugOut[k], q = C - 1 - r;
+      toggle(r, q);
+      if (gradeCells<N>(cells, maxGrade).grade == row.NeedGrade) {
+        dugOut[k] = c;  // the pair now dug out instead
+        givens += (r == q ? 1 : 2) - (c == p ? 1 : 2);
+        return true;
+      }
+      toggle(r, q);
+    }
+    return false;
   };
   for (const std::int64_t c : order) {
     if (!cells[c]) continue;
@@ -110,29 +145,29 @@ Attempt attemptN(Rng& rnd, const Level& row) {
     if (!cells[p]) p = c;
     const std::int64_t after = givens - (p == c ? 1 : 2);
     if (after < row.MinClues) continue;
-    const std::int8_t keepC = cells[c], keepP = cells[p];
-    cells[c] = cells[p] = 0;
-    flip(c, keepC);
-    if (p != c) flip(p, keepP);
-    bool ok;
+    toggle(c, p);
+    Verdict v;
     if (maxGrade >= 5)
-      ok = countSolutions(shape, Grid(cells, cells + C)) == 1;
+      v = countSolutions(shape, Grid(cells, cells + C)) == 1 ? Verdict::Within : Verdict::Refused;
     else if (maxGrade >= 2)
-      ok = stillWithin<N>(cells, unitDigits, dug, maxGrade, static_cast<int>(c), static_cast<int>(p));
+      v = judgeRemoval<N>(cells, unitDigits, dug, maxGrade, static_cast<int>(c), static_cast<int>(p));
     else
-      ok = gradeCells<N>(cells, maxGrade).grade <= maxGrade;
-    if (!ok) {
-      cells[c] = keepC, cells[p] = keepP;
-      flip(c, keepC);
-      if (p != c) flip(p, keepP);
+      v = gradeCells<N>(cells, maxGrade).grade <= maxGrade ? Verdict::Within : Verdict::Refused;
+    if (v == Verdict::Within) {
+      givens = after;
+      dugOut[nDug++] = c;
       continue;
     }
-    givens = after;
+    if (v == Verdict::Harder && fillBack && refill(c, p)) {
+      fillBack = false;  // one is enough; dig on from it
+      continue;
+    }
+    toggle(c, p);
   }
   const GradeResult last = gradeCells<N>(cells, 5);
 
   out.puzzle.assign(cells, cells + C);
-  out.grade = relabel(last.grade, last.hidden, C - givens);
+  out.grade = relabel(shape, last.grade, last.hidden, C - givens);
   return out;
 }
 
@@ -142,29 +177,46 @@ std::int64_t givensOf(const Grid& g) {
 
 }  // namespace
 
-std::int64_t relabel(std::int64_t grade, std::int64_t hidden, std::int64_t empties) {
-  // Singles only: a puzzle that needed many hidden singles counts as grade 2.
-  if (grade <= 2) return 3 * hidden >= empties ? 2 : 1;
-  return grade;
+std::int64_t relabel(Shape s, std::int64_t grade, std::int64_t hidden, std::int64_t empties) {
+  if (grade > 2) return grade;
+  // Singles only. On the 9x9 board a few hidden singles come with any easy
+  // puzzle, so it takes many (a third of the placements) to make grade 2; on
+  // the children's boards one is a new step to learn.
+  if (s.N == 9) return 3 * hidden >= empties ? 2 : 1;
+  return hidden > 0 ? 2 : 1;
 }
 
 Attempt attempt(Shape s, Rng& rnd, const Level& row) {
-  return withSide(s.N, [&](auto n) { return attemptN<decltype(n)::value>(rnd, row); });
+  return withSide(s.N, [&](auto n) { return attemptN<decltype(n)::value>(rnd, row, false); });
 }
 
-std::int64_t score(Shape s, const Level& row, std::int64_t grade, std::int64_t givens) {
-  std::int64_t points = 0;
-  if (s.N == 6 && grade <= row.MaxGrade)
-    points = 100;
-  else if (grade == row.NeedGrade)
-    points = 100;
-  else if (row.NeedGrade == 1 && grade <= 2)
-    points = 100;
-  else if (row.ID == "expert" && grade == 3 && givens <= 24)
-    points = 92;
-  else if (grade < row.NeedGrade)
-    points = grade + 50;
-  return points - givens / 10;
+Attempt aimedAttempt(Shape s, Rng& rnd, const Level& row) {
+  return withSide(s.N, [&](auto n) { return attemptN<decltype(n)::value>(rnd, row, true); });
+}
+
+const Level& levelOf(Shape s, std::int64_t grade, std::int64_t givens) {
+  // The level whose aim is the grade. Where two levels aim alike (the 4x4
+  // ones) the givens tell them apart: the level with the most givens that the
+  // puzzle still has, else the one with the fewest. Above every aim: the
+  // hardest level of the table.
+  const auto& table = levelsFor(s);
+  const Level* pick = nullptr;
+  const Level* fewest = nullptr;
+  const Level* hardest = nullptr;
+  for (const auto& [id, row] : table) {
+    if (!hardest || row.NeedGrade > hardest->NeedGrade ||
+        (row.NeedGrade == hardest->NeedGrade && row.MinClues < hardest->MinClues))
+      hardest = &row;
+    if (row.NeedGrade != grade) continue;
+    if (row.MinClues <= givens && (!pick || row.MinClues > pick->MinClues)) pick = &row;
+    if (!fewest || row.MinClues < fewest->MinClues) fewest = &row;
+  }
+  return *(pick ? pick : fewest ? fewest : hardest);
+}
+
+std::int64_t score(const Level& row, std::int64_t grade, std::int64_t givens) {
+  // The nearer the grade to the aim, the better; then the fewer givens.
+  return 100 - 10 * std::abs(grade - row.NeedGrade) - givens / 10;
 }
 
 Puzzle generate(std::int64_t size, const std::string& level, std::int64_t seed) {
@@ -180,20 +232,25 @@ Puzzle generate(std::int64_t size, const std::string& level, std::int64_t seed,
   std::int64_t bestScore = 0;
   bool have = false;
   for (;;) {
-    Attempt a = attempt(pick.shape, rnd, *pick.row);
-    const std::int64_t s = score(pick.shape, *pick.row, a.grade, givensOf(a.puzzle));
+    Attempt a = aimedAttempt(pick.shape, rnd, *pick.row);
+    const std::int64_t givens = givensOf(a.puzzle);
+    if (&levelOf(pick.shape, a.grade, givens) == pick.row) {
+      best = std::move(a);
+      break;
+    }
+    const std::int64_t s = score(*pick.row, a.grade, givens);
     if (!have || s > bestScore) {
       best = std::move(a);
       bestScore = s;
       have = true;
     }
-    if (bestScore >= 90) break;
     if (std::chrono::steady_clock::now() > deadline) break;
   }
   Puzzle p;
   p.Size = pick.shape.N;
-  p.Level = pick.row->ID;
   p.Clues = givensOf(best.puzzle);
+  // The level the puzzle is: the one asked for, unless the time ran out first.
+  p.Level = levelOf(pick.shape, best.grade, p.Clues).ID;
   p.Grid = std::move(best.puzzle);
   p.Solution = std::move(best.solution);
   p.Seed = seed;

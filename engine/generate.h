@@ -46,23 +46,36 @@ struct Attempt {
   Grid solution;
   std::int64_t grade = 0;  // 1..4, grades 1 and 2 relabelled by the hidden-single share
 };
+// One plain dig: a random complete grid emptied in symmetric pairs, in a
+// random order, while the puzzle stays within the row's limits.
 Attempt attempt(Shape s, Rng& rnd, const Level& row);
+// The same dig, the same draws, aimed at the row's grade: where a removal
+// would need a step beyond the limit, putting back a pair dug before can land
+// on the aim. What the generator runs.
+Attempt aimedAttempt(Shape s, Rng& rnd, const Level& row);
 
 // The grade a puzzle is given: the grader's, except that a singles-only puzzle
-// (grade 1 or 2) is grade 2 when hidden singles made at least a third of the
-// `empties` placements, and grade 1 otherwise.
-std::int64_t relabel(std::int64_t grade, std::int64_t hidden, std::int64_t empties);
+// (grade 1 or 2) is grade 2 when it needs enough hidden singles among its
+// `empties` placements: on 9x9 a third of them, on the smaller boards one.
+std::int64_t relabel(Shape s, std::int64_t grade, std::int64_t hidden, std::int64_t empties);
 
-// An attempt's score before anything is compared; 90 or more ends the search.
-std::int64_t score(Shape s, const Level& row, std::int64_t grade, std::int64_t givens);
+// The one judge of a puzzle's level, for the generator and the typed-in check
+// alike: the level of the shape's table that aims at the (relabelled) grade;
+// where two aim alike, told apart by the givens; above every aim, the hardest.
+const Level& levelOf(Shape s, std::int64_t grade, std::int64_t givens);
+
+// How near an attempt that is not of the row's level comes to it: the nearer
+// its grade to the aim, the higher; then the fewer givens.
+std::int64_t score(const Level& row, std::int64_t grade, std::int64_t givens);
 
 inline constexpr std::chrono::seconds kGenerateBudget{3};
 
-// Never fails. The deadline is tested between attempts only, so at least one
+// Never fails. Digs until an attempt is of the level asked for; when the
+// budget runs out first, the best attempt so far, whose `Level` then says the
+// level it is. The deadline is tested between attempts only, so at least one
 // attempt is always made.
 Puzzle generate(std::int64_t size, const std::string& level, std::int64_t seed);
-// The same with another budget (the tests use a zero budget: one attempt, or
-// until the first good one).
+// The same with another budget (the tests use a zero budget: one attempt).
 Puzzle generate(std::int64_t size, const std::string& level, std::int64_t seed,
                 std::chrono::steady_clock::duration budget);
 

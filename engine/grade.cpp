@@ -21,16 +21,16 @@ template GradeResult gradeCells<6>(const std::int8_t*, int);
 template GradeResult gradeCells<9>(const std::int8_t*, int);
 
 template <int N>
-bool stillWithin(const std::int8_t* cells, const std::uint16_t* unitDigits, const Dug<N>& dug, int maxGrade, int c,
-                 int p) {
+Verdict judgeRemoval(const std::int8_t* cells, const std::uint16_t* unitDigits, const Dug<N>& dug, int maxGrade, int c,
+                     int p) {
   Grader<N> gr;
   gr.load(cells, unitDigits);
   return gr.decide(maxGrade, dug, c, p);
 }
 
-template bool stillWithin<4>(const std::int8_t*, const std::uint16_t*, const Dug<4>&, int, int, int);
-template bool stillWithin<6>(const std::int8_t*, const std::uint16_t*, const Dug<6>&, int, int, int);
-template bool stillWithin<9>(const std::int8_t*, const std::uint16_t*, const Dug<9>&, int, int, int);
+template Verdict judgeRemoval<4>(const std::int8_t*, const std::uint16_t*, const Dug<4>&, int, int, int);
+template Verdict judgeRemoval<6>(const std::int8_t*, const std::uint16_t*, const Dug<6>&, int, int, int);
+template Verdict judgeRemoval<9>(const std::int8_t*, const std::uint16_t*, const Dug<9>&, int, int, int);
 
 template <int N>
 Dug<N>::Dug(const std::int8_t* grid) {

@@ -40,13 +40,25 @@ struct Dug {
   std::uint8_t where[3 * N][N];
 };
 
-// The digging loop's decision. `cells` is a grid that grades at most
-// `maxGrade` (2 to 4) less its cells c and p; `dug` is the grid it was dug
-// from. True exactly when the grid as given still grades at most `maxGrade`.
+// The digging loop's decision on a removal: Within, the grid still grades at
+// most the limit; Harder, it has one solution but needs more than the limit
+// allows; Refused, it may have more solutions (or, below a limit of 3, may
+// merely be too hard: the two are not told apart there).
+enum class Verdict { Within, Refused, Harder };
+
+// `cells` is a grid that grades at most `maxGrade` (2 to 4) less its cells c
+// and p; `dug` is the grid it was dug from. Within exactly when the grid as
+// given still grades at most `maxGrade`.
 // `unitDigits` holds, per unit in unit order, the mask of the digits that
 // `cells` places there (bit d-1 for digit d), or is null to have them counted.
 template <int N>
+Verdict judgeRemoval(const std::int8_t* cells, const std::uint16_t* unitDigits, const Dug<N>& dug, int maxGrade, int c,
+                     int p);
+
+template <int N>
 bool stillWithin(const std::int8_t* cells, const std::uint16_t* unitDigits, const Dug<N>& dug, int maxGrade, int c,
-                 int p);
+                 int p) {
+  return judgeRemoval<N>(cells, unitDigits, dug, maxGrade, c, p) == Verdict::Within;
+}
 
 }  // namespace kv

@@ -482,38 +482,40 @@ struct Grader {
   // steps, and with them the decision, do not change. For the same reason,
   // once the singles have put c and p back, the fixed point is the accepted
   // grid's, and so is the decision. A grid with a second solution grades 5.
+  // A refusal says Harder when the grid was seen to have one solution (only
+  // past the singles, with maxGrade 3 or more), Refused otherwise.
   // Called after load(), before masks().
-  bool decide(int maxGrade, const Dug<N>& dug, int c, int p) {
+  Verdict decide(int maxGrade, const Dug<N>& dug, int c, int p) {
     const int vc = dug.solution[c], vp = dug.solution[p];
     // Most removals that stay are undone by a single at once; try those two
     // cells first, before any full sweep.
     if (singleAt(c, vc)) {
       g[c] = static_cast<std::int8_t>(vc), mark(c, vc);
-      if (c == p || singleAt(p, vp)) return true;
+      if (c == p || singleAt(p, vp)) return Verdict::Within;
     } else if (singleAt(p, vp)) {
       g[p] = static_cast<std::int8_t>(vp), mark(p, vp);
-      if (singleAt(c, vc)) return true;
+      if (singleAt(c, vc)) return Verdict::Within;
     }
     // Most that go open a set of cells whose two digits can trade places.
-    if (swappable(dug, c) || swappable(dug, p)) return false;
+    if (swappable(dug, c) || swappable(dug, p)) return Verdict::Refused;
     masks();
     bool advanced = false;
     for (;;) {
       for (;;) {
-        if (left == 0) return true;
-        if (!advanced && g[c] && g[p]) return true;
+        if (left == 0) return Verdict::Within;
+        if (!advanced && g[c] && g[p]) return Verdict::Within;
         const int n = nakedSingles();
-        if (n < 0) return false;
+        if (n < 0) return Verdict::Refused;
         if (n > 0 || allHiddenSingles() > 0) continue;
         break;
       }
-      if (maxGrade < 3) return false;
-      if (!advanced && otherSolution(c, vc, p, vp)) return false;
-      advanced = true;
+      if (maxGrade < 3) return Verdict::Refused;
+      if (!advanced && otherSolution(c, vc, p, vp)) return Verdict::Refused;
+      advanced = true;  // and the grid has one solution
       if (eliminate()) continue;
-      if (maxGrade < 4) return false;
+      if (maxGrade < 4) return Verdict::Harder;
       if (xwing() || triples()) continue;
-      return false;
+      return Verdict::Harder;
     }
   }
 

@@ -94,7 +94,7 @@ class Draw {
 std::pair<std::int64_t, std::int64_t> grades(Shape s, const Grid& g) {
   const GradeResult r = grade(s, g);
   const auto empties = std::count(g.begin(), g.end(), 0);
-  return {r.grade, relabel(r.grade, r.hidden, empties)};
+  return {r.grade, relabel(s, r.grade, r.hidden, empties)};
 }
 
 bool digitsOf(Shape s, const Grid& g) {

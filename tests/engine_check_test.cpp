@@ -89,8 +89,9 @@ TEST(Check, GradeAndLevelOfAProperPuzzle) {
        "0 2 8 0 1 0 0 0 0; 0 0 9 0 0 0 4 0 0; 0 0 0 4 6 0 0 7 0; 0 5 0 3 8 0 0 1 0",
        5, "expert"},
       {kShape6, "6 3 4 0 0 0; 0 0 0 0 0 0; 0 4 0 6 3 0; 3 0 0 0 2 0; 0 2 0 0 0 0; 0 0 0 5 4 0", 3, "hard"},
-      // Singles alone, few of them hidden.
-      {kShape6, "5 1 0 2 0 0; 0 0 3 5 0 0; 0 0 0 0 1 0; 1 0 0 0 2 4; 0 0 0 0 0 0; 0 3 2 0 0 0", 1, "easy"},
+      // Singles alone, two of them hidden: on the children's board that is
+      // the medium level's step.
+      {kShape6, "5 1 0 2 0 0; 0 0 3 5 0 0; 0 0 0 0 1 0; 1 0 0 0 2 4; 0 0 0 0 0 0; 0 3 2 0 0 0", 2, "medium"},
   };
   for (const Case& c : cases) {
     const Grid g = ref::parse(c.grid);
@@ -109,6 +110,15 @@ TEST(Check, GradeAndLevelOfAProperPuzzle) {
     EXPECT_GE(r.grade, 1);
     EXPECT_LE(r.grade, 4);
   }
+  // Every generated puzzle checks back as the level it was made for, on each
+  // board and level.
+  for (kv::Shape s : {kShape9, kShape6, kv::kShape4})
+    for (const auto& [id, row] : kv::levelsFor(s))
+      for (std::int64_t seed = 1; seed <= (row.NeedGrade >= 3 ? 3 : 8); ++seed) {
+        const kv::Puzzle p = kv::generate(s.N, id, seed);
+        ASSERT_EQ(p.Level, id) << s.N << " seed " << seed;
+        EXPECT_EQ(kv::checkPuzzle(s, p.Grid).level, id) << s.N << " seed " << seed;
+      }
   // Levels that aim at one grade are told apart by their givens: a 4×4
   // puzzle made as medium is checked as medium, not as easy.
   for (const char* level : {"easy", "medium"}) {

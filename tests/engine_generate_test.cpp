@@ -27,8 +27,8 @@ TEST(Levels, TablesHoldTheLevels) {
   };
   const Row rows[] = {
       {9, "easy", "קל", 36, 2, 1},      {9, "medium", "בינוני", 29, 2, 2}, {9, "hard", "קשה", 26, 3, 3},
-      {9, "expert", "מומחה", 21, 4, 4}, {6, "easy", "קל", 18, 2, 1},       {6, "medium", "בינוני", 13, 2, 2},
-      {6, "hard", "קשה", 10, 3, 2},     {4, "easy", "קל", 10, 1, 1},       {4, "medium", "בינוני", 6, 1, 1},
+      {9, "expert", "מומחה", 21, 4, 4}, {6, "easy", "קל", 18, 1, 1},       {6, "medium", "בינוני", 13, 2, 2},
+      {6, "hard", "קשה", 10, 3, 3},     {4, "easy", "קל", 10, 1, 1},       {4, "medium", "בינוני", 6, 1, 1},
   };
   for (const Row& r : rows) {
     const auto& table = kv::levelsFor(kv::shapeForSize(r.size));
@@ -70,47 +70,51 @@ TEST(Levels, LookupFallsBackToEasyAndExpertToHardOnSixBySix) {
   }
 }
 
-TEST(Levels, ScoresRankAttemptsByGradeAndGivens) {
-  const auto& l9 = kv::levels9();
-  const auto& l6 = kv::levels6();
-  const auto& l4 = kv::levels4();
+// The one judge: the level that aims at the grade, the givens telling apart
+// levels that aim alike, the hardest above every aim.
+TEST(Levels, EachGradeHasItsLevel) {
   struct Case {
-    kv::Shape s;
-    const kv::Level& row;
-    std::int64_t grade, givens, want;
+    std::int64_t size, grade, givens;
+    const char* want;
   };
   const Case cases[] = {
-      {kShape9, l9.at("easy"), 1, 36, 97},   {kShape9, l9.at("easy"), 2, 40, 96},
-      {kShape9, l9.at("medium"), 2, 29, 98}, {kShape9, l9.at("medium"), 1, 30, 48},
-      {kShape9, l9.at("hard"), 3, 26, 98},   {kShape9, l9.at("hard"), 2, 27, 50},
-      {kShape9, l9.at("hard"), 1, 31, 48},   {kShape9, l9.at("expert"), 4, 21, 98},
-      {kShape9, l9.at("expert"), 3, 24, 90}, {kShape9, l9.at("expert"), 3, 21, 90},
-      {kShape9, l9.at("expert"), 3, 25, 51}, {kShape9, l9.at("expert"), 2, 30, 49},
-      {kShape9, l9.at("expert"), 1, 30, 48}, {kShape9, l9.at("hard"), 4, 26, -2},
-      {kShape6, l6.at("easy"), 2, 18, 99},   {kShape6, l6.at("medium"), 1, 14, 99},
-      {kShape6, l6.at("hard"), 3, 10, 99},   {kShape6, l6.at("hard"), 1, 12, 99},
-      {kShape6, l6.at("medium"), 3, 14, -1}, {kShape4, l4.at("easy"), 1, 10, 99},
-      {kShape4, l4.at("medium"), 1, 6, 100}, {kShape4, l4.at("medium"), 2, 6, 100},
-      {kShape4, l4.at("medium"), 3, 6, 0},
+      {9, 1, 36, "easy"},   {9, 1, 28, "easy"},   {9, 2, 36, "medium"}, {9, 2, 29, "medium"}, {9, 3, 26, "hard"},
+      {9, 3, 40, "hard"},   {9, 4, 21, "expert"}, {9, 5, 30, "expert"}, {6, 1, 18, "easy"},   {6, 1, 12, "easy"},
+      {6, 2, 14, "medium"}, {6, 3, 10, "hard"},   {6, 4, 12, "hard"},   {6, 5, 12, "hard"},   {4, 1, 10, "easy"},
+      {4, 1, 12, "easy"},   {4, 1, 9, "medium"},  {4, 1, 6, "medium"},  {4, 1, 4, "medium"},  {4, 5, 4, "medium"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(kv::score(c.s, c.row, c.grade, c.givens), c.want)
-        << c.s.N << " " << c.row.ID << " grade " << c.grade << " givens " << c.givens;
+    EXPECT_EQ(kv::levelOf(kv::shapeForSize(c.size), c.grade, c.givens).ID, c.want)
+        << c.size << " grade " << c.grade << " givens " << c.givens;
 }
 
-// Singles-only puzzles split on the share of hidden singles: a third of the
-// empty cells or more is grade 2; the harder grades stay as they are.
+// Among attempts that miss, the nearer grade ranks first, then fewer givens.
+TEST(Levels, ScoresRankMissesByGradeThenGivens) {
+  const kv::Level& expert = kv::levels9().at("expert");
+  const kv::Level& easy = kv::levels9().at("easy");
+  EXPECT_GT(kv::score(expert, 3, 30), kv::score(expert, 2, 22));
+  EXPECT_GT(kv::score(expert, 3, 22), kv::score(expert, 3, 30));
+  EXPECT_GT(kv::score(easy, 2, 36), kv::score(easy, 3, 36));
+  EXPECT_EQ(kv::score(expert, 4, 21), kv::score(easy, 1, 21)) << "on the aim, only the givens count";
+}
+
+// Singles-only puzzles split on the hidden singles: on 9x9 a third of the
+// empty cells or more is grade 2, on the smaller boards one; the harder
+// grades stay as they are.
 TEST(Levels, RelabelSplitsSinglesByTheHiddenShare) {
   struct Case {
+    kv::Shape s;
     std::int64_t grade, hidden, empties, want;
   };
   const Case cases[] = {
-      {1, 0, 45, 1},  {1, 14, 45, 1}, {1, 15, 45, 2}, {2, 14, 45, 1}, {2, 15, 45, 2},
-      {2, 45, 45, 2}, {1, 0, 0, 2},   {3, 0, 45, 3},  {4, 45, 45, 4}, {5, 0, 45, 5},
+      {kShape9, 1, 0, 45, 1},  {kShape9, 1, 14, 45, 1}, {kShape9, 1, 15, 45, 2}, {kShape9, 2, 14, 45, 1},
+      {kShape9, 2, 15, 45, 2}, {kShape9, 2, 45, 45, 2}, {kShape9, 1, 0, 0, 2},   {kShape9, 3, 0, 45, 3},
+      {kShape9, 4, 45, 45, 4}, {kShape9, 5, 0, 45, 5},  {kShape6, 1, 0, 22, 1},  {kShape6, 2, 1, 22, 2},
+      {kShape6, 2, 7, 22, 2},  {kShape6, 3, 0, 26, 3},  {kShape4, 1, 0, 10, 1},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(kv::relabel(c.grade, c.hidden, c.empties), c.want)
-        << "grade " << c.grade << " hidden " << c.hidden << " of " << c.empties;
+    EXPECT_EQ(kv::relabel(c.s, c.grade, c.hidden, c.empties), c.want)
+        << c.s.N << " grade " << c.grade << " hidden " << c.hidden << " of " << c.empties;
 }
 
 // Why the 4x4 levels differ by their givens alone: on that board every puzzle
@@ -175,18 +179,18 @@ TEST(Generate, GoldenPuzzles) {
        "0 0 1 7 8 3 9 2 4;0 0 0 0 0 0 3 7 0;0 3 7 0 9 2 0 0 8",
        "2 1 4 9 3 6 5 8 7;6 7 3 2 5 8 1 4 9;8 9 5 4 1 7 2 3 6;7 5 9 8 2 1 4 6 3;1 4 6 3 7 5 8 9 2;3 8 2 6 4 9 7 1 5;"
        "5 6 1 7 8 3 9 2 4;9 2 8 5 6 4 3 7 1;4 3 7 1 9 2 6 5 8"},
-      {6, "medium", 7, "0 3 0 0 5 4;0 0 0 0 6 1;0 0 4 0 0 5;2 0 0 6 0 0;6 1 0 0 0 0;4 2 0 0 1 0",
-       "1 3 6 2 5 4;5 4 2 3 6 1;3 6 4 1 2 5;2 5 1 6 4 3;6 1 5 4 3 2;4 2 3 5 1 6"},
+      {6, "medium", 7, "1 2 0 3 0 0;0 0 3 0 1 0;0 3 0 4 0 0;0 0 1 0 3 0;0 1 0 2 0 0;0 0 2 0 6 4",
+       "1 2 5 3 4 6;4 6 3 5 1 2;5 3 6 4 2 1;2 4 1 6 3 5;6 1 4 2 5 3;3 5 2 1 6 4"},
       {9, "hard", 42,
        "0 0 0 3 0 0 5 9 6;0 9 0 1 0 0 2 3 0;0 0 4 0 2 0 0 0 1;8 0 9 0 0 0 0 4 0;0 0 0 0 0 0 0 0 0;0 4 0 0 0 0 1 0 5;"
        "9 0 0 0 6 0 4 0 0;0 8 7 0 0 4 0 6 0;4 6 2 0 0 8 0 0 0",
        "1 2 8 3 4 7 5 9 6;7 9 6 1 8 5 2 3 4;3 5 4 6 2 9 7 8 1;8 7 9 2 5 1 6 4 3;6 1 5 4 7 3 8 2 9;2 4 3 8 9 6 1 7 5;"
        "9 3 1 7 6 2 4 5 8;5 8 7 9 1 4 3 6 2;4 6 2 5 3 8 9 1 7"},
       {9, "expert", 3,
-       "0 0 0 8 0 0 0 0 7;0 5 0 0 0 0 4 0 0;0 3 0 0 0 2 1 0 0;9 0 0 0 0 4 0 6 0;0 0 4 2 0 9 3 0 0;0 1 0 3 0 0 0 0 8;"
-       "0 0 1 9 0 0 0 7 0;0 0 2 0 0 0 0 9 0;6 0 0 0 0 1 0 0 0",
-       "1 2 9 8 4 3 6 5 7;8 5 6 1 9 7 4 2 3;4 3 7 6 5 2 1 8 9;9 8 3 5 1 4 7 6 2;7 6 4 2 8 9 3 1 5;2 1 5 3 7 6 9 4 8;"
-       "5 4 1 9 3 8 2 7 6;3 7 2 4 6 5 8 9 1;6 9 8 7 2 1 5 3 4"},
+       "4 2 0 3 0 0 8 0 6;0 0 3 0 0 2 4 0 9;0 0 0 0 0 0 0 0 3;0 0 8 0 7 6 1 0 0;0 4 0 0 8 0 0 3 0;0 0 9 4 3 0 2 0 0;"
+       "5 0 0 0 0 0 0 0 0;3 0 7 8 0 0 9 0 0;9 0 4 0 0 3 0 8 5",
+       "4 2 1 3 9 7 8 5 6;8 7 3 6 5 2 4 1 9;6 9 5 1 4 8 7 2 3;2 3 8 5 7 6 1 9 4;1 4 6 2 8 9 5 3 7;7 5 9 4 3 1 2 6 8;"
+       "5 8 2 9 6 4 3 7 1;3 6 7 8 1 5 9 4 2;9 1 4 7 2 3 6 8 5"},
       {4, "easy", 1, "1 2 4 3;0 0 2 0;0 1 0 0;3 4 1 2", "1 2 4 3;4 3 2 1;2 1 3 4;3 4 1 2"},
       {4, "medium", 7, "0 0 2 3;0 2 0 0;0 0 1 0;1 4 0 0", "4 1 2 3;3 2 4 1;2 3 1 4;1 4 3 2"},
   };
@@ -229,9 +233,9 @@ TEST(Generate, EveryPuzzleIsSymmetricUniqueAndWithinItsLevel) {
     const char* level;
     int seeds;
   };
-  // Expert costs most; it still gets a good spread of seeds.
+  // Expert and 6x6 hard cost most; they still get a good spread of seeds.
   const Run runs[] = {{9, "easy", 300},   {9, "medium", 200}, {9, "hard", 200},  {9, "expert", 40},  {6, "easy", 500},
-                      {6, "medium", 500}, {6, "hard", 500},   {4, "easy", 2000}, {4, "medium", 2000}};
+                      {6, "medium", 500}, {6, "hard", 60},    {4, "easy", 2000}, {4, "medium", 2000}};
   for (const Run& r : runs)
     for (std::int64_t seed = 0; seed < r.seeds; ++seed) {
       const std::int64_t s = seed * 7919 - 1000;  // negative seeds too
@@ -249,7 +253,7 @@ TEST(Generate, FourByFourLevelsReachTheirAimInOneAttempt) {
       const kv::Attempt first = kv::attempt(kShape4, rnd, row);
       ASSERT_EQ(p.Grid, first.puzzle) << id << " seed " << seed;
       ASSERT_EQ(p.Clues, row.MinClues) << id << " seed " << seed;
-      ASSERT_GE(kv::score(kShape4, row, first.grade, p.Clues), 90) << id << " seed " << seed;
+      ASSERT_EQ(&kv::levelOf(kShape4, first.grade, p.Clues), &row) << id << " seed " << seed;
     }
   EXPECT_GT(kv::levels4().at("easy").MinClues, kv::levels4().at("medium").MinClues);
 }
@@ -273,8 +277,8 @@ TEST(Generate, OddSizesAndLevelsResolveAsDocumented) {
 }
 
 TEST(Generate, SameSeedSamePuzzle) {
-  for (auto [size, level] : {std::pair{9, "easy"}, std::pair{9, "medium"}, std::pair{6, "hard"}, std::pair{6, "easy"},
-                             std::pair{4, "easy"}, std::pair{4, "medium"}})
+  for (auto [size, level] : {std::pair{9, "easy"}, std::pair{9, "medium"}, std::pair{9, "expert"}, std::pair{6, "hard"},
+                             std::pair{6, "easy"}, std::pair{4, "easy"}, std::pair{4, "medium"}})
     for (std::int64_t seed : {std::int64_t{0}, std::int64_t{77}, std::int64_t{-1}, INT64_MAX, INT64_MIN}) {
       const kv::Puzzle a = kv::generate(size, level, seed), b = kv::generate(size, level, seed);
       EXPECT_EQ(a.Grid, b.Grid);
@@ -284,72 +288,72 @@ TEST(Generate, SameSeedSamePuzzle) {
   EXPECT_NE(kv::generate(9, "easy", 1).Grid, kv::generate(9, "easy", 2).Grid);
 }
 
-// The search as written: attempts scored in order, the first strictly better one
-// kept, stopped at the first score of 90 or more.
-kv::Puzzle plainGenerate(std::int64_t size, const std::string& level, std::int64_t seed, int maxAttempts, int* used) {
-  const kv::LevelChoice pick = kv::lookupLevel(size, level);
-  kv::Rng rnd(static_cast<std::uint64_t>(seed));
-  kv::Attempt best;
-  std::int64_t bestScore = 0;
-  int n = 0;
-  for (; n < maxAttempts; ++n) {
-    kv::Attempt a = ref::attempt(pick.shape, rnd, *pick.row);
-    const std::int64_t sc = kv::score(pick.shape, *pick.row, a.grade, givens(a.puzzle));
-    if (n == 0 || sc > bestScore) best = a, bestScore = sc;
-    if (bestScore >= 90) break;
-  }
-  *used = n + 1;
-  return {pick.shape.N, pick.row->ID, best.puzzle, best.solution, seed, givens(best.puzzle)};
-}
-
-TEST(Generate, KeepsTheFirstGoodAttemptOfThePlainSearch) {
-  for (auto [size, level] : {std::pair{9, "medium"}, std::pair{9, "hard"}, std::pair{9, "expert"}})
-    for (std::int64_t seed = 0; seed < 4; ++seed) {
-      int used = 0;
-      const kv::Puzzle want = plainGenerate(size, level, seed, 400, &used);
-      ASSERT_LE(used, 400) << "the plain search found a good attempt";
+// The search as written: aimed attempts in order, stopped at the first one of
+// the level asked for.
+TEST(Generate, KeepsTheFirstAttemptOfTheLevelAskedFor) {
+  for (auto [size, level] :
+       {std::pair{9, "medium"}, std::pair{9, "hard"}, std::pair{9, "expert"}, std::pair{6, "hard"}})
+    for (std::int64_t seed = 0; seed < 3; ++seed) {
+      const kv::LevelChoice pick = kv::lookupLevel(size, level);
+      kv::Rng rnd(static_cast<std::uint64_t>(seed));
+      kv::Attempt a;
+      for (int n = 0; n < 20000; ++n) {
+        a = kv::aimedAttempt(pick.shape, rnd, *pick.row);
+        if (&kv::levelOf(pick.shape, a.grade, givens(a.puzzle)) == pick.row) break;
+      }
       const kv::Puzzle got = kv::generate(size, level, seed);
-      EXPECT_EQ(got.Grid, want.Grid) << level << " seed " << seed;
-      EXPECT_EQ(got.Solution, want.Solution) << level << " seed " << seed;
+      EXPECT_EQ(got.Grid, a.puzzle) << level << " seed " << seed;
+      EXPECT_EQ(got.Solution, a.solution) << level << " seed " << seed;
     }
 }
 
-// Without time, the first attempt is the answer, good or not, and its level is
-// still the one asked for.
-TEST(Generate, OutOfTimeReturnsTheBestAttemptSoFar) {
+// The grade by the plain reference grader, relabelled as the generator does.
+std::int64_t referenceGrade(const kv::Puzzle& p) {
+  const kv::Shape s = kv::shapeForSize(p.Size);
+  const kv::GradeResult r = ref::grade(s, p.Grid);
+  return kv::relabel(s, r.grade, r.hidden, p.Size * p.Size - p.Clues);
+}
+
+// Without time, the first attempt is the answer, and its record says the level
+// it really is, never one it does not meet.
+TEST(Generate, OutOfTimeReturnsTheBestAttemptWithItsTrueLevel) {
   int missed = 0;
   for (std::int64_t seed = 0; seed < 40; ++seed) {
-    const kv::Puzzle p = kv::generate(9, "hard", seed, 0s);
+    const kv::Puzzle p = kv::generate(9, "expert", seed, 0s);
     kv::Rng rnd(static_cast<std::uint64_t>(seed));
-    const kv::Attempt first = kv::attempt(kShape9, rnd, kv::levels9().at("hard"));
+    const kv::Attempt first = kv::aimedAttempt(kShape9, rnd, kv::levels9().at("expert"));
     EXPECT_EQ(p.Grid, first.puzzle);
-    EXPECT_EQ(p.Level, "hard");
-    expectSound(p, 9, "hard", seed);
-    missed += first.grade != 3;
+    EXPECT_EQ(p.Level, kv::levelOf(kShape9, referenceGrade(p), p.Clues).ID) << seed;
+    missed += p.Level != "expert";
   }
-  EXPECT_GT(missed, 0) << "some first attempts miss the aim, and are returned anyway";
+  EXPECT_GT(missed, 0) << "some first attempts miss the aim, and are returned as what they are";
 }
 
-TEST(Generate, ExpertGradeThreeWithAtMost24GivensEndsTheSearch) {
-  // Find first attempts of grade 3: with 24 givens or fewer they end the
-  // search at once; with more the search goes on to a later attempt.
-  const kv::Level& expert = kv::levels9().at("expert");
-  int ended = 0, went = 0;
-  for (std::int64_t seed = 0; seed < 300 && (ended < 2 || went < 2); ++seed) {
-    kv::Rng rnd(static_cast<std::uint64_t>(seed));
-    const kv::Attempt first = kv::attempt(kShape9, rnd, expert);
-    if (first.grade != 3) continue;
-    const kv::Puzzle p = kv::generate(9, "expert", seed);
-    if (givens(first.puzzle) <= 24) {
-      EXPECT_EQ(p.Grid, first.puzzle) << seed;
-      ++ended;
-    } else {
-      EXPECT_NE(p.Grid, first.puzzle) << seed;
-      ++went;
+// Each level needs the step it names, by the engine's grader and by the
+// plain reference alike, over a sample of seeds as the batch route spaces
+// them. 9x9: easy singles, medium many hidden singles, hard pointing or
+// pairs, expert an X-wing or a triple; 6x6: easy naked singles only, medium
+// hidden singles, hard pointing or pairs.
+TEST(Generate, EveryLevelNeedsItsTechnique) {
+  struct Run {
+    std::int64_t size;
+    const char* level;
+    std::int64_t grade;
+    int seeds;
+  };
+  const Run runs[] = {{9, "easy", 1, 30}, {9, "medium", 2, 30}, {9, "hard", 3, 30}, {9, "expert", 4, 12},
+                      {6, "easy", 1, 30}, {6, "medium", 2, 30}, {6, "hard", 3, 12}};
+  for (const Run& r : runs)
+    for (int i = 0; i < r.seeds; ++i) {
+      const std::int64_t seed = 123 + i * 104729;
+      const kv::Puzzle p = kv::generate(r.size, r.level, seed);
+      ASSERT_EQ(p.Level, r.level) << r.size << " seed " << seed;
+      ASSERT_EQ(referenceGrade(p), r.grade) << r.size << " " << r.level << " seed " << seed;
+      const kv::GradeResult raw = ref::grade(kv::shapeForSize(r.size), p.Grid);
+      if (r.size == 6 || r.grade > 2) {
+        ASSERT_EQ(raw.grade, r.grade) << "the plain grader agrees: " << r.size << " " << r.level << " seed " << seed;
+      }
     }
-  }
-  EXPECT_GE(ended, 1);
-  EXPECT_GE(went, 1);
 }
 
 }  // namespace

@@ -212,13 +212,13 @@ namespace {
 
 // The digging loop's shortcut decides every removal as the full grader does:
 // dig as the generator digs, with and without partners, and compare at each
-// step.
+// step; a refusal it puts down to the steps alone has one solution.
 TEST(Grade, DiggingDecisionMatchesTheFullGrade) {
   for (kv::Shape s : {kShape9, kShape6, kShape4})
     for (int maxGrade = 2; maxGrade <= 4; ++maxGrade)
       for (bool pairs : {true, false}) {
         kv::Rng rnd(static_cast<std::uint64_t>(maxGrade * 10 + pairs));
-        int kept = 0, refused = 0;
+        int kept = 0, refused = 0, harder = 0;
         for (int dig = 0; dig < (s.N == 9 ? 30 : s.N == 6 ? 60 : 200); ++dig) {
           const Grid solution = ref::fullGrid(s, rnd);
           std::vector<std::int8_t> cells(solution.begin(), solution.end());
@@ -240,11 +240,17 @@ TEST(Grade, DiggingDecisionMatchesTheFullGrade) {
                 if (cells[static_cast<std::size_t>(i)])
                   unitDigits[u] |= static_cast<std::uint16_t>(1u << (cells[static_cast<std::size_t>(i)] - 1));
             const std::uint16_t* given = dig % 2 ? unitDigits.data() : nullptr;
-            const bool fast = kv::withSide(s.N, [&](auto n) {
+            const kv::Verdict verdict = kv::withSide(s.N, [&](auto n) {
               constexpr int N = decltype(n)::value;
-              return kv::stillWithin<N>(cells.data(), given, kv::Dug<N>(sol.data()), maxGrade, c, p);
+              return kv::judgeRemoval<N>(cells.data(), given, kv::Dug<N>(sol.data()), maxGrade, c, p);
             });
-            ASSERT_EQ(fast, within) << "N=" << s.N << " limit " << maxGrade << " dig " << dig << " cell " << c;
+            ASSERT_EQ(verdict == kv::Verdict::Within, within)
+                << "N=" << s.N << " limit " << maxGrade << " dig " << dig << " cell " << c;
+            // A refusal said to be for the steps alone is one: one solution.
+            if (verdict == kv::Verdict::Harder) {
+              ASSERT_EQ(kv::countSolutions(s, Grid(cells.begin(), cells.end())), 1) << "N=" << s.N << " cell " << c;
+              ++harder;
+            }
             if (within) {
               ++kept;
             } else {
@@ -255,6 +261,9 @@ TEST(Grade, DiggingDecisionMatchesTheFullGrade) {
         }
         EXPECT_GT(kept, 100);
         EXPECT_GT(refused, 100);
+        if (s.N == 9 && maxGrade >= 3) {
+          EXPECT_GT(harder, 0) << "limit " << maxGrade << ": some refusals are for the steps alone";
+        }
       }
 }
 

@@ -339,7 +339,9 @@ inline kv::Attempt attempt(Shape s, kv::Rng& rnd, const kv::Level& row) {
   }
   kv::GradeResult r = ref::grade(s, puzzle);
   std::int64_t g = r.grade;
-  if (g == 1 || g == 2) g = 3 * r.hidden >= cells - givens(puzzle) ? 2 : 1;
+  // Singles only: grade 2 takes hidden singles for a third of the empty cells
+  // on 9x9, and one on the smaller boards.
+  if (g == 1 || g == 2) g = (s.N == 9 ? 3 * r.hidden >= cells - givens(puzzle) : r.hidden > 0) ? 2 : 1;
   return {puzzle, solution, g};
 }
 

@@ -84,7 +84,7 @@ bool halfTurnSymmetric(const Grid& g) {
 // The generator's grade, as the plain grader finds it.
 std::pair<std::int64_t, std::int64_t> plainGrades(kv::Shape s, const Grid& g) {
   const kv::GradeResult r = ref::grade(s, g);
-  return {r.grade, kv::relabel(r.grade, r.hidden, static_cast<std::int64_t>(g.size()) - ref::givens(g))};
+  return {r.grade, kv::relabel(s, r.grade, r.hidden, static_cast<std::int64_t>(g.size()) - ref::givens(g))};
 }
 
 // ---- the orders of lines ------------------------------------------------------------
