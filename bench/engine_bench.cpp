@@ -165,8 +165,8 @@ struct Peer {
 std::vector<Peer> peerCommands(int count) {
   const std::string n = std::to_string(count);
   const std::string solo = "/usr/games/sgt-solo";
-  auto sgt = [&](Row r, const char* params) { return Peer{r, {solo, "--generate", n, params}}; };
-  auto qq = [&](Row r, const char* level) {
+  auto sgt = [&](const Row& r, const char* params) { return Peer{r, {solo, "--generate", n, params}}; };
+  auto qq = [&](const Row& r, const char* level) {
     return Peer{r, {"/usr/bin/qqwing", "--generate", n, "--difficulty", level}};
   };
   // Solo's levels: trivial and basic are singles, intermediate adds pointing
