@@ -209,13 +209,14 @@ std::string joined(const std::vector<std::string>& argv) {
   return out;
 }
 
-// Ours against the fastest peer of each level, both as the median processor
-// time per puzzle: ours over the generation runs above, theirs over `runs`
-// batches.
+// Ours against each peer of the level, as processor time per puzzle: a
+// peer's is its batch's time over its puzzles (the median of `runs` batches),
+// so ours is compared as the mean over the generation runs above; our median
+// is shown beside it.
 ordered_json peers(int count, int runs, const ordered_json& ours) {
   ordered_json out = ordered_json::array();
-  std::printf("\n%-14s %-36s %12s %12s %8s  (%d puzzles a run, %d runs)\n", "peer", "command", "peer median",
-              "ours median", "ratio", count, runs);
+  std::printf("\n%-14s %-46s %10s %10s %12s %7s  (%d puzzles a batch, %d batches)\n", "peer", "command", "peer mean",
+              "ours mean", "ours median", "ratio", count, runs);
   for (const Peer& peer : peerCommands(count)) {
     std::vector<double> ms;
     for (int run = 0; run < runs; ++run) {
@@ -225,20 +226,22 @@ ordered_json peers(int count, int runs, const ordered_json& ours) {
     }
     const std::string cmd = joined(peer.argv);
     if (ms.empty()) {
-      std::printf("%-14s %-36s not installed\n", label(peer.ours).c_str(), cmd.c_str());
+      std::printf("%-14s %-46s not installed\n", label(peer.ours).c_str(), cmd.c_str());
       continue;
     }
-    double mine = 0;
+    double mean = 0, median = 0;
     for (const auto& row : ours)
-      if (row["level"] == label(peer.ours)) mine = row["medianMillis"].get<double>();
+      if (row["level"] == label(peer.ours))
+        mean = 1e3 / row["puzzlesPerSecond"].get<double>(), median = row["medianMillis"].get<double>();
     const double theirs = percentile(ms, 0.5);
-    std::printf("%-14s %-36s %9.3f ms %9.3f ms %7.1fx\n", label(peer.ours).c_str(), cmd.c_str(), theirs, mine,
-                theirs / mine);
+    std::printf("%-14s %-46s %7.3f ms %7.3f ms %9.3f ms %6.1fx\n", label(peer.ours).c_str(), cmd.c_str(), theirs, mean,
+                median, theirs / mean);
     out.push_back({{"level", label(peer.ours)},
                    {"command", cmd},
-                   {"peerMedianMillis", theirs},
-                   {"oursMedianMillis", mine},
-                   {"ratio", theirs / mine}});
+                   {"peerMillisPerPuzzle", theirs},
+                   {"oursMeanMillis", mean},
+                   {"oursMedianMillis", median},
+                   {"ratio", theirs / mean}});
   }
   return out;
 }
