@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/geometry.h"
 #include "engine/grade.h"
 
 namespace kv {
@@ -77,98 +78,161 @@ LevelChoice lookupLevel(std::int64_t size, const std::string& level) {
 
 namespace {
 
-// Digs one complete grid in a random order of its cells. With `aim`, a
-// removal that the level's limit refuses although the grid keeps one
-// solution is a chance: that grid needs a step beyond the limit, so putting
-// back one of the pairs dug before often lands exactly on the limit's grade.
-// The first such grid of the level's aim is kept and digging goes on from it;
-// either way the draws from the generator are those of the plain dig.
+// A grid being dug: the complete grid it comes from, what is left of it, and
+// the pairs dug out so far, in order. Plain data, so that several digs can go
+// on from one grid dug part of the way.
 template <int N>
-Attempt attemptN(Rng& rnd, const Level& row, bool aim) {
-  constexpr int C = N * N;
-  const Shape shape = shapeForSize(N);
-  Attempt out;
-  out.solution = fullGrid(shape, rnd);
+struct Digging {
+  static constexpr int C = N * N;
+  Dug<N> dug;
   std::int8_t cells[C];
-  for (int i = 0; i < C; ++i) cells[i] = static_cast<std::int8_t>(out.solution[static_cast<std::size_t>(i)]);
-  const Dug<N> dug(cells);
-  std::int64_t order[C];
-  for (int i = 0; i < C; ++i) order[i] = i;
-  rnd.shuffle(order, C);
-
-  // The digging needs no solution count: the grid always keeps the solution it
-  // was dug from, and every technique of the grader is sound, so a grid the
-  // grader completes (grade 1 to 4) has exactly one solution, and one with two
-  // or more always grades 5. Only a limit above 4 would let such a grid in.
-  const int maxGrade = static_cast<int>(std::clamp<std::int64_t>(row.MaxGrade, 1, 5));
-  // Putting a pair back only helps a level that aims at its own limit, above
-  // the singles (where a refusal does not tell a second solution apart).
-  bool fillBack = aim && maxGrade >= 3 && maxGrade <= 4 && row.NeedGrade == maxGrade;
-  std::int64_t givens = C;
   // The digits each unit holds, kept with the digging so that no decision has
   // to count them again.
   std::uint16_t unitDigits[3 * N];
-  std::fill(unitDigits, unitDigits + 3 * N, static_cast<std::uint16_t>((1u << N) - 1));
-  auto flip = [&](std::int64_t i) {
+  std::int64_t givens = C;
+  std::int64_t dugOut[C];  // the first cell of each pair dug out
+  int nDug = 0;
+
+  explicit Digging(const std::int8_t* solution) : dug(solution) {
+    std::copy(solution, solution + C, cells);
+    std::fill(unitDigits, unitDigits + 3 * N, static_cast<std::uint16_t>((1u << N) - 1));
+  }
+
+  static std::int64_t partner(std::int64_t i) { return C - 1 - i; }
+  static std::int64_t pairSize(std::int64_t i, std::int64_t q) { return i == q ? 1 : 2; }
+
+  void flip(std::int64_t i) {
     const auto bit = static_cast<std::uint16_t>(1u << (dug.solution[i] - 1));
-    unitDigits[i / N] ^= bit, unitDigits[N + i % N] ^= bit, unitDigits[2 * N + shape.box(i / N, i % N)] ^= bit;
-  };
-  // Empties or refills cell i and its half-turn partner q.
-  auto toggle = [&](std::int64_t i, std::int64_t q) {
+    unitDigits[i / N] ^= bit, unitDigits[N + i % N] ^= bit, unitDigits[2 * N + geo<N>.box[i]] ^= bit;
+  }
+
+  // Empties or refills cell i and its partner q.
+  void toggle(std::int64_t i, std::int64_t q) {
     cells[i] = cells[i] ? 0 : dug.solution[i];
     flip(i);
     if (q != i) cells[q] = cells[q] ? 0 : dug.solution[q], flip(q);
-  };
-  std::int64_t dugOut[C];  // the first cell of each pair dug so far, in order
-  int nDug = 0;
-  // The grid less the pair (c, p) has one solution and needs more than the
-  // limit: put back one pair dug before, latest first, until the grid grades
-  // exactly the aim.
-  auto refill = [&](std::int64_t c, std::int64_t p) {
+  }
+
+  // The grid less the pair (c, p) has one solution and needs a step beyond
+  // the limit: put back one pair dug before, latest first, until the grid
+  // grades exactly the aim. That grid has one solution too, as it holds
+  // every given of one that has.
+  bool refill(const Level& row, int maxGrade, std::int64_t c, std::int64_t p) {
     for (int k = nDug - 1; k >= 0; --k) {
-      const std::int64_t r = dugOut[k], q = C - 1 - r;
+      const std::int64_t r = dugOut[k], q = partner(r);
       toggle(r, q);
       if (gradeCells<N>(cells, maxGrade).grade == row.NeedGrade) {
         dugOut[k] = c;  // the pair now dug out instead
-        givens += (r == q ? 1 : 2) - (c == p ? 1 : 2);
+        givens += pairSize(r, q) - pairSize(c, p);
         return true;
       }
       toggle(r, q);
     }
     return false;
-  };
-  for (const std::int64_t c : order) {
-    if (!cells[c]) continue;
-    // The half-turn partner; an empty partner leaves c alone to remove (never
-    // the case while every removal takes both).
-    std::int64_t p = C - 1 - c;
-    if (!cells[p]) p = c;
-    const std::int64_t after = givens - (p == c ? 1 : 2);
-    if (after < row.MinClues) continue;
-    toggle(c, p);
-    Verdict v;
-    if (maxGrade >= 5)
-      v = countSolutions(shape, Grid(cells, cells + C)) == 1 ? Verdict::Within : Verdict::Refused;
-    else if (maxGrade >= 2)
-      v = judgeRemoval<N>(cells, unitDigits, dug, maxGrade, static_cast<int>(c), static_cast<int>(p));
-    else
-      v = gradeCells<N>(cells, maxGrade).grade <= maxGrade ? Verdict::Within : Verdict::Refused;
-    if (v == Verdict::Within) {
-      givens = after;
-      dugOut[nDug++] = c;
-      continue;
-    }
-    if (v == Verdict::Harder && fillBack && refill(c, p)) {
-      fillBack = false;  // one is enough; dig on from it
-      continue;
-    }
-    toggle(c, p);
   }
-  const GradeResult last = gradeCells<N>(cells, 5);
 
-  out.puzzle.assign(cells, cells + C);
-  out.grade = relabel(shape, last.grade, last.hidden, C - givens);
-  return out;
+  // Tries to empty each cell of `order` with its half-turn partner, in turn,
+  // while the puzzle stays within the row's limits; stops once the givens are
+  // down to `stopAt`. With `aim`, a removal that the limit refuses although
+  // the grid keeps one solution is a chance: that grid needs a step beyond
+  // the limit, so putting back one of the pairs dug before often lands
+  // exactly on the limit's grade. The first such grid is kept and digging
+  // goes on from it.
+  void dig(const Level& row, const std::int64_t* order, int n, bool aim, std::int64_t stopAt) {
+    // The digging needs no solution count: the grid always keeps the solution
+    // it was dug from, and every technique of the grader is sound, so a grid
+    // the grader completes (grade 1 to 4) has exactly one solution, and one
+    // with two or more always grades 5. Only a limit above 4 would let such a
+    // grid in.
+    const int maxGrade = static_cast<int>(std::clamp<std::int64_t>(row.MaxGrade, 1, 5));
+    // Putting a pair back only helps a level that aims at its own limit, above
+    // the singles (where a refusal does not tell a second solution apart).
+    bool fillBack = aim && maxGrade >= 3 && maxGrade <= 4 && row.NeedGrade == maxGrade;
+    for (int k = 0; k < n && givens > stopAt; ++k) {
+      const std::int64_t c = order[k];
+      if (!cells[c]) continue;
+      // An empty partner leaves c alone to remove (never the case while every
+      // removal takes both).
+      std::int64_t p = partner(c);
+      if (!cells[p]) p = c;
+      const std::int64_t after = givens - pairSize(c, p);
+      if (after < row.MinClues) continue;
+      toggle(c, p);
+      Verdict v;
+      if (maxGrade >= 5)
+        v = countSolutions(shapeForSize(N), Grid(cells, cells + C)) == 1 ? Verdict::Within : Verdict::Refused;
+      else if (maxGrade >= 2)
+        v = judgeRemoval<N>(cells, unitDigits, dug, maxGrade, static_cast<int>(c), static_cast<int>(p));
+      else
+        v = gradeCells<N>(cells, maxGrade).grade <= maxGrade ? Verdict::Within : Verdict::Refused;
+      if (v == Verdict::Within) {
+        givens = after;
+        dugOut[nDug++] = c;
+        continue;
+      }
+      if (v == Verdict::Harder && fillBack && refill(row, maxGrade, c, p)) {
+        fillBack = false;  // one is enough; dig on from it
+        continue;
+      }
+      toggle(c, p);
+    }
+  }
+
+  Attempt result() const {
+    const GradeResult last = gradeCells<N>(cells, 5);
+    return {Grid(cells, cells + C), Grid(dug.solution, dug.solution + C),
+            relabel(shapeForSize(N), last.grade, last.hidden, C - givens)};
+  }
+};
+
+template <int N>
+Digging<N> newDigging(Rng& rnd, std::int64_t* order) {
+  constexpr int C = N * N;
+  const Grid solution = fullGrid(shapeForSize(N), rnd);
+  std::int8_t cells[C];
+  for (int i = 0; i < C; ++i) cells[i] = static_cast<std::int8_t>(solution[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < C; ++i) order[i] = i;
+  rnd.shuffle(order, C);
+  return Digging<N>(cells);
+}
+
+template <int N>
+Attempt attemptN(Rng& rnd, const Level& row) {
+  std::int64_t order[N * N];
+  Digging<N> d = newDigging<N>(rnd, order);
+  d.dig(row, order, N * N, false, 0);
+  return d.result();
+}
+
+// Digs the first cells of a new grid, while nearly every removal stays, then
+// carries on from there in several orders of the rest: the grid and the
+// easy part of the work serve all of them (on 9x9 medium, where a dig is
+// short, that saves about a third of the time).
+template <int N>
+Attempt aimedAttemptN(Rng& rnd, const Level& row) {
+  constexpr int C = N * N;
+  constexpr std::int64_t kShared = C * 5 / 9;  // 45 givens on 9x9, 20 on 6x6
+  constexpr int kDigs = 4;
+  std::int64_t order[C];
+  Digging<N> start = newDigging<N>(rnd, order);
+  start.dig(row, order, C, true, std::max(kShared, row.MinClues));
+  const Shape shape = shapeForSize(N);
+  Attempt best;
+  std::int64_t bestScore = 0;
+  for (int k = 0; k < kDigs; ++k) {
+    Digging<N> d = start;
+    std::int64_t rest[C];
+    int n = 0;
+    for (int i = 0; i < C; ++i)
+      if (d.cells[i]) rest[n++] = i;
+    rnd.shuffle(rest, static_cast<std::size_t>(n));
+    d.dig(row, rest, n, true, 0);
+    Attempt a = d.result();
+    if (&levelOf(shape, a.grade, d.givens) == &row) return a;
+    const std::int64_t sc = score(row, a.grade, d.givens);
+    if (k == 0 || sc > bestScore) best = std::move(a), bestScore = sc;
+  }
+  return best;
 }
 
 std::int64_t givensOf(const Grid& g) {
@@ -187,11 +251,11 @@ std::int64_t relabel(Shape s, std::int64_t grade, std::int64_t hidden, std::int6
 }
 
 Attempt attempt(Shape s, Rng& rnd, const Level& row) {
-  return withSide(s.N, [&](auto n) { return attemptN<decltype(n)::value>(rnd, row, false); });
+  return withSide(s.N, [&](auto n) { return attemptN<decltype(n)::value>(rnd, row); });
 }
 
 Attempt aimedAttempt(Shape s, Rng& rnd, const Level& row) {
-  return withSide(s.N, [&](auto n) { return attemptN<decltype(n)::value>(rnd, row, true); });
+  return withSide(s.N, [&](auto n) { return aimedAttemptN<decltype(n)::value>(rnd, row); });
 }
 
 const Level& levelOf(Shape s, std::int64_t grade, std::int64_t givens) {

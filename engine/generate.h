@@ -49,9 +49,11 @@ struct Attempt {
 // One plain dig: a random complete grid emptied in symmetric pairs, in a
 // random order, while the puzzle stays within the row's limits.
 Attempt attempt(Shape s, Rng& rnd, const Level& row);
-// The same dig, the same draws, aimed at the row's grade: where a removal
-// would need a step beyond the limit, putting back a pair dug before can land
-// on the aim. What the generator runs.
+// What the generator runs: one complete grid, dug while nearly every removal
+// stays, then dug on from there in a few random orders, aimed at the row's
+// grade (where a removal would need a step beyond the limit, putting back a
+// pair dug before can land on the aim). The first dig of the row's level, or
+// else the best by `score`.
 Attempt aimedAttempt(Shape s, Rng& rnd, const Level& row);
 
 // The grade a puzzle is given: the grader's, except that a singles-only puzzle
