@@ -4,14 +4,15 @@
 // terminal and the desktop, and nothing is lost. Also: a child the program
 // starts holds nothing of it. Mounts are made for the program alone, in a
 // mount namespace of its own (root only: chmod does not stop root).
-import { test } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, chmodSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startApp, exe } from './lib.mjs';
-import { booklet } from './booklets.mjs';
+import { startApp, exe, launch } from './lib.mjs';
+import { booklet, puzzle } from './booklets.mjs';
+import { openPage, closePage, toastText, toastShown, waitToast } from './ui-page.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const isRoot = process.getuid?.() === 0;
@@ -28,33 +29,53 @@ const inside = (app, commands) => {
   assert.equal(r.status, 0, String(r.stderr));
 };
 
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+// A draft with two puzzles, so that the page offers its exports.
+const DRAFT = { title: 'חוברת', puzzles: [puzzle(9, 1), puzzle(9, 2)], counts: { easy: 2 } };
+// What the program wrote, read where it wrote it.
+const readInside = (app, file) =>
+  String(spawnSync('nsenter', ['--target', String(app.child.pid), '--mount', 'cat', file]).stdout);
+
 const DENIED_SETTINGS = (app) => ` כי אין הרשאה לכתוב בתיקייה ${join(app.dir, 'config', 'Sudoku')}`;
 const ASKED_AGAIN = ', ולכן נשאל עליה שוב בפעם הבאה שהתוכנה תיפתח.';
 
-// The settings: the terms are accepted with a notice that they will be asked
-// again, a draft is refused with the reason (the page shows it and tries
-// again), and once the disk takes writes again the draft is saved.
+// The settings, in the page: the first-run dialog closes when the terms are
+// accepted, with a notice that they will be asked again; a draft that cannot
+// be saved is said with the reason and the notice stays while the page tries
+// again; once the disk takes writes again, the draft is saved and the notice
+// goes.
 for (const c of [
   { what: 'settings.json in a read-only folder', mounts: readOnly('$XDG_CONFIG_HOME/Sudoku'),
-    reason: DENIED_SETTINGS, undo: (app) => `mount -o remount,bind,rw "${join(app.dir, 'config', 'Sudoku')}"` },
+    reason: DENIED_SETTINGS, undo: (app) => `mount -o remount,bind,rw "${join(app.dir, 'config', 'Sudoku')}"`,
+    stays: true },
   { what: 'settings.json on a full disk', mounts: full('$XDG_CONFIG_HOME'), reason: () => ' כי הדיסק מלא',
     undo: (app) => `rm "${join(app.dir, 'config', '.fill')}"` },
 ]) {
-  test(`${c.what}: the terms are accepted and the draft is refused with the reason, then saved`, { skip }, async () => {
+  test(`${c.what}: the terms are accepted and the draft is said until it is saved`, { skip }, async () => {
     const app = await startApp({ mounts: c.mounts });
     try {
-      const accept = await app.post('/api/accept');
-      assert.equal(accept.status, 200);
-      assert.deepEqual(accept.json, { saved: false, notice: 'לא הצלחנו לשמור את ההסכמה לתנאי השימוש' + c.reason(app) + ASKED_AGAIN });
-      const draft = await app.post('/api/draft', { title: 'שמור אותי' });
-      assert.equal(draft.status, 400);
-      assert.equal(draft.text, 'לא הצלחנו לשמור את ההגדרות' + c.reason(app) + '.\n');
+      const page = await openPage(browser, app);
+      await page.locator('#agree').check();
+      await page.locator('#start').click();
+      await page.locator('#about').waitFor({ state: 'hidden' });
+      await waitToast(page, 'לא הצלחנו לשמור את ההסכמה לתנאי השימוש' + c.reason(app) + ASKED_AGAIN);
       assert.equal((await app.post('/api/state')).json.accepted, true, 'the running program holds the choice');
+
+      await page.locator('#title').fill('שמור אותי');
+      const refused = 'לא הצלחנו לשמור את ההגדרות' + c.reason(app) + '.';
+      await waitToast(page, refused);
+      assert.ok((await toastText(page)).startsWith(refused + ' מה שעל המסך לא יישמר לפעם הבאה'));
+      if (c.stays) {
+        await page.waitForTimeout(6500);  // longer than a plain notice stays
+        assert.ok(await toastShown(page), 'the notice stays while the draft is not saved');
+      }
       inside(app, c.undo(app));
-      assert.equal((await app.post('/api/draft', { title: 'שמור אותי' })).status, 200);
-      // Read inside, where the program wrote it.
-      const saved = spawnSync('nsenter', ['--target', String(app.child.pid), '--mount', 'cat', app.settingsFile]);
-      assert.equal(String(saved.stdout), '{\n  "accepted": true,\n  "draft": {\n    "title": "שמור אותי"\n  }\n}');
+      await page.locator('#toast.off').waitFor({ state: 'attached', timeout: 8000 });
+      assert.equal(JSON.parse(readInside(app, app.settingsFile)).draft.title, 'שמור אותי');
+      await closePage(page);
     } finally {
       await app.stop();
       app.cleanup();
@@ -84,6 +105,13 @@ for (const c of [
       assert.equal(pdf.text, c.pdf(app) + '\n');
       const left = spawnSync('nsenter', ['--target', String(app.child.pid), '--mount', 'ls', '-A', app.documents]);
       assert.equal(String(left.stdout), '', 'nothing is left in the folder');
+      // The page shows the same sentence.
+      assert.equal((await app.post('/api/accept')).status, 200);
+      assert.equal((await app.post('/api/draft', DRAFT)).status, 200);
+      const page = await openPage(browser, app);
+      await page.getByRole('button', { name: 'Word', exact: true }).click();
+      await waitToast(page, c.word(app));
+      await closePage(page);
     } finally {
       await app.stop();
       app.cleanup();
@@ -132,6 +160,29 @@ for (const c of [
     }
   });
 }
+
+// A saved file that was deleted since: its notice's open button says so.
+test('opening a saved file that is gone says so', async () => {
+  const app = await startApp();
+  try {
+    assert.equal((await app.post('/api/accept')).status, 200);
+    assert.equal((await app.post('/api/draft', DRAFT)).status, 200);
+    const page = await openPage(browser, app);
+    const saved = page.waitForResponse((r) => r.url().endsWith('/api/docx'));
+    await page.getByRole('button', { name: 'Word', exact: true }).click();
+    const { path } = await (await saved).json();
+    await waitToast(page, 'קובץ ה-Word נשמר');
+    rmSync(path);
+    await page.getByRole('button', { name: 'פתיחה' }).click();
+    await waitToast(page, 'כבר לא נמצא');
+    assert.equal(await toastText(page), 'הקובץ \u2068חוברת.docx\u2069 כבר לא נמצא בתיקייה. ייתכן שהוא הועבר או נמחק.');
+    assert.ok(!existsSync(join(app.dir, 'opened.log')), 'nothing was handed to the opener');
+    await closePage(page);
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
 
 // The window's browser and the URL handler that the program starts hold none
 // of its sockets (the listening one would keep the port taken after the

@@ -940,12 +940,15 @@ test("a failing replacement leaves the puzzle where it was", async () => {
   });
 });
 
-test("failing drafts and pings stay silent", async () => {
+test("a refused draft is said until a try gets through; failing pings stay silent", async () => {
   await withApp({}, async (app) => {
+    let refuse = true;
     const page = await openPage(browser, app, {
       setup: async (pg) => {
         await pg.clock.install();
-        await pg.route("**/api/draft", (route) => route.fulfill({ status: 400, body: "bad draft" }));
+        await pg.route("**/api/draft", (route) => (refuse
+          ? route.fulfill({ status: 400, contentType: "text/plain; charset=utf-8", body: "לא הצלחנו לשמור את ההגדרות כי הדיסק מלא.\n" })
+          : route.continue()));
         await pg.route("**/api/ping", (route) => route.abort());
       },
     });
@@ -953,12 +956,20 @@ test("failing drafts and pings stay silent", async () => {
     const drafts = record(page, "/api/draft");
     await page.locator("#title").fill("x");
     await page.clock.fastForward(500);
+    await waitToast(page, "לא הצלחנו לשמור את ההגדרות כי הדיסק מלא. מה שעל המסך לא יישמר לפעם הבאה עד שהשמירה תצליח.");
+    // Tried again every few seconds, the notice staying all along.
     await page.clock.fastForward(10000);
     await page.clock.fastForward(10000);
     await page.waitForTimeout(300);
-    assert.equal(drafts.length, 1);
+    assert.ok(drafts.length >= 3, "drafts: " + drafts.length);
+    assert.ok(await toastShown(page));
     assert.ok(pings.length >= 2, "pings: " + pings.length);
-    assert.ok(!(await toastShown(page)));
+    assert.ok((await toastText(page)).startsWith("לא הצלחנו לשמור את ההגדרות"), "the failing pings said nothing");
+    // The disk takes it again: the next try saves the draft and the notice goes.
+    refuse = false;
+    await page.clock.fastForward(6000);
+    await page.locator("#toast.off").waitFor({ state: "attached" });
+    assert.equal((await app.post("/api/state")).json.draft.title, "x");
     await closePage(page);
   });
 });

@@ -1,7 +1,7 @@
 // The about dialog and the first run's terms.
 import { $ } from "./state.js";
 import { call } from "./api.js";
-import { fail, hideToast, lockPage } from "./notice.js";
+import { fail, hideToast, lockPage, toast } from "./notice.js";
 
 let firstRun = false;
 let aboutFrom = null;
@@ -53,7 +53,12 @@ export function wireAbout() {
     $("start").disabled = !e.target.checked;
   });
   $("start").addEventListener("click", () => {
-    call("/api/accept").then(closeAbout, fail);
+    // Accepted, even when the choice could not be kept: the reply then says
+    // that it will be asked again, which the user reads after the dialog.
+    call("/api/accept").then((r) => {
+      closeAbout();
+      if (r && r.saved === false) toast(r.notice, true, null, { stay: true });
+    }, fail);
   });
   $("toastX").addEventListener("click", hideToast);
   // Escape closes the dialog, but not the first run's: the terms come first.

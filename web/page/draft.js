@@ -2,15 +2,39 @@
 import { shape } from "../shared/board.js";
 import { boards, isSymbolSet } from "../shared/catalogue.js";
 import { call } from "./api.js";
+import { dropToast, otherToastShown, toast } from "./notice.js";
 import { st, PERS } from "./state.js";
 
-let saveTimer = 0;
+const SAVE_AFTER_MS = 400;
+// A draft the disk refused is tried again this often, until it gets through.
+const RETRY_MS = 5000;
+const NOT_KEPT = " מה שעל המסך לא יישמר לפעם הבאה עד שהשמירה תצליח. ננסה שוב כל כמה שניות.";
 
-export function save() {
+let saveTimer = 0;
+let waiting = false;  // a save waits for its timer
+let refused = false;  // the last save was refused
+
+export function save(after = SAVE_AFTER_MS) {
   clearTimeout(saveTimer);
-  saveTimer = setTimeout(() => {
-    call("/api/draft", st).catch(() => {});
-  }, 400);
+  waiting = true;
+  saveTimer = setTimeout(send, after);
+}
+
+// A refused draft is said, and stays said until a save gets through: otherwise
+// the booklet on the screen would be gone at the next start without a word.
+// The first refusal is news and takes the notice's place; a later try that
+// fails again brings the notice back only where no other one stands.
+async function send() {
+  waiting = false;
+  try {
+    await call("/api/draft", st);
+    refused = false;
+    dropToast("draft");
+  } catch (e) {
+    if (!refused || !otherToastShown("draft")) toast(e.message + NOT_KEPT, true, null, { stay: true, kind: "draft" });
+    refused = true;
+    if (!waiting) save(RETRY_MS);
+  }
 }
 
 // The draft is ours, but settings.json can be edited by hand: take a field only

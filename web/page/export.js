@@ -18,8 +18,9 @@ export async function saveAs(kind) {
     const r = await call("/api/" + kind, booklet());
     busy();
     toast([(kind === "pdf" ? "ה-PDF" : "קובץ ה-Word") + " נשמר: ", fileNamed(r.name)], false, [
-      { text: "פתיחה", gold: true, action: () => call("/api/open", { path: r.path }).catch(() => {}) },
-      { text: "התיקייה", action: () => call("/api/open", {}).catch(() => {}) },
+      // A file moved or deleted since, or no program to open it: said.
+      { text: "פתיחה", gold: true, action: () => call("/api/open", { path: r.path }).catch(fail) },
+      { text: "התיקייה", action: () => call("/api/open", {}).catch(fail) },
     ]);
   } catch (e) {
     fail(e);

@@ -35,6 +35,11 @@ export function dropToast(kind) {
   if (toastKind === kind && !$("toast").classList.contains("off")) hideToast();
 }
 
+// Whether a notice about something other than `kind` is showing now.
+export function otherToastShown(kind) {
+  return toastKind !== kind && !$("toast").classList.contains("off");
+}
+
 // Words joined by a hyphen ("כ-PDF") keep together on one line.
 function unbroken(text) {
   return String(text).split(/(\S+-\S+)/).filter(Boolean)
