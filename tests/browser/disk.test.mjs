@@ -15,8 +15,10 @@ import { booklet, puzzle } from './booklets.mjs';
 import { openPage, closePage, toastText, toastShown, waitToast } from './ui-page.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const isRoot = process.getuid?.() === 0;
-const skip = isRoot ? false : 'mounts need root';
+// Mounts need root and a system that lets it make a mount namespace.
+const canMount = process.getuid?.() === 0 &&
+  spawnSync('unshare', ['--mount', '--propagation', 'private', 'true']).status === 0;
+const skip = canMount ? false : 'no mount namespace to be had (needs root)';
 
 // Shell commands for the program's own mounts: a folder read-only, or a
 // small tmpfs over it filled to the last byte.
