@@ -23,9 +23,12 @@ struct Config {
   std::chrono::milliseconds watchPeriod{5000};
   std::chrono::milliseconds pdfTimeout{60000};
   std::string settingsPath;  // file
-  std::string outputDir;     // folder for saved booklets
-  std::string dataDir;       // browser profiles
-  std::string browser;       // browser engine executable; "" = none
+  // Written by an administrator for every user of the machine; only its
+  // "accepted" is read. "" = none.
+  std::string machineSettingsPath;
+  std::string outputDir;  // folder for saved booklets
+  std::string dataDir;    // browser profiles
+  std::string browser;    // browser engine executable; "" = none
 };
 
 Config defaultConfig();  // the constants and the platform's places

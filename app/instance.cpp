@@ -28,6 +28,7 @@ std::string newToken() {
 Config defaultConfig() {
   Config c;
   c.settingsPath = settingsPath();
+  c.machineSettingsPath = platform::machineSettingsPath();
   c.outputDir = outputDir();
   c.dataDir = platform::dataDir();
   c.browser = platform::edgePath();
@@ -55,6 +56,9 @@ void Instance::start(std::function<void()> onIdle) {
     platform::removeStaleTemps(file);
   removeStaleParts(app.cfg.outputDir);
   app.settings = loadSettings(app.cfg.settingsPath);
+  // Terms accepted for the whole machine (a school's install) count for every user.
+  if (!app.cfg.machineSettingsPath.empty() && loadSettings(app.cfg.machineSettingsPath).Accepted)
+    app.settings.Accepted = true;
   app.ping = std::chrono::steady_clock::now();
 
   // The watchdog: the page pings every 10 s; when calls stop (the window was

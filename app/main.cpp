@@ -2,14 +2,20 @@
 // end by itself once the page stops calling.
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
+#include "app/command_line.h"
 #include "app/instance.h"
 #include "app/user_instance.h"
 #include "platform/platform.h"
 
-int main() {
+int main(int argc, char** argv) {
   kv::Config cfg = kv::defaultConfig();
+  if (argc > 1) {
+    kv::platform::attachConsole();
+    return kv::runOption(argv[1], cfg.dataDir, std::cout, std::cerr);
+  }
   if (!kv::claimUser(cfg.dataDir)) {
     // This user's instance runs (or is starting): show its page, leave it running.
     if (auto running = kv::runningInstance(cfg.dataDir)) {
@@ -30,6 +36,8 @@ int main() {
   if (!inst) return 1;
   // Idle: end at once, with no clean-up; settings.json is written on every change.
   inst->start([] { std::_Exit(0); });
+  // Asked to end (an installer, logging off): the same end as when idle.
+  kv::platform::endOnRequest([] { std::_Exit(0); });
   const kv::LaunchRecord self{inst->app().port, inst->app().launchSecret, kv::platform::processId()};
   // Without the record a second start makes an instance of its own; this one
   // still serves its window.

@@ -3,6 +3,7 @@
 // Windows implementation converts to and from UTF-16 at its boundary.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,8 +21,12 @@ std::string join(const std::string& a, const std::string& b);  // with the platf
 // Windows: msedge.exe under ProgramFiles(x86), ProgramFiles, LocalAppData.
 // POSIX: the first Chromium-family browser on PATH. "" when none is found.
 std::string edgePath();
-std::string dataDir();       // the program's own data folder ("Sudoku"); not created
-std::string settingsDir();   // the folder that holds settings.json ("Sudoku"); not created
+std::string dataDir();      // the program's own data folder ("Sudoku"); not created
+std::string settingsDir();  // the folder that holds settings.json ("Sudoku"); not created
+// The machine-wide settings an administrator or a school's installer writes
+// for every user: Windows %ProgramData%\Kavrilon\settings.json, POSIX
+// /etc/kavrilon/settings.json.
+std::string machineSettingsPath();
 std::string documentsDir();  // the user's Documents folder
 
 // ---- processes --------------------------------------------------------------
@@ -57,6 +62,20 @@ std::vector<std::string> browserExtraArgs();
 // This process's id, and whether the process with that id is still running.
 unsigned long processId();
 bool processAlive(unsigned long pid);
+
+// Lets the system and installers ask this process to end: Windows, a hidden
+// top-level window (class kEndWindowClass) that calls onEnd on WM_CLOSE and
+// WM_ENDSESSION, which is what taskkill, the Restart Manager, logging off and
+// the installers send; POSIX, nothing (SIGTERM already ends the process).
+inline constexpr const char* kEndWindowClass = "KavrilonInstance";
+void endOnRequest(void (*onEnd)());
+// Asks the process `pid` to end (Windows: WM_CLOSE to its end window; POSIX:
+// SIGTERM); when it is still there after `wait`, ends it outright. True when
+// it is gone.
+bool endProcess(unsigned long pid, std::chrono::milliseconds wait);
+// Output of a command-line option reaches the console it was started from,
+// also for the Windows program, which has no console of its own.
+void attachConsole();
 
 // Hands a file, folder or address to the system's URL handler; returns at once.
 // An error when there is no handler to hand it to (whether the handler then

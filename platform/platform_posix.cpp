@@ -186,6 +186,7 @@ std::string edgePath() {
 
 std::string dataDir() { return join(xdgDir("XDG_CACHE_HOME", ".cache"), "Sudoku"); }
 std::string settingsDir() { return join(xdgDir("XDG_CONFIG_HOME", ".config"), "Sudoku"); }
+std::string machineSettingsPath() { return "/etc/kavrilon/settings.json"; }
 
 // The Documents folder from the user-dirs file (XDG_DOCUMENTS_DIR="$HOME/..."),
 // else ~/Documents.
@@ -273,6 +274,9 @@ Error openApp(const std::string& address) {
   std::string browser = edgePath();
   if (!browser.empty()) {
     std::vector<std::string> args = appWindowArgs(address, workArea());
+    // The window's WM_CLASS, which the desktop entry's StartupWMClass names, so
+    // that docks show it under Kavrilon's launcher rather than the browser's.
+    args.push_back("--class=Kavrilon");
     if (::geteuid() == 0) args.push_back("--no-sandbox");
     if (succeeded(startDetached(browser, args, false))) return std::nullopt;
   }
@@ -434,6 +438,26 @@ bool processAlive(unsigned long pid) {
   if (pid == 0 || pid > static_cast<unsigned long>(INT32_MAX)) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
+
+void endOnRequest(void (*)()) {}
+
+bool endProcess(unsigned long pid, std::chrono::milliseconds wait) {
+  if (!processAlive(pid)) return true;
+  constexpr auto kPoll = std::chrono::milliseconds(50);
+  auto gone = [&](std::chrono::milliseconds within) {
+    for (auto until = std::chrono::steady_clock::now() + within; std::chrono::steady_clock::now() < until;) {
+      if (!processAlive(pid)) return true;
+      std::this_thread::sleep_for(kPoll);
+    }
+    return !processAlive(pid);
+  };
+  ::kill(static_cast<pid_t>(pid), SIGTERM);
+  if (gone(wait)) return true;
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  return gone(wait);
+}
+
+void attachConsole() {}
 
 Error moveNoReplace(const std::string& from, const std::string& to, bool* taken) {
   if (taken) *taken = false;

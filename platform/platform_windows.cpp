@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cwchar>
 #include <mutex>
 #include <system_error>
@@ -290,6 +291,10 @@ static std::string orTemp(const std::string& dir) { return dir.empty() ? tempDir
 
 std::string dataDir() { return join(orTemp(getenv("LocalAppData")), "Sudoku"); }
 std::string settingsDir() { return join(orTemp(getenv("AppData")), "Sudoku"); }
+std::string machineSettingsPath() {
+  std::string base = getenv("ProgramData");
+  return base.empty() ? std::string() : join(join(base, "Kavrilon"), "settings.json");
+}
 
 // Loaded by name on first use, as the program would otherwise need shell32
 // and ole32 at start even when the Documents folder is never asked for.
@@ -593,6 +598,71 @@ bool processAlive(unsigned long pid) {
   bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
   CloseHandle(h);
   return alive;
+}
+
+namespace {
+
+void (*endRequested)() = nullptr;
+
+LRESULT CALLBACK endWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_QUERYENDSESSION: return TRUE;  // settings.json is written on every change: nothing to hold the session for
+    case WM_ENDSESSION:
+      if (wp) endRequested();
+      return 0;
+    case WM_CLOSE: endRequested(); return 0;
+    default: return DefWindowProcW(w, msg, wp, lp);
+  }
+}
+
+BOOL CALLBACK closeEndWindow(HWND w, LPARAM pid) {
+  wchar_t name[64];
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == static_cast<DWORD>(pid) && GetClassNameW(w, name, 64) > 0 && widen(kEndWindowClass) == name)
+    PostMessageW(w, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+void endOnRequest(void (*onEnd)()) {
+  endRequested = onEnd;
+  std::thread([] {
+    const std::wstring cls = widen(kEndWindowClass);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = endWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = cls.c_str();
+    RegisterClassW(&wc);
+    // Top-level (a message-only window gets no session messages) and never shown.
+    HWND w = CreateWindowExW(WS_EX_TOOLWINDOW, cls.c_str(), L"Kavrilon", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+    if (!w) return;
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+  }).detach();
+}
+
+bool endProcess(unsigned long pid, std::chrono::milliseconds wait) {
+  HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+  if (!p) return !processAlive(pid);
+  EnumWindows(closeEndWindow, static_cast<LPARAM>(pid));
+  const auto ms = static_cast<DWORD>(wait.count());
+  bool gone = WaitForSingleObject(p, ms) == WAIT_OBJECT_0;
+  // One that does not answer (hung, or a version without the window) is
+  // ended outright: its settings are already on disk.
+  if (!gone && TerminateProcess(p, 0)) gone = WaitForSingleObject(p, ms) == WAIT_OBJECT_0;
+  CloseHandle(p);
+  return gone;
+}
+
+void attachConsole() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out && out != INVALID_HANDLE_VALUE) return;  // redirected to a file or a pipe
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  (void)freopen("CONOUT$", "w", stdout);
+  (void)freopen("CONOUT$", "w", stderr);
 }
 
 Error moveNoReplace(const std::string& from, const std::string& to, bool* taken) {

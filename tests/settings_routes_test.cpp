@@ -379,3 +379,35 @@ TEST_F(OpenTest, ALinkOutOfTheFolderIsRefused) {
   EXPECT_EQ(opened(2), (std::vector<std::string>{folder + "/same.docx", folder + "/sub-link"}));
 }
 #endif  // _WIN32
+
+// A school accepts the terms once for the machine; each user's own acceptance
+// still counts where the machine's file says nothing or cannot be read.
+TEST(Settings, TheMachineWideAcceptanceCountsForEveryUser) {
+  struct Case {
+    const char* what;
+    const char* machine;  // nullptr: no machine file
+    const char* user;     // nullptr: no settings.json of the user
+    bool accepted;
+  } cases[] = {
+      {"nothing anywhere", nullptr, nullptr, false},
+      {"accepted for the machine", "{\"accepted\": true}", nullptr, true},
+      {"refused for the machine", "{\"accepted\": false}", nullptr, false},
+      {"a machine file that is not JSON", "accepted", nullptr, false},
+      {"a machine file with a string", "{\"accepted\": \"yes\"}", nullptr, false},
+      {"the user's own acceptance", "{\"accepted\": false}", "{\"accepted\": true}", true},
+  };
+  for (const Case& c : cases) {
+    kvtest::TempDir d;
+    kv::Config cfg;
+    cfg.settingsPath = d.file("config/settings.json");
+    cfg.machineSettingsPath = d.file("machine/settings.json");
+    if (c.machine) put(cfg.machineSettingsPath, c.machine);
+    if (c.user) put(cfg.settingsPath, c.user);
+    Server s(cfg);
+    auto state = nlohmann::json::parse(s.post("/api/state").body, nullptr, false);
+    ASSERT_TRUE(state.is_object()) << c.what;
+    EXPECT_EQ(state["accepted"], c.accepted) << c.what;
+    // The machine's file is read, never written.
+    EXPECT_EQ(slurp(cfg.machineSettingsPath), c.machine ? c.machine : "<missing>") << c.what;
+  }
+}
