@@ -22,13 +22,13 @@ const char* const kUsage =
 
 }  // namespace
 
-int runOption(const std::string& option, const std::string& dataDir, std::ostream& out, std::ostream& err) {
+int runOption(const std::string& option, const std::string& dataDir, std::string& out, std::string& err) {
   if (option == "--version") {
-    out << "Kavrilon " << KAVRILON_VERSION << "\n";
+    out += std::string("Kavrilon ") + KAVRILON_VERSION + "\n";
     return 0;
   }
   if (option == "--help") {
-    out << kUsage;
+    out += kUsage;
     return 0;
   }
   if (option == "--quit") {
@@ -39,7 +39,7 @@ int runOption(const std::string& option, const std::string& dataDir, std::ostrea
     if (!running) return 0;
     return platform::endProcess(running->pid, kEndWait) ? 0 : kStayed;
   }
-  err << "kavrilon: unknown option " << option << "\n" << kUsage;
+  err += "kavrilon: unknown option " + option + "\n" + kUsage;
   return kUnknown;
 }
 

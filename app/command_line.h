@@ -3,12 +3,12 @@
 // installers ask for before they replace or remove the program), and ends.
 #pragma once
 
-#include <ostream>
 #include <string>
 
 namespace kv {
 
-// The exit status: 0 done, 1 the running instance would not end, 2 an unknown option.
-int runOption(const std::string& option, const std::string& dataDir, std::ostream& out, std::ostream& err);
+// The exit status: 0 done, 1 the running instance would not end, 2 an unknown
+// option. What is to be printed is added to `out` and `err`.
+int runOption(const std::string& option, const std::string& dataDir, std::string& out, std::string& err);
 
 }  // namespace kv

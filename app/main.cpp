@@ -1,8 +1,8 @@
 // The program's entry: one instance per user, a window on its own page, and an
 // end by itself once the page stops calling.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <thread>
 
 #include "app/command_line.h"
@@ -13,8 +13,12 @@
 int main(int argc, char** argv) {
   kv::Config cfg = kv::defaultConfig();
   if (argc > 1) {
+    std::string out, err;
+    const int status = kv::runOption(argv[1], cfg.dataDir, out, err);
     kv::platform::attachConsole();
-    return kv::runOption(argv[1], cfg.dataDir, std::cout, std::cerr);
+    std::fputs(out.c_str(), stdout);
+    std::fputs(err.c_str(), stderr);
+    return status;
   }
   if (!kv::claimUser(cfg.dataDir)) {
     // This user's instance runs (or is starting): show its page, leave it running.

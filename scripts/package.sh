@@ -4,18 +4,32 @@
 #   kavrilon-VERSION-setup.exe      per-user installer (no administrator rights; /S silent)
 #   kavrilon-VERSION-x64.msi        per-machine package for schools (msiexec /i ... /qn)
 #   kavrilon_VERSION_amd64.deb      Debian and Ubuntu package
-# The three Windows files are signed when a certificate is given:
-#   KAVRILON_SIGN_CERT=cert.pem KAVRILON_SIGN_KEY=key.pem scripts/package.sh
-# (a PEM certificate chain and its private key); without one they are left
-# unsigned and the script says so. Needs what scripts/install-deps.sh --test
-# installs; fetches nothing.
+# The Windows files (and the uninstaller inside the installer) are signed when
+# a certificate is given (see scripts/sign.sh):
+#   KAVRILON_SIGN_CERT=cert.pem KAVRILON_SIGN_KEY=key.pem \
+#   KAVRILON_TIMESTAMP_URL=http://timestamp.example/ scripts/package.sh
+# without one they are left unsigned, and without a time-stamp server they are
+# signed without a time stamp; the script says so.
+# The program's identity, for a release to set:
+#   KAVRILON_APP_ID      its desktop and AppStream id (default io.github.pelmorin.kavrilon)
+#   KAVRILON_HOMEPAGE    its web page (default https://github.com/pelmorin/kavrilon)
+#   KAVRILON_MAINTAINER  the Debian package's maintainer, "Name <address>"
+#   KAVRILON_MAKER_URL   the maker's address, shown with the signatures and in
+#                        Apps; none by default
+#   SOURCE_DATE_EPOCH    the release date; by default the last commit's
+# Needs what scripts/install-deps.sh --test installs; fetches nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 dist=$root/dist
 version=$(sed -n 's/^project(kavrilon VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [[ -n "$version" ]] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
-for tool in makensis wixl osslsigncode dpkg-deb dpkg-shlibdeps; do
+id=${KAVRILON_APP_ID:-io.github.pelmorin.kavrilon}
+homepage=${KAVRILON_HOMEPAGE-https://github.com/pelmorin/kavrilon}
+maintainer=${KAVRILON_MAINTAINER:-Pelmorin <pelmorin@users.noreply.github.com>}
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+release_date=$(date -u -d "@$epoch" +%F)
+for tool in makensis wixl msibuild osslsigncode dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh --test" >&2; exit 1; }
 done
 stage=$(mktemp -d)
@@ -23,18 +37,7 @@ trap 'rm -rf "$stage"' EXIT
 rm -rf "$dist"
 mkdir -p "$dist"
 
-# Authenticode signature with a SHA-256 digest; the file is replaced by its
-# signed copy.
-sign() {
-  if [[ -z "${KAVRILON_SIGN_CERT:-}" || -z "${KAVRILON_SIGN_KEY:-}" ]]; then
-    echo "not signed (no certificate given): $(basename "$1")"
-    return 0
-  fi
-  osslsigncode sign -certs "$KAVRILON_SIGN_CERT" -key "$KAVRILON_SIGN_KEY" -h sha256 \
-    -n "Kavrilon" -i "https://pelmorin.example" -in "$1" -out "$1.signed" >/dev/null
-  mv "$1.signed" "$1"
-  echo "signed: $(basename "$1")"
-}
+sign() { scripts/sign.sh "$1"; }
 
 # ---- Windows --------------------------------------------------------------------
 scripts/build-windows.sh >/dev/null
@@ -44,13 +47,16 @@ cp build-windows/kavrilon.exe build-windows/kavrilon.ico "$win/"
 sign "$win/kavrilon.exe"  # the installers carry the signed program
 cp "$win/kavrilon.exe" "$dist/kavrilon-$version-portable.exe"
 
-makensis -V2 -DVERSION="$version" -DEXE="$win/kavrilon.exe" -DICON="$win/kavrilon.ico" \
-  -DOUTFILE="$dist/kavrilon-$version-setup.exe" packaging/windows/kavrilon.nsi
+# The uninstaller is signed as makensis builds it, before it goes into the
+# installer; signing the installer alone would leave the uninstaller it writes
+# with a broken signature entry.
+nsis=(-V2 -DVERSION="$version" -DEXE="$win/kavrilon.exe" -DICON="$win/kavrilon.ico"
+      -DOUTFILE="$dist/kavrilon-$version-setup.exe" -DSIGN="$root/scripts/sign.sh")
+[[ -n "${KAVRILON_MAKER_URL:-}" ]] && nsis+=(-DURL="$KAVRILON_MAKER_URL")
+makensis "${nsis[@]}" packaging/windows/kavrilon.nsi
 sign "$dist/kavrilon-$version-setup.exe"
 
-# wixl reads its sources relative to the working folder.
-(cd "$win" && wixl -a x64 -D Version="$version" -D Exe=kavrilon.exe -D Icon=kavrilon.ico \
-  -o "$dist/kavrilon-$version-x64.msi" "$root/packaging/windows/kavrilon.wxs")
+scripts/build-msi.sh "$version" "$win" "$dist/kavrilon-$version-x64.msi"
 sign "$dist/kavrilon-$version-x64.msi"
 
 # ---- Debian ---------------------------------------------------------------------
@@ -59,29 +65,69 @@ sign "$dist/kavrilon-$version-x64.msi"
 linux=build
 [[ -f $linux/build.ninja ]] || cmake -S . -B $linux -G Ninja -DKAVRILON_TESTS=OFF -DKAVRILON_BENCH=OFF >/dev/null
 cmake --build $linux --target kavrilon >/dev/null
-id=example.pelmorin.Kavrilon
 deb=$stage/deb
 install -D -m 0755 $linux/kavrilon "$deb/usr/bin/kavrilon"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$deb/usr/bin/kavrilon"
-install -D -m 0644 packaging/linux/$id.desktop "$deb/usr/share/applications/$id.desktop"
-sed "s/@VERSION@/$version/" packaging/linux/$id.metainfo.xml >"$stage/$id.metainfo.xml"
+install -D -m 0644 packaging/linux/kavrilon.desktop "$deb/usr/share/applications/$id.desktop"
+# A template filled with the build's settings; a line that names the homepage
+# goes when there is none.
+fill() {  # fill TEMPLATE
+  local drop=()
+  [[ -z "$homepage" ]] && drop=(-e '/@HOMEPAGE@/d')
+  sed "${drop[@]}" -e "s|@HOMEPAGE@|$homepage|g" -e "s/@VERSION@/$version/g" -e "s|@ID@|$id|g" \
+    -e "s|@MAINTAINER@|$maintainer|g" -e "s/@MONTH@/$(LC_ALL=C date -u -d "@$epoch" '+%B %Y')/g" "$1"
+}
+# packaging/changelog as AppStream releases or as a Debian changelog; its
+# newest entry, the version being built, must have no date of its own.
+releases() {  # releases appstream|debian
+  awk -v fmt="$1" -v built="$version" -v today="$release_date" -v maint="$maintainer" \
+    -v built_rfc="$(date -u -R -d "@$epoch")" '
+    function esc(t) { gsub(/&/, "\\&amp;", t); gsub(/</, "\\&lt;", t); gsub(/>/, "\\&gt;", t); return t }
+    function flush(  i, t, rfc, cmd) {
+      if (ver == "") return
+      if (fmt == "appstream") {
+        printf "    <release version=\"%s\" date=\"%s\">\n      <description>\n        <ul>\n", ver, date
+        for (i = 1; i <= n; i++) { t = note[i]; gsub(/\n/, " ", t); printf "          <li>%s</li>\n", esc(t) }
+        printf "        </ul>\n      </description>\n    </release>\n"
+      } else {
+        rfc = built_rfc
+        if (ver != built) { cmd = "date -u -R -d " date; cmd | getline rfc; close(cmd) }
+        printf "%skavrilon (%s) unstable; urgency=medium\n\n", (entries++ ? "\n" : ""), ver
+        for (i = 1; i <= n; i++) { t = note[i]; gsub(/\n/, "\n    ", t); printf "  * %s\n", t }
+        printf "\n -- %s  %s\n", maint, rfc
+      }
+    }
+    /^#/ || /^[ \t]*$/ { next }
+    /^[0-9]/ {
+      flush()
+      if (ver == "" && ($1 != built || $2 != "")) { print "packaging/changelog: its newest entry must be " built ", undated" > "/dev/stderr"; exit 1 }
+      ver = $1; date = ($2 != "" ? $2 : today); n = 0; next
+    }
+    /^- / { note[++n] = substr($0, 3); next }
+    /^  / { sub(/^ +/, ""); note[n] = note[n] "\n" $0 }
+    END { flush() }
+  ' packaging/changelog
+}
+releases appstream >"$stage/releases.xml"
+fill packaging/linux/kavrilon.metainfo.xml | sed -e "/@RELEASES@/{r $stage/releases.xml" -e 'd}' >"$stage/$id.metainfo.xml"
 install -D -m 0644 "$stage/$id.metainfo.xml" "$deb/usr/share/metainfo/$id.metainfo.xml"
 for size in 16 24 32 48 64 128 256 512; do
   install -D -m 0644 packaging/icons/kavrilon-$size.png "$deb/usr/share/icons/hicolor/${size}x$size/apps/kavrilon.png"
 done
 install -D -m 0644 web/emblem.svg "$deb/usr/share/icons/hicolor/scalable/apps/kavrilon.svg"
 mkdir -p "$deb/usr/share/man/man1" "$deb/usr/share/doc/kavrilon"
-sed "s/@VERSION@/$version/" packaging/linux/kavrilon.1 | gzip -9n >"$deb/usr/share/man/man1/kavrilon.1.gz"
-install -m 0644 packaging/linux/copyright "$deb/usr/share/doc/kavrilon/copyright"
-sed "s/@VERSION@/$version/" packaging/linux/changelog | gzip -9n >"$deb/usr/share/doc/kavrilon/changelog.gz"
+fill packaging/linux/kavrilon.1 | gzip -9n >"$deb/usr/share/man/man1/kavrilon.1.gz"
+fill packaging/linux/copyright >"$deb/usr/share/doc/kavrilon/copyright"
+chmod 0644 "$deb/usr/share/doc/kavrilon/copyright"
+releases debian | gzip -9n >"$deb/usr/share/doc/kavrilon/changelog.gz"
 
 # The libraries the program links, as Debian names them.
 mkdir -p "$stage/shlibs/debian"
 printf 'Source: kavrilon\n\nPackage: kavrilon\nArchitecture: amd64\n' >"$stage/shlibs/debian/control"
 depends=$(cd "$stage/shlibs" && dpkg-shlibdeps -O "$deb/usr/bin/kavrilon" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 mkdir -p "$deb/DEBIAN"
-sed -e "s/@VERSION@/$version/" -e "s/@DEPENDS@/$depends/" \
-  -e "s/@SIZE@/$(du -sk --exclude=DEBIAN "$deb" | cut -f1)/" packaging/linux/control >"$deb/DEBIAN/control"
+fill packaging/linux/control | sed -e "s/@DEPENDS@/$depends/" \
+  -e "s/@SIZE@/$(du -sk --exclude=DEBIAN "$deb" | cut -f1)/" >"$deb/DEBIAN/control"
 (cd "$deb" && find usr -type f -exec md5sum {} + | sort -k 2) >"$deb/DEBIAN/md5sums"
 chmod 0644 "$deb/DEBIAN/md5sums"
 find "$deb" -type d -exec chmod 0755 {} +

@@ -8,7 +8,6 @@
 #endif
 
 #include <chrono>
-#include <sstream>
 #include <thread>
 
 #include "app/user_instance.h"
@@ -19,13 +18,13 @@
 namespace {
 
 struct Outcome {
-  int status;
+  int status = 0;
   std::string out, err;
 };
 Outcome run(const std::string& option, const std::string& dataDir) {
-  std::ostringstream out, err;
-  int status = kv::runOption(option, dataDir, out, err);
-  return {status, out.str(), err.str()};
+  Outcome o;
+  o.status = kv::runOption(option, dataDir, o.out, o.err);
+  return o;
 }
 
 }  // namespace
