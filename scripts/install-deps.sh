@@ -15,7 +15,7 @@ if [[ "${1:-}" == "--test" ]]; then
          librsvg2-bin webp python3
          clang libclang-rt-14-dev llvm clang-format clang-tidy unzip
          nsis wixl msitools osslsigncode openssl lintian desktop-file-utils appstream dpkg-dev
-         iproute2 sgt-puzzles qqwing)
+         iproute2 sgt-puzzles qqwing xvfb x11-utils)
 fi
 
 # Node.js may come from elsewhere than Debian (its own npm then conflicts with

@@ -6,7 +6,8 @@
 #     the uninstaller the installer writes;
 #   - the .deb: lintian (no error or warning), the desktop entry and the
 #     AppStream data validated, installed with dpkg, started by its desktop
-#     entry's command, --version and --quit, purged, nothing left;
+#     entry's command, its window's class under Xvfb, --version and --quit,
+#     purged, nothing left;
 #   - the per-user installer and the MSI, each silently in a fresh Wine prefix
 #     through a table of steps: install, another build of the same version,
 #     upgrade, downgrade (refused, then asked for), a program that will not end
@@ -164,6 +165,26 @@ wait "$launcher" 2>/dev/null
 wait "$quitter"
 quit=$?
 check "kavrilon --quit ends the running program" test "$quit" = 0 -a $((SECONDS - t0)) -lt 8
+# The real window, under a virtual X server: its WM_CLASS names the class the
+# desktop entry links to the launcher.
+wm_class() {
+  local display=:47 x wins
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  x=$!
+  mkdir -p "$scratch/xuser"
+  (cd "$scratch/xuser" && env -i HOME="$scratch/xuser" PATH=/usr/bin:/bin DISPLAY="$display" kavrilon >/dev/null 2>&1 &)
+  for _ in $(seq 1 100); do
+    wins=$(xwininfo -display "$display" -root -tree 2>/dev/null | awk '$1 ~ /^0x/ {print $1}')
+    for w in $wins; do xprop -display "$display" -id "$w" WM_CLASS 2>/dev/null; done | grep -q "\"$1\"" && break
+    wins=
+    sleep 0.2
+  done
+  env -i HOME="$scratch/xuser" PATH=/usr/bin:/bin kavrilon --quit
+  kill "$x"  # the browser ends with its display
+  [[ -n "$wins" ]]
+}
+check "the window's WM_CLASS (xprop under Xvfb) is the desktop entry's StartupWMClass" \
+  wm_class "$(sed -n 's/^StartupWMClass=//p' "$desktop")"
 check "dpkg purges the package" sh -c "dpkg --purge kavrilon >/dev/null"
 check "nothing of the package is left" sh -c \
   "! dpkg -s kavrilon >/dev/null 2>&1 && ! test -e /usr/bin/kavrilon && ! test -e '$desktop' && ! test -e /usr/share/doc/kavrilon"
