@@ -32,9 +32,10 @@ int runOption(const std::string& option, const std::string& dataDir, std::string
     return 0;
   }
   if (option == "--quit") {
-    // The claim free: nothing of this user runs (taking it here is harmless,
-    // it ends with this process).
-    if (claimUser(dataDir)) return 0;
+    // No data folder, or the claim free: nothing of this user runs. (Taking
+    // the claim here is harmless, it ends with this process; the folder is
+    // not made for it, as an installer asks also where the program never ran.)
+    if (platform::pathState(dataDir) == platform::PathState::Missing || claimUser(dataDir)) return 0;
     auto running = runningInstance(dataDir);
     if (!running) return 0;
     return platform::endProcess(running->pid, kEndWait) ? 0 : kStayed;

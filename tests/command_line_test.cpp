@@ -48,7 +48,12 @@ TEST(CommandLine, PrintsAndEndsWithoutStartingAnything) {
 
 TEST(CommandLine, QuitWithNothingRunningIsDone) {
   kvtest::TempDir d;
-  EXPECT_EQ(run("--quit", d.file("Sudoku")).status, 0);
+  const std::string dir = d.file("Sudoku");
+  EXPECT_EQ(run("--quit", dir).status, 0);
+  // Where the program never ran (an installer asks anyway), nothing is made.
+  EXPECT_EQ(kv::platform::pathState(dir), kv::platform::PathState::Missing);
+  ASSERT_FALSE(kv::platform::makeDirs(dir));
+  EXPECT_EQ(run("--quit", dir).status, 0);
 }
 
 #ifndef _WIN32
