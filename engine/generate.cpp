@@ -4,6 +4,7 @@
 
 #include "engine/geometry.h"
 #include "engine/grade.h"
+#include "engine/grader.h"
 
 namespace kv {
 
@@ -117,9 +118,21 @@ struct Digging {
   // the limit: put back one pair dug before, latest first, until the grid
   // grades exactly the aim. That grid has one solution too, as it holds
   // every given of one that has.
+  //
+  // Most pairs leave the grid as stuck as before. What the steps found on
+  // the grid without the pair holds with it too, so a pair is first given to
+  // the grader where it got stuck: only when that finishes the grid is it
+  // graded from the start, for the grade.
   bool refill(const Level& row, int maxGrade, std::int64_t c, std::int64_t p) {
+    grader::Grader<N> stuck;
+    stuck.setup(cells);
+    stuck.run(maxGrade);
     for (int k = nDug - 1; k >= 0; --k) {
       const std::int64_t r = dugOut[k], q = partner(r);
+      grader::Grader<N> next = stuck;
+      for (const std::int64_t i : {r, q})
+        if (!next.g[i]) next.place(static_cast<int>(i), dug.solution[i]);
+      if (next.run(maxGrade).grade > maxGrade) continue;
       toggle(r, q);
       if (gradeCells<N>(cells, maxGrade).grade == row.NeedGrade) {
         dugOut[k] = c;  // the pair now dug out instead

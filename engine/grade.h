@@ -55,10 +55,4 @@ template <int N>
 Verdict judgeRemoval(const std::int8_t* cells, const std::uint16_t* unitDigits, const Dug<N>& dug, int maxGrade, int c,
                      int p);
 
-template <int N>
-bool stillWithin(const std::int8_t* cells, const std::uint16_t* unitDigits, const Dug<N>& dug, int maxGrade, int c,
-                 int p) {
-  return judgeRemoval<N>(cells, unitDigits, dug, maxGrade, c, p) == Verdict::Within;
-}
-
 }  // namespace kv

@@ -1,6 +1,7 @@
 // The grader's machine: candidates, the ladder of techniques, and the
 // decision the digger asks for. Grading (grade.cpp) applies each step; the
-// explainer (explain.cpp) has the same elimination code list its patterns.
+// explainer (explain.cpp) has the same elimination code list its patterns;
+// the generator (generate.cpp) resumes a grading where it got stuck.
 // The two are compiled apart on purpose: instantiated in one file, the listing
 // changed how the compiler inlined grading's loops, and grading ran about 10%
 // slower.
