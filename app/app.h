@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "app/settings_file.h"
 #include "model/booklet.h"
+#include "output/pdf_engine.h"
 
 namespace kv {
 
@@ -29,6 +31,7 @@ struct Config {
   std::string outputDir;  // folder for saved booklets
   std::string dataDir;    // browser profiles
   std::string browser;    // browser engine executable; "" = none
+  bool warmPdf = true;    // false: every PDF is a one-shot print, as when no warm engine can be had
 };
 
 Config defaultConfig();  // the constants and the platform's places
@@ -45,12 +48,14 @@ struct App {
   // Both are written before serving, then only read.
   std::string launchSecret;
   std::string session;
-  std::mutex mu;  // guards settings, last, ping and printKeys
+  std::mutex mu;  // guards settings, last, ping and printJobs
   Settings settings;
-  std::shared_ptr<const Booklet> last;
+  std::shared_ptr<const Booklet> last;  // what "/print" with the token shows: the window's print and preview
   std::chrono::steady_clock::time_point ping;
-  std::vector<std::string> printKeys;  // keys of the PDF jobs running now (PrintKey)
-  std::mutex saveMu;                   // serialises writes of settings.json; taken before mu, never inside it
+  // The booklet of each PDF job running now, under its key (PrintKey).
+  std::map<std::string, std::shared_ptr<const Booklet>> printJobs;
+  std::unique_ptr<PdfEngine> pdf;  // the warm engine; made before serving, null when none is used
+  std::mutex saveMu;               // serialises writes of settings.json; taken before mu, never inside it
 
   std::string origin() const { return originOf(port); }
   // The name of the session cookie: one per port, as browsers keep cookies per

@@ -90,28 +90,38 @@ std::mutex& wordSaves() {
   return kSaveFailed;
 }
 
-[[nodiscard]] Error savePDF(App& app, const std::string& folder, const std::string& stem, std::string& path) {
+[[nodiscard]] Error savePDF(App& app, std::shared_ptr<const Booklet> booklet, const std::string& folder,
+                            const std::string& stem, std::string& path) {
   auto next = [&] { return uniquePath(folder, stem, ".pdf"); };
   std::optional<std::string> p = next();
   if (!p) return kPdfFailed;
   path = *p;
   // The engine would only say that it wrote nothing; a refused folder is told
   // apart before it starts.
-  const std::string probe = path + kPartSuffix;
-  if (Error e = platform::writeNewFile(probe, "")) {
+  const std::string part = path + kPartSuffix;
+  if (Error e = platform::writeNewFile(part, "")) {
     if (platform::isDenied(e) || platform::isDiskFull(e)) return refused(e, folder, kPdfNotMade, kPdfFailed);
-  } else {
-    platform::removeFile(probe);
   }
-  // The engine renders "/print", which shows the booklet just kept in `last`.
-  PrintKey key(app);
+  platform::removeFile(part);
+  // The engine renders "/print" with this job's key, which shows this
+  // booklet whatever is printed or saved meanwhile.
+  PrintKey key(app, std::move(booklet));
   std::string address = app.origin() + "/print?k=" + key.value();
   // Which of the engine's failures it was does not help the user; the print
   // button does the same job through the print dialog.
-  if (Error e = makePDF(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout}, address, path, next)) {
+  auto failed = [&](const Error& e) -> Error {
     if (platform::isDiskFull(e) || lowOnSpace(folder) || lowOnSpace(app.cfg.dataDir)) return diskFull(kPdfNotMade);
     return kPdfFailed;
+  };
+  // The warm engine first; when it cannot be had or fails, a one-shot print
+  // as before.
+  if (app.pdf && !app.pdf->print(address, part)) {
+    if (Error e = placePDF(path, next)) return failed(e);
+    return std::nullopt;
   }
+  platform::removeFile(part);
+  if (Error e = makePDF(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout}, address, path, next))
+    return failed(e);
   return std::nullopt;
 }
 
@@ -131,15 +141,10 @@ ApiHandler exportApi(App& app, std::string kind) {
     Booklet b;
     if (Error e = parseBooklet(r.readBody(kBookletLimit).bytes, b)) return e;
     auto booklet = std::make_shared<const Booklet>(std::move(b));
-    // One PDF at a time: the engine renders whatever "/print" shows when it
-    // asks, and two engines on one profile folder would not both print. So a
-    // second PDF save keeps its booklet back until the first one is done.
+    // One PDF at a time: two engines on one profile folder would not both
+    // print, and two saves of one title would share a temporary name.
     std::unique_lock<std::mutex> pdfTurn(pdfRuns(), std::defer_lock);
     if (kind != "docx") pdfTurn.lock();
-    {
-      std::lock_guard<std::mutex> lk(app.mu);
-      app.last = booklet;
-    }
 
     const std::string& folder = app.cfg.outputDir;
     if (Error e = platform::makeDirs(folder))
@@ -151,7 +156,7 @@ ApiHandler exportApi(App& app, std::string kind) {
       std::string bytes;
       if (Error e = buildDocx(*booklet, bytes)) return e;
       if (Error e = saveWord(folder, stem, bytes, path)) return e;
-    } else if (Error e = savePDF(app, folder, stem, path)) {
+    } else if (Error e = savePDF(app, booklet, folder, stem, path)) {
       return e;
     }
 

@@ -60,6 +60,11 @@ void Instance::start(std::function<void()> onIdle) {
   if (!app.cfg.machineSettingsPath.empty() && loadSettings(app.cfg.machineSettingsPath).Accepted)
     app.settings.Accepted = true;
   app.ping = std::chrono::steady_clock::now();
+  // Made now, started only when the user first prints or saves a PDF: most
+  // runs never need it, and it would take its share of the machine from the
+  // window that is just opening.
+  if (!app.cfg.browser.empty() && app.cfg.warmPdf)
+    app.pdf = std::make_unique<PdfEngine>(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout});
 
   // The watchdog: the page pings every 10 s; when calls stop (the window was
   // closed) the program ends by itself.

@@ -53,14 +53,14 @@ Handler mainPage(const App& app, std::string filled) {
   };
 }
 
-PrintKey::PrintKey(App& app) : app_(app), key_(newToken()) {
+PrintKey::PrintKey(App& app, std::shared_ptr<const Booklet> booklet) : app_(app), key_(newToken()) {
   std::lock_guard<std::mutex> lock(app_.mu);
-  app_.printKeys.push_back(key_);
+  app_.printJobs[key_] = std::move(booklet);
 }
 
 PrintKey::~PrintKey() {
   std::lock_guard<std::mutex> lock(app_.mu);
-  std::erase(app_.printKeys, key_);
+  app_.printJobs.erase(key_);
 }
 
 ApiHandler printApi(App& app) {
@@ -71,22 +71,46 @@ ApiHandler printApi(App& app) {
       std::lock_guard<std::mutex> lock(app.mu);
       app.last = std::move(b);
     }
+    // Whoever prints may save a PDF next: the engine starts now, meanwhile.
+    if (app.pdf) app.pdf->warmUp();
     reply(w, jsonText(nlohmann::json{{"url", "/print?k=" + app.token + "&auto=1"}}));
     return std::nullopt;
   };
 }
 
+namespace {
+
+// The booklet a print key opens: the token opens the last one printed, a
+// job's key that job's own. False when the key opens nothing.
+bool bookletOf(App& app, const std::string& k, std::shared_ptr<const Booklet>& b) {
+  bool allowed = constantTimeEqual(k, app.token);
+  std::lock_guard<std::mutex> lock(app.mu);
+  if (allowed) b = app.last;
+  // Every key is compared whole, so the time taken tells nothing of which one matched.
+  for (const auto& [key, booklet] : app.printJobs) {
+    if (constantTimeEqual(k, key)) {
+      allowed = true;
+      b = booklet;
+    }
+  }
+  return allowed;
+}
+
+}  // namespace
+
+std::string fillPrintPage(const std::string& filled, const Booklet& b) {
+  // Its JSON goes in last and into the first placeholder only, so a title
+  // that looks like a placeholder is shown as typed.
+  std::string html = filled;
+  static constexpr std::string_view kSlot = "__PUZZLE__";
+  if (auto at = html.find(kSlot); at != std::string::npos) html.replace(at, kSlot.size(), jsonText(toJson(b)));
+  return html;
+}
+
 Handler printPage(App& app, std::string filled) {
   return [&app, filled = std::move(filled)](Request& r, Response& w) {
-    const std::string k = r.param("k");
     std::shared_ptr<const Booklet> b;
-    bool allowed = constantTimeEqual(k, app.token);
-    {
-      std::lock_guard<std::mutex> lock(app.mu);
-      for (const std::string& key : app.printKeys) allowed = constantTimeEqual(k, key) || allowed;
-      b = app.last;
-    }
-    if (!allowed) {
+    if (!bookletOf(app, r.param("k"), b)) {
       textError(w, "forbidden", 403);
       return;
     }
@@ -95,12 +119,7 @@ Handler printPage(App& app, std::string filled) {
       return;
     }
     // A stored booklet is never changed, so it is written outside the lock.
-    // Its JSON goes in last and into the first placeholder only, so a title
-    // that looks like a placeholder is shown as typed.
-    std::string html = filled;
-    static constexpr std::string_view kSlot = "__PUZZLE__";
-    if (auto at = html.find(kSlot); at != std::string::npos) html.replace(at, kSlot.size(), jsonText(toJson(*b)));
-    page(w, html);
+    page(w, fillPrintPage(filled, *b));
   };
 }
 

@@ -16,12 +16,12 @@ Handler mainPage(const App& app, std::string filled);
 // The page "/" answers without the secret or the cookie.
 extern const char* const kLockedPage;
 
-// A key of the print page good for one PDF job, from its making to its end.
-// The engine's command line is readable by other users of the machine, so it
-// never carries the API token.
+// A key of the print page good for one PDF job, from its making to its end:
+// with it "/print" shows that job's booklet, whatever is printed or exported
+// meanwhile. The engine never gets the API token.
 class PrintKey {
  public:
-  explicit PrintKey(App& app);
+  PrintKey(App& app, std::shared_ptr<const Booklet> booklet);
   ~PrintKey();
   PrintKey(const PrintKey&) = delete;
   PrintKey& operator=(const PrintKey&) = delete;
@@ -34,5 +34,7 @@ class PrintKey {
 
 ApiHandler printApi(App& app);
 Handler printPage(App& app, std::string filled);
+// The print page for one booklet: the template filled with its JSON.
+std::string fillPrintPage(const std::string& filled, const Booklet& b);
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include "output/pdf.h"
 
+#include "base/json.h"
 #include "output/file_names.h"
 #include "platform/platform.h"
 
@@ -42,12 +43,41 @@ std::vector<std::string> pdfArgs(const PdfJob& job, const std::string& address, 
   return args;
 }
 
+namespace {
+
+// The page the one-shot engine is pointed at: it goes on to the address at
+// once. Its name is random, its content readable by this user alone.
+[[nodiscard]] Error writeForwarder(const std::string& dataDir, const std::string& address, std::string& path) {
+  unsigned char bytes[12];
+  if (!platform::secureRandom(bytes, sizeof bytes)) return "no random source";
+  static const char digits[] = "0123456789abcdef";
+  std::string name = "print-";
+  for (unsigned char b : bytes) {
+    name += digits[b >> 4];
+    name += digits[b & 15];
+  }
+  if (Error e = platform::makeDirs(dataDir)) return e;
+  path = platform::join(dataDir, name + ".html");
+  // jsonText escapes <, > and &, so the address cannot end the script early.
+  return platform::writePrivateFile(path, "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n<script>location.replace(" +
+                                              jsonText(nlohmann::json(address)) + ")</script>\n");
+}
+
+}  // namespace
+
 Error makePDF(const PdfJob& job, const std::string& address, std::string& path, const NextPath& next) {
   if (job.browser.empty()) return "no edge";
   const std::string part = path + kPartSuffix;
+  std::string forwarder;
+  if (Error e = writeForwarder(job.dataDir, address, forwarder)) return e;
+  struct Gone {
+    const std::string& path;
+    ~Gone() { platform::removeFile(path); }
+  } gone{forwarder};
 
   platform::Child child;
-  if (Error e = platform::startProcess(job.browser, pdfArgs(job, address, part), true, child)) return e;
+  if (Error e = platform::startProcess(job.browser, pdfArgs(job, platform::fileUrl(forwarder), part), true, child))
+    return e;
 
   auto ended = std::make_shared<Ended>();
   try {
@@ -80,7 +110,11 @@ Error makePDF(const PdfJob& job, const std::string& address, std::string& path, 
       return "timeout";
     }
   }
+  return placePDF(path, next);
+}
 
+Error placePDF(std::string& path, const NextPath& next) {
+  const std::string part = path + kPartSuffix;
   // The engine's exit status says nothing useful; the file it left does.
   auto size = platform::fileSize(part);
   if (!size || *size < kMinPdfBytes) {

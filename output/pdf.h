@@ -27,13 +27,20 @@ std::vector<std::string> pdfArgs(const PdfJob& job, const std::string& address, 
 // when no name is left.
 using NextPath = std::function<std::optional<std::string>()>;
 
-// Runs job.browser on `address`, waits at most job.timeout, and moves the
-// printed file (at least 1000 bytes) from `path` + kPartSuffix to `path`, never over
-// an existing file: when one has appeared there, `next` names the place instead,
-// and `path` is updated to where the PDF went. Errors: "no edge", "no pdf",
-// "timeout", or the start's or the move's own error. A timed-out engine is
-// killed and its partial file removed.
+// Runs job.browser once on `address`, waits at most job.timeout, and places
+// the printed file with placePDF. The address carries a key that opens a
+// booklet, and a command line is readable by every user of the machine: so
+// the engine is given a file of this user's alone (in job.dataDir) that sends
+// it on to the address. Errors: "no edge", "no pdf", "timeout", or the
+// start's or the move's own error. A timed-out engine is killed and its
+// partial file removed.
 [[nodiscard]] Error makePDF(const PdfJob& job, const std::string& address, std::string& path,
                             const NextPath& next = nullptr);
+
+// Moves the printed file (at least 1000 bytes) from `path` + kPartSuffix to
+// `path`, never over an existing file: when one has appeared there, `next`
+// names the place instead, and `path` is updated to where the PDF went.
+// Errors: "no pdf" (the file is removed), "no free name" or the move's own.
+[[nodiscard]] Error placePDF(std::string& path, const NextPath& next = nullptr);
 
 }  // namespace kv

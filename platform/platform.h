@@ -55,6 +55,31 @@ void waitProcess(Child& c);  // blocks until it ends; releases the handle
 void awaitExit(const Child& c);
 void releaseProcess(Child& c);
 void killProcess(Child& c);  // failure ignored
+// A browser engine with its DevTools protocol on a pipe of its own: no port,
+// no name, nothing another process could reach. The program writes commands
+// to `toChild` and reads replies from `fromChild` (each message a JSON text
+// ended by NUL).
+struct PipedChild {
+  Child child;
+  std::intptr_t toChild = -1;
+  std::intptr_t fromChild = -1;
+};
+// Starts exe with args and the pipe's switch added: POSIX passes the child's
+// ends as its descriptors 3 (commands) and 4 (replies) with
+// "--remote-debugging-pipe"; Windows passes two inherited handles named by
+// "--remote-debugging-io-pipes=<read>,<write>". The child ends with the
+// program, also when the program is killed: POSIX has the kernel kill it when
+// the calling thread ends (so call this on a thread that outlives the child),
+// and it sees the pipe close; Windows keeps it in a job object that kills its
+// processes when the program's handle to the job goes away.
+[[nodiscard]] Error startPiped(const std::string& exe, std::vector<std::string> args, PipedChild& out);
+// Writes all of `bytes`; an error once the other end is gone.
+[[nodiscard]] Error pipeWrite(std::intptr_t pipe, const std::string& bytes);
+// Appends what arrives (blocking until something does); false at the end of
+// the pipe or on an error.
+bool pipeRead(std::intptr_t pipe, std::string& into);
+void pipeClose(std::intptr_t& pipe);  // and sets it to -1
+
 // Arguments a browser engine needs on this platform besides the specified ones
 // (POSIX: --no-sandbox when root, and the flags that keep it off the network).
 std::vector<std::string> browserExtraArgs();

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +40,17 @@ Error sysError(const std::string& what) {
   const bool denied = err == EACCES || err == EPERM || err == EROFS;
   const bool full = err == ENOSPC || err == EDQUOT;
   return (denied ? kDeniedMark : full ? kDiskFullMark : "") + what + ": " + std::strerror(err);
+}
+
+[[nodiscard]] Error writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return sysError("write");
+    done += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
 }
 
 std::string home() {
@@ -83,9 +98,10 @@ constexpr int kFirstPassed = 3;  // after standard input, output and error
 // child keeps its standard descriptors (on /dev/null) and the ones passed,
 // and nothing else: a browser that outlived us holding our listening socket
 // would keep the port taken, and whatever it starts would hold the
-// connection of the request that started it.
+// connection of the request that started it. `tied`: the kernel kills the
+// child when the calling thread ends (Linux), also when the program is killed.
 [[nodiscard]] Error spawn(const std::string& exe, const std::vector<std::string>& args,
-                          const std::vector<PassedFd>& pass, pid_t& pid) {
+                          const std::vector<PassedFd>& pass, pid_t& pid, bool tied = false) {
   int top = kFirstPassed - 1;  // the highest number the child keeps
   for (std::size_t i = 0; i < pass.size(); i++) {
     if (pass[i].at < kFirstPassed || pass[i].fd < 0) return std::string("start " + exe + ": bad descriptor");
@@ -104,6 +120,7 @@ constexpr int kFirstPassed = 3;  // after standard input, output and error
                         ? static_cast<int>(files.rlim_cur)
                         : 1 << 20;
   std::vector<int> moved(pass.size(), -1);
+  const pid_t parent = ::getpid();
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return sysError("pipe");
@@ -114,6 +131,13 @@ constexpr int kFirstPassed = 3;  // after standard input, output and error
     return sysError("fork");
   }
   if (pid == 0) {
+#ifdef __linux__
+    // Asked before anything else; a parent already gone by then is not ours.
+    if (tied && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)) ::_exit(127);
+#else
+    (void)tied;
+    (void)parent;
+#endif
     // Above every number the child keeps, first the report pipe, then each
     // passed descriptor, so that placing one never closes another.
     const int report = ::fcntl(fds[1], F_DUPFD_CLOEXEC, top + 1);
@@ -248,6 +272,51 @@ void killProcess(Child& c) {
   ::kill(static_cast<pid_t>(c.handle), SIGKILL);
 }
 
+Error startPiped(const std::string& exe, std::vector<std::string> args, PipedChild& out) {
+  // A write into the pipe of an engine that just died must be an error, not
+  // the end of the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  int commands[2], replies[2];
+  if (::pipe2(commands, O_CLOEXEC) != 0) return sysError("pipe");
+  if (::pipe2(replies, O_CLOEXEC) != 0) {
+    ::close(commands[0]);
+    ::close(commands[1]);
+    return sysError("pipe");
+  }
+  args.push_back("--remote-debugging-pipe");
+  pid_t pid = 0;
+  Error e = spawn(exe, args, {{commands[0], kFirstPassed}, {replies[1], kFirstPassed + 1}}, pid, true);
+  ::close(commands[0]);
+  ::close(replies[1]);
+  if (e) {
+    ::close(commands[1]);
+    ::close(replies[0]);
+    return e;
+  }
+  out.child.handle = pid;
+  out.toChild = commands[1];
+  out.fromChild = replies[0];
+  return std::nullopt;
+}
+
+Error pipeWrite(std::intptr_t pipe, const std::string& bytes) { return writeAll(static_cast<int>(pipe), bytes); }
+
+bool pipeRead(std::intptr_t pipe, std::string& into) {
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(static_cast<int>(pipe), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    into.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+}
+
+void pipeClose(std::intptr_t& pipe) {
+  if (pipe >= 0) ::close(static_cast<int>(pipe));
+  pipe = -1;
+}
+
 std::vector<std::string> browserExtraArgs() {
   std::vector<std::string> args;
   if (::geteuid() == 0) args.push_back("--no-sandbox");  // Chromium refuses to run as root otherwise
@@ -366,19 +435,6 @@ std::optional<std::uint64_t> fileSize(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
-
-namespace {
-[[nodiscard]] Error writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return sysError("write");
-    done += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
-}
-}  // namespace
 
 Error writeNewFile(const std::string& path, const std::string& bytes, bool* taken) {
   if (taken) *taken = false;

@@ -306,27 +306,31 @@ std::string documentsDir() {
 
 // ---- processes --------------------------------------------------------------
 
-Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool hidden, Child& out,
-                   const std::vector<PassedFd>& pass) {
-  if (!pass.empty()) return std::string("passing descriptors is not supported here");
+namespace {
+
+// Starts exe with NUL as its standard handles and, of our handles, only those
+// and `passed`: a long-lived browser that inherited our listening socket
+// would keep the port bound after we end. `job`: the child starts suspended,
+// joins that job and only then runs, so not even its first child escapes it.
+[[nodiscard]] Error launch(const std::string& exe, const std::vector<std::string>& args, bool hidden,
+                           const std::vector<HANDLE>& passed, HANDLE job, Child& out) {
   std::wstring cmd = win::commandLine(exe, args);
   if (cmd.size() >= 32767) return std::string("command line too long");
 
-  // The child's standard handles are NUL. Only that one handle is passed on:
-  // a long-lived browser that inherited our listening socket would keep the
-  // port bound after we end.
   SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING,
                            0, nullptr);
   if (nul == INVALID_HANDLE_VALUE) return lastError("NUL");
+  std::vector<HANDLE> inherited = {nul};
+  inherited.insert(inherited.end(), passed.begin(), passed.end());
 
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   std::vector<char> attrBuf(size ? size : 1);
   auto attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attrBuf.data());
   bool haveList = size && InitializeProcThreadAttributeList(attrs, 1, 0, &size);
-  if (haveList &&
-      !UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &nul, sizeof(nul), nullptr, nullptr)) {
+  if (haveList && !UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                             inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
     DeleteProcThreadAttributeList(attrs);
     haveList = false;
   }
@@ -340,7 +344,8 @@ Error startProcess(const std::string& exe, const std::vector<std::string>& args,
     si.StartupInfo.wShowWindow = SW_HIDE;
   }
   if (haveList) si.lpAttributeList = attrs;
-  DWORD flags = (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0) | (hidden ? CREATE_NO_WINDOW : 0);
+  DWORD flags =
+      (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0) | (hidden ? CREATE_NO_WINDOW : 0) | (job ? CREATE_SUSPENDED : 0);
 
   // A full path is given as the application name, so Windows never searches
   // for it; a bare name is looked up the usual way.
@@ -353,9 +358,102 @@ Error startProcess(const std::string& exe, const std::vector<std::string>& args,
   if (haveList) DeleteProcThreadAttributeList(attrs);
   CloseHandle(nul);
   if (!ok) return errorText("start", err);
+  if (job) {
+    if (!AssignProcessToJobObject(job, pi.hProcess)) {
+      err = GetLastError();
+      TerminateProcess(pi.hProcess, 1);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+      return errorText("job", err);
+    }
+    ResumeThread(pi.hThread);
+  }
   out.handle = reinterpret_cast<std::intptr_t>(pi.hProcess);
   out.thread = reinterpret_cast<std::intptr_t>(pi.hThread);
   return {};
+}
+
+// The job the PDF engine runs in. Its handle is never closed: Windows closes
+// it when the program ends, however it ends, and the job then kills what is
+// in it.
+HANDLE engineJob() {
+  static const HANDLE job = [] {
+    HANDLE j = CreateJobObjectW(nullptr, nullptr);
+    if (!j) return HANDLE(nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      CloseHandle(j);
+      return HANDLE(nullptr);
+    }
+    return j;
+  }();
+  return job;
+}
+
+// One anonymous pipe whose `childEnd` the child may inherit and whose other
+// end stays ours alone.
+[[nodiscard]] Error childPipe(bool childReads, HANDLE& childEnd, HANDLE& ours) {
+  SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &sa, 0)) return lastError("pipe");
+  childEnd = childReads ? read : write;
+  ours = childReads ? write : read;
+  SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
+  return {};
+}
+
+}  // namespace
+
+Error startProcess(const std::string& exe, const std::vector<std::string>& args, bool hidden, Child& out,
+                   const std::vector<PassedFd>& pass) {
+  if (!pass.empty()) return std::string("passing descriptors is not supported here");
+  return launch(exe, args, hidden, {}, nullptr, out);
+}
+
+Error startPiped(const std::string& exe, std::vector<std::string> args, PipedChild& out) {
+  HANDLE job = engineJob();
+  // Without the job a killed program would leave the engine running.
+  if (!job) return lastError("job");
+  HANDLE childIn = nullptr, commands = nullptr, childOut = nullptr, replies = nullptr;
+  if (Error e = childPipe(true, childIn, commands)) return e;
+  if (Error e = childPipe(false, childOut, replies)) {
+    CloseHandle(childIn);
+    CloseHandle(commands);
+    return e;
+  }
+  auto number = [](HANDLE h) { return std::to_string(reinterpret_cast<std::uintptr_t>(h)); };
+  args.push_back("--remote-debugging-io-pipes=" + number(childIn) + "," + number(childOut));
+  args.push_back("--remote-debugging-pipe");
+  Error e = launch(exe, args, true, {childIn, childOut}, job, out.child);
+  CloseHandle(childIn);
+  CloseHandle(childOut);
+  if (e) {
+    CloseHandle(commands);
+    CloseHandle(replies);
+    return e;
+  }
+  out.toChild = reinterpret_cast<std::intptr_t>(commands);
+  out.fromChild = reinterpret_cast<std::intptr_t>(replies);
+  return {};
+}
+
+Error pipeWrite(std::intptr_t pipe, const std::string& bytes) {
+  if (!writeAll(reinterpret_cast<HANDLE>(pipe), bytes)) return lastError("pipe write");
+  return {};
+}
+
+bool pipeRead(std::intptr_t pipe, std::string& into) {
+  char buf[1 << 16];
+  DWORD got = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(pipe), buf, sizeof buf, &got, nullptr) || got == 0) return false;
+  into.append(buf, got);
+  return true;
+}
+
+void pipeClose(std::intptr_t& pipe) {
+  if (pipe != -1) CloseHandle(reinterpret_cast<HANDLE>(pipe));
+  pipe = -1;
 }
 
 Error startDetached(const std::string& exe, const std::vector<std::string>& args, bool hidden) {

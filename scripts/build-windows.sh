@@ -44,7 +44,7 @@ cmake -S . -B "$out" -G Ninja "${args[@]}" >/dev/null
 
 # Tests that drive Linux tools (shell scripts as browsers, chromium) stay on
 # Linux; platform_windows_test covers those paths on Windows.
-linux_only=" pdf_test export_test "
+linux_only=" pdf_test pdf_engine_test export_test "
 
 targets=(kavrilon)
 if [[ "$tests" == ON ]]; then

@@ -87,7 +87,8 @@ TEST(Export, WordTwiceGivesPlainNameThenCounter) {
   std::string head(4, '\0');
   f.read(head.data(), 4);
   EXPECT_EQ(head, std::string("PK\3\4"));
-  EXPECT_EQ(lastTitle(s.app()), "חוברת-שבת");
+  // The window's print page keeps its own booklet.
+  EXPECT_EQ(lastTitle(s.app()), "<none>");
 }
 
 TEST(Export, EmptyTitleAndTheFreedPlainName) {
@@ -121,12 +122,12 @@ TEST(Export, PdfWithoutEngineFailsWithItsMessageAndNoFile) {
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.body, kPdfFailed + "\n");
   EXPECT_EQ(listing(s.app().cfg.outputDir), std::vector<std::string>{});
-  // It passed validation, so it is what "/print" shows now.
-  EXPECT_EQ(lastTitle(s.app()), "ללא");
+  EXPECT_EQ(lastTitle(s.app()), "<none>");
 }
 
 TEST(Export, RefusedBookletChangesNothing) {
   kvtest::Server s;
+  ASSERT_EQ(s.post("/api/print", booklet("first")).status, 200);
   saved(s.post("/api/docx", booklet("first")));
   for (const char* path : {"/api/docx", "/api/pdf"}) {
     auto r = s.post(path, booklet("second", 1, 3));  // 3 to a page is no layout
@@ -146,7 +147,6 @@ TEST(Export, FolderThatCannotBeMade) {
   auto r = s.post("/api/docx", booklet("t"));
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.body, "לא הצלחנו ליצור את התיקייה " + cfg.outputDir + "\n");
-  EXPECT_EQ(lastTitle(s.app()), "t");
 }
 
 // A folder the system refuses (sysfs refuses even root, as a protected or
@@ -175,32 +175,56 @@ TEST(Export, DeviceNameTitlesAreSaved) {
   EXPECT_EQ(saved(s.post("/api/docx", booklet("NUL.tar"))).name, "NUL_.tar.docx");
 }
 
-// The engine's command line can be read by every user of the machine: it
-// carries a key for this one job, never the API token, and the key opens
-// nothing once the job is done.
-TEST(Export, ThePdfEngineGetsAKeyForItsJobOnly) {
+// A stand-in one-shot engine: it reads the page it was pointed at (a file),
+// notes that file's mode, and fetches the address the page forwards to.
+std::string forwardingEngine(const kvtest::TempDir& d, const std::string& before = "") {
+  return "#!/bin/sh\n"
+         "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; addr=$a; done\n"
+         "printf '%s\\n' \"$*\" > " +
+         d.file("args") +
+         "\n"
+         "f=${addr#file://}\n"
+         "stat -c %a \"$f\" > " +
+         d.file("mode") +
+         "\n"
+         "printf %s \"$f\" > " +
+         d.file("page") +
+         "\n"
+         "to=$(sed -n 's/.*location.replace(\"\\([^\"]*\\)\").*/\\1/p' \"$f\")\n"
+         "echo \"$to\" > " +
+         d.file("to") + "\n" + before + "exec curl -s -o \"$out\" \"$to\"\n";
+}
+
+// A command line can be read by every user of the machine: the one-shot
+// engine's carries neither the API token nor the job's key, only the name of
+// a page that this user alone may read, which leads on to the job's key; and
+// the key opens nothing once the job is done.
+TEST(Export, NoKeyOnTheOneShotEnginesCommandLine) {
   kvtest::TempDir d;
   kv::Config cfg;
   cfg.browser = d.file("engine.sh");
-  std::ofstream(cfg.browser)
-      << "#!/bin/sh\n"
-         "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; addr=$a; done\n"
-         "printf '%s\\n' \"$*\" > " +
-             d.file("args") +
-             "\n"
-             "exec curl -s -o \"$out\" \"$addr\"\n";
+  cfg.warmPdf = false;
+  std::ofstream(cfg.browser) << forwardingEngine(d);
   ::chmod(cfg.browser.c_str(), 0755);
   kvtest::Server s(cfg);
   Saved f = saved(s.post("/api/pdf", booklet("מפתח")));
   EXPECT_EQ(f.name, "מפתח.pdf");
   const std::string args = kv::platform::readFile(d.file("args")).value_or("");
+  const std::string to = kv::platform::readFile(d.file("to")).value_or("");
   EXPECT_EQ(args.find(s.token()), std::string::npos) << args;
-  const std::string mark = "/print?k=";
-  const std::size_t at = args.find(mark);
-  ASSERT_NE(at, std::string::npos) << args;
-  const std::string key = args.substr(at + mark.size(), 48);
+  EXPECT_EQ(args.find("k="), std::string::npos) << args;
+  EXPECT_EQ(kv::platform::readFile(d.file("mode")), std::optional<std::string>("600\n"));
+  const std::string mark = s.app().origin() + "/print?k=";
+  ASSERT_EQ(to.rfind(mark, 0), 0u) << to;
+  const std::string key = to.substr(mark.size(), 48);
+  EXPECT_NE(key, s.token());
+  // The page it printed is the booklet's.
+  EXPECT_NE(kv::platform::readFile(f.path).value_or("").find("\"title\":\"מפתח\""), std::string::npos);
   EXPECT_EQ(s.get("/print?k=" + key).status, 403);
-  EXPECT_EQ(s.get("/print?k=" + s.token()).status, 200);
+  // The forwarding page is gone with its job.
+  const std::string page = kv::platform::readFile(d.file("page")).value_or("");
+  EXPECT_NE(page, "");
+  EXPECT_EQ(kv::platform::pathState(page), kv::platform::PathState::Missing) << page;
 }
 
 // A stand-in engine that prints a fixed file: enough to see the naming of the
@@ -223,24 +247,23 @@ TEST(Export, PdfAndWordOfOneTitleCountSeparately) {
             (std::vector<std::string>{"ספר (2).docx", "ספר (2).pdf", "ספר.docx", "ספר.pdf"}));
 }
 
-// Two PDF saves at once: each engine must print its own booklet, although
-// both go through the one "/print" page. This engine waits a little (so the
-// second request arrives meanwhile), then fetches the page it was given.
+// Two PDF saves and a print at once: each file holds its own booklet, and the
+// window's print page the one it printed, although all go through the one
+// "/print" page. This engine waits a little (so the others arrive meanwhile),
+// then fetches the page it was given.
 TEST(Export, ConcurrentPdfSavesEachPrintTheirOwnBooklet) {
   kvtest::TempDir d;
   kv::Config cfg;
   cfg.browser = d.file("engine.sh");
-  std::ofstream(cfg.browser)
-      << "#!/bin/sh\n"
-         "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=${a#--print-to-pdf=};; esac; addr=$a; done\n"
-         "sleep 1\n"
-         "exec curl -s -o \"$out\" \"$addr\"\n";
+  cfg.warmPdf = false;
+  std::ofstream(cfg.browser) << forwardingEngine(d, "sleep 1\n");
   ::chmod(cfg.browser.c_str(), 0755);
   kvtest::Server s(cfg);
   kvtest::HttpResult first, second;
   std::thread a([&] { first = s.post("/api/pdf", booklet("ראשון")); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::thread b([&] { second = s.post("/api/pdf", booklet("שני")); });
+  ASSERT_EQ(s.post("/api/print", booklet("חלון")).status, 200);
   a.join();
   b.join();
   for (auto [r, title] : {std::pair{&first, "ראשון"}, std::pair{&second, "שני"}}) {
@@ -250,6 +273,7 @@ TEST(Export, ConcurrentPdfSavesEachPrintTheirOwnBooklet) {
     std::string page((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(page.find("\"title\":\"" + std::string(title) + "\""), std::string::npos) << title;
   }
+  EXPECT_EQ(lastTitle(s.app()), "חלון");
 }
 
 // The real thing: Chromium loads "/print" from this server and prints it.

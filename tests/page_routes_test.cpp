@@ -174,28 +174,44 @@ TEST(PrintRoutes, PrintPageNeedsTheToken) {
   }
 }
 
-// The PDF engine's key opens "/print" while its job runs and never after; it
-// opens nothing else.
-TEST(PrintRoutes, APrintKeyOpensThePrintPageForItsJobOnly) {
+// A PDF job's key opens "/print" with that job's own booklet while the job
+// runs, whatever the window prints meanwhile, and never after; it opens
+// nothing else.
+TEST(PrintRoutes, APrintKeyOpensItsJobsOwnBookletWhileTheJobRuns) {
   kvtest::Server s;
-  ASSERT_EQ(s.post("/api/print", booklet("x").dump()).status, 200);
+  ASSERT_EQ(s.post("/api/print", booklet("חלון").dump()).status, 200);
+  auto own = [](const std::string& title, int count) {
+    kv::Booklet b;
+    EXPECT_FALSE(kv::parseBooklet(booklet(title, count).dump(), b));
+    return std::make_shared<const kv::Booklet>(std::move(b));
+  };
+  auto titleAt = [&](const std::string& k) {
+    kvtest::HttpResult r = s.get("/print?k=" + k);
+    if (r.status != 200) return std::to_string(r.status);
+    json b = json::parse(bookletIn(r.body), nullptr, false);
+    return b.is_object() ? b["title"].get<std::string>() : std::string("?");
+  };
   std::string held;
   {
-    kv::PrintKey key(s.app());
-    kv::PrintKey other(s.app());
+    kv::PrintKey key(s.app(), own("ראשון", 2));
+    kv::PrintKey other(s.app(), own("שני", 3));
     held = key.value();
     EXPECT_EQ(held.size(), 48u);
     EXPECT_NE(held, s.token());
     EXPECT_NE(held, other.value());
-    EXPECT_EQ(s.get("/print?k=" + held).status, 200);
-    EXPECT_EQ(s.get("/print?k=" + other.value()).status, 200);
+    EXPECT_EQ(titleAt(held), "ראשון");
+    EXPECT_EQ(titleAt(other.value()), "שני");
+    // The window prints another booklet: the jobs keep theirs, the token shows the new one.
+    ASSERT_EQ(s.post("/api/print", booklet("חלון שני").dump()).status, 200);
+    EXPECT_EQ(titleAt(held), "ראשון");
+    EXPECT_EQ(titleAt(s.token()), "חלון שני");
     EXPECT_EQ(s.get("/?s=" + held).body, kv::kLockedPage);
     kvtest::HttpResult api = kvtest::request(s.port(), "POST", "/api/ping", "", {{"X-Token", held}});
     EXPECT_EQ(api.status, 403);
   }
-  EXPECT_EQ(s.get("/print?k=" + held).status, 403);
+  EXPECT_EQ(titleAt(held), "403");
   std::lock_guard<std::mutex> lock(s.app().mu);
-  EXPECT_TRUE(s.app().printKeys.empty());
+  EXPECT_TRUE(s.app().printJobs.empty());
 }
 
 TEST(PrintRoutes, NoBookletYetIsNotFound) {

@@ -100,10 +100,15 @@ TEST_F(FakeEngine, ThePdfHasTheModeOfAWordFile) {
   }
 }
 
-TEST_F(FakeEngine, ArgumentsInOrderAddressLast) {
-  engine("head -c 1000 /dev/zero > \"$out\"");
+// The address (with its key) never stands on the command line: the last
+// argument is a page of this user's alone that goes on to it, and that page
+// is gone when the call returns.
+TEST_F(FakeEngine, ArgumentsInOrderAPageThatForwardsLast) {
+  engine("head -c 1000 /dev/zero > \"$out\"; for a in \"$@\"; do last=$a; done; cp \"${last#file://}\" '" +
+         dir.file("page") + "'; stat -c %a \"${last#file://}\" > '" + dir.file("mode") + "'");
   std::string path = final;
-  ASSERT_EQ(kv::makePDF(cfg, "http://127.0.0.1:47825/print?k=abc", path), std::nullopt);
+  const std::string address = "http://127.0.0.1:47825/print?k=abc&x=</script>";
+  ASSERT_EQ(kv::makePDF(cfg, address, path), std::nullopt);
   std::vector<std::string> want = {
       "--headless=new",
       "--disable-gpu",
@@ -115,10 +120,19 @@ TEST_F(FakeEngine, ArgumentsInOrderAddressLast) {
       "--print-to-pdf=" + final + ".kavrilon-tmp",
   };
   for (const std::string& a : kv::platform::browserExtraArgs()) want.push_back(a);
-  want.push_back("http://127.0.0.1:47825/print?k=abc");
   std::string lines;
   for (const std::string& a : want) lines += a + "\n";
-  EXPECT_EQ(slurp(dir.file("args")), lines);
+  const std::string got = slurp(dir.file("args")).value_or("");
+  ASSERT_EQ(got.substr(0, lines.size()), lines);
+  const std::string page = got.substr(lines.size());
+  const std::string head = "file://" + cfg.dataDir + "/print-";
+  EXPECT_EQ(page.rfind(head, 0), 0u) << page;
+  EXPECT_EQ(page.find("k=abc"), std::string::npos) << page;
+  EXPECT_EQ(slurp(dir.file("mode")), "600\n");
+  EXPECT_EQ(slurp(dir.file("page")),
+            "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n<script>location.replace("
+            "\"http://127.0.0.1:47825/print?k=abc\\u0026x=\\u003c/script\\u003e\")</script>\n");
+  EXPECT_FALSE(exists(page.substr(7, page.size() - 8)));
   EXPECT_EQ(kv::pdfArgs(cfg, "A", "B").back(), "A");
 }
 
