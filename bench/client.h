@@ -48,7 +48,8 @@ struct Conn {
   Conn& operator=(const Conn&) = delete;
 
   // Sends the request and reads one whole reply; returns its status, or 0.
-  int call(const std::string& request) {
+  // `body`, when given, receives the reply's body.
+  int call(const std::string& request, std::string* body = nullptr) {
     if (fd < 0) return 0;
     for (std::size_t sent = 0; sent < request.size();) {
       ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -67,6 +68,7 @@ struct Conn {
     }
     while (rest.size() < head.size() + length)
       if (!more()) return 0;
+    if (body) *body = rest.substr(head.size(), length);
     rest.erase(0, head.size() + length);
     return std::atoi(head.c_str() + 9);
   }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -76,6 +77,12 @@ struct PdfEngine::Link {
   std::set<int> awaited;                            // ids of calls someone waits for
   std::map<int, json> replies;                      // their replies, until taken
   std::map<std::string, std::vector<json>> events;  // by session, for sessions watched
+  // A tab kept from the last job: the next page of the same origin loads in
+  // the renderer it already has.
+  struct Tab {
+    std::string target, session;
+  };
+  std::optional<Tab> idle;
 
   // Sends one command; its reply is kept only when `id` is awaited.
   [[nodiscard]] Error send(int id, const std::string& method, const json& params, const std::string& session) {
@@ -124,13 +131,42 @@ struct PdfEngine::Link {
     }
   }
 
-  void watch(const std::string& session) {
-    std::lock_guard<std::mutex> lk(mu);
-    events[session];
+  // A tab for one job: the idle one, or a new one that reports its loads.
+  [[nodiscard]] Error openTab(Clock::time_point deadline, Tab& tab) {
+    {
+      std::lock_guard<std::mutex> lk(mu);
+      if (idle) {
+        tab = std::move(*idle);
+        idle.reset();
+        events[tab.session].clear();
+        return std::nullopt;
+      }
+    }
+    json r;
+    if (Error e = call("Target.createTarget", {{"url", "about:blank"}}, "", deadline, r)) return e;
+    tab.target = r.value("targetId", "");
+    if (Error e = call("Target.attachToTarget", {{"targetId", tab.target}, {"flatten", true}}, "", deadline, r))
+      return e;
+    tab.session = r.value("sessionId", "");
+    {
+      std::lock_guard<std::mutex> lk(mu);
+      events[tab.session];
+    }
+    if (Error e = call("Page.enable", json::object(), tab.session, deadline, r)) return e;
+    return call("Page.setLifecycleEventsEnabled", {{"enabled", true}}, tab.session, deadline, r);
   }
-  void unwatch(const std::string& session) {
-    std::lock_guard<std::mutex> lk(mu);
-    events.erase(session);
+
+  // A tab whose job is done: kept for the next one when none is, else closed.
+  void closeTab(Tab tab, bool keep) {
+    {
+      std::lock_guard<std::mutex> lk(mu);
+      if (keep && !idle && state != State::Gone) {
+        idle = std::move(tab);
+        return;
+      }
+      events.erase(tab.session);
+    }
+    (void)send(-1, "Target.closeTarget", {{"targetId", tab.target}}, "");
   }
 
   // One message from the engine: a reply someone waits for, an event of a
@@ -280,27 +316,19 @@ Error PdfEngine::print(const std::string& address, const std::string& partPath) 
     link->end();
     return e;
   };
-  json r;
-  if (Error e = link->call("Target.createTarget", {{"url", "about:blank"}}, "", deadline, r)) return failed(e);
-  const std::string target = r.value("targetId", "");
-  if (Error e = link->call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, "", deadline, r))
-    return failed(e);
-  const std::string session = r.value("sessionId", "");
-  link->watch(session);
-  // The tab goes when the job does, whatever became of it.
-  struct Tab {
+  Link::Tab tab;
+  if (Error e = link->openTab(deadline, tab)) return failed(e);
+  const std::string& session = tab.session;
+  // The tab goes back when the job is done, or goes if it failed.
+  bool done = false;
+  struct Back {
     Link& link;
-    const std::string& target;
-    const std::string& session;
-    ~Tab() {
-      link.unwatch(session);
-      (void)link.send(-1, "Target.closeTarget", {{"targetId", target}}, "");
-    }
-  } tab{*link, target, session};
+    Link::Tab& tab;
+    bool& done;
+    ~Back() { link.closeTab(std::move(tab), done); }
+  } back{*link, tab, done};
 
-  if (Error e = link->call("Page.enable", json::object(), session, deadline, r)) return failed(e);
-  if (Error e = link->call("Page.setLifecycleEventsEnabled", {{"enabled", true}}, session, deadline, r))
-    return failed(e);
+  json r;
   if (Error e = link->call("Page.navigate", {{"url", address}}, session, deadline, r)) return failed(e);
   if (r.contains("errorText")) return failed("navigate: " + r["errorText"].dump());
   const std::string loader = r.value("loaderId", "");
@@ -344,6 +372,7 @@ Error PdfEngine::print(const std::string& address, const std::string& partPath) 
     if (r.value("eof", false)) break;
   }
   (void)link->send(-1, "IO.close", {{"handle", stream}}, session);
+  done = true;
   return platform::writeNewFile(partPath, pdf);
 }
 

@@ -4,8 +4,10 @@
 #include "output/pdf_engine.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +169,43 @@ TEST_F(RealEngine, AKilledEngineIsReplaced) {
   const unsigned long second = s.app().pdf->processId();
   EXPECT_NE(second, 0u);
   EXPECT_NE(second, first);
+}
+
+// A port that nothing listens on (it was free a moment ago).
+int closedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    ADD_FAILURE() << "no port";
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+// A page that is not the booklet's is not printed: a refused key, or no
+// server at all. The engine that failed is ended; the next call starts anew.
+TEST_F(RealEngine, OnlyAPageServedWholeIsPrinted) {
+  kvtest::Server s;
+  kvtest::TempDir d;
+  kv::PdfEngine engine(kv::PdfJob{kv::platform::edgePath(), d.file("data"), 30s});
+  const struct {
+    std::string address, error;
+  } cases[] = {
+      {s.app().origin() + "/print?k=" + std::string(48, '0'), "page status 403"},
+      {"http://127.0.0.1:" + std::to_string(closedPort()) + "/print", "navigate: \"net::ERR_CONNECTION_REFUSED\""},
+  };
+  for (const auto& c : cases) {
+    const std::string part = d.file("x.pdf.part");
+    EXPECT_EQ(engine.print(c.address, part), kv::Error(c.error)) << c.address;
+    EXPECT_EQ(kv::platform::pathState(part), kv::platform::PathState::Missing);
+  }
+  ASSERT_EQ(s.post("/api/print", booklet(s, "Fine", 1, 1, false)).status, 200);
+  const std::string part = d.file("fine.pdf.part");
+  EXPECT_EQ(engine.print(s.app().origin() + "/print?k=" + s.token(), part), std::nullopt);
+  EXPECT_NE(text(part).find("Fine"), std::string::npos);
 }
 
 // The process group of /proc/PID, "" when it is gone or no process.

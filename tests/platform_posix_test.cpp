@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -191,6 +193,46 @@ TEST(PosixProcess, AMissingProgramIsAnError) {
   EXPECT_TRUE(pf::startProcess(dir.file("no-such-program"), {}, true, c));
   EXPECT_EQ(c.handle, 0);
   EXPECT_TRUE(pf::startDetached(dir.file("no-such-program"), {}, true));
+}
+
+// The engine's pipe: what is written comes back through the child's
+// descriptors 3 and 4, the child holds no other descriptor of ours (a
+// socket of the test, open without close-on-exec meanwhile), and it is told the pipe's
+// switch.
+TEST(PosixProcess, APipedChildGetsItsPipeAndNothingElse) {
+  kvtest::TempDir dir;
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);  // inheritable, unless the start closes it
+  ASSERT_GE(listener, 0);
+  const std::string args = dir.file("args");
+  pf::PipedChild c;
+  ASSERT_FALSE(pf::startPiped("/bin/sh", {"-c", "echo \"$1\" > \"$0\"; exec cat <&3 >&4", args}, c));
+  ASSERT_FALSE(pf::pipeWrite(c.toChild, std::string("{\"id\":1}\0", 9)));
+  std::string got;
+  while (got.size() < 9 && pf::pipeRead(c.fromChild, got)) {
+  }
+  EXPECT_EQ(got, std::string("{\"id\":1}\0", 9));
+  // cat runs now, with what the child was given.
+  EXPECT_EQ(namesIn("/proc/" + std::to_string(c.child.handle) + "/fd"),
+            (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+  pf::pipeClose(c.toChild);  // the child sees the end of its input and ends
+  EXPECT_FALSE(pf::pipeRead(c.fromChild, got));
+  pf::waitProcess(c.child);
+  pf::pipeClose(c.fromChild);
+  EXPECT_EQ(c.fromChild, -1);
+  EXPECT_EQ(slurp(args), "--remote-debugging-pipe\n");
+  ::close(listener);
+}
+
+// The kernel ends a piped child when the thread that started it ends, as
+// it does when the program is killed.
+TEST(PosixProcess, APipedChildEndsWithTheThreadThatStartedIt) {
+  pf::PipedChild c;
+  std::thread([&] { ASSERT_FALSE(pf::startPiped("/bin/sleep", {"60"}, c)); }).join();
+  const auto start = std::chrono::steady_clock::now();
+  pf::waitProcess(c.child);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  pf::pipeClose(c.toChild);
+  pf::pipeClose(c.fromChild);
 }
 
 TEST(PosixFiles, MoveNoReplaceNeverReplaces) {
