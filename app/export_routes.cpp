@@ -115,9 +115,14 @@ std::mutex& wordSaves() {
   };
   // The warm engine first; when it cannot be had or fails, a one-shot print
   // as before.
-  if (app.pdf && !app.pdf->print(address, part)) {
-    if (Error e = placePDF(path, next)) return failed(e);
-    return std::nullopt;
+  if (app.pdf) {
+    Error warm = app.pdf->print(address, part);
+    if (!warm) {
+      if (Error e = placePDF(path, next)) return failed(e);
+      return std::nullopt;
+    }
+    // The engine printed, the disk refused the file: a second engine would meet the same disk.
+    if (platform::isDiskFull(warm) || platform::isDenied(warm)) return failed(warm);
   }
   platform::removeFile(part);
   if (Error e = makePDF(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout}, address, path, next))

@@ -157,10 +157,10 @@ struct PdfEngine::Link {
   }
 
   // A tab whose job is done: kept for the next one when none is, else closed.
-  void closeTab(Tab tab, bool keep) {
+  void closeTab(Tab tab) {
     {
       std::lock_guard<std::mutex> lk(mu);
-      if (keep && !idle && state != State::Gone) {
+      if (!idle && state != State::Gone) {
         idle = std::move(tab);
         return;
       }
@@ -319,15 +319,7 @@ Error PdfEngine::print(const std::string& address, const std::string& partPath) 
   Link::Tab tab;
   if (Error e = link->openTab(deadline, tab)) return failed(e);
   const std::string& session = tab.session;
-  // The tab goes back when the job is done, or goes if it failed.
-  bool done = false;
-  struct Back {
-    Link& link;
-    Link::Tab& tab;
-    bool& done;
-    ~Back() { link.closeTab(std::move(tab), done); }
-  } back{*link, tab, done};
-
+  // A failure ends the engine and so its tabs; a job done gives its tab back.
   json r;
   if (Error e = link->call("Page.navigate", {{"url", address}}, session, deadline, r)) return failed(e);
   if (r.contains("errorText")) return failed("navigate: " + r["errorText"].dump());
@@ -372,7 +364,7 @@ Error PdfEngine::print(const std::string& address, const std::string& partPath) 
     if (r.value("eof", false)) break;
   }
   (void)link->send(-1, "IO.close", {{"handle", stream}}, session);
-  done = true;
+  link->closeTab(std::move(tab));
   return platform::writeNewFile(partPath, pdf);
 }
 

@@ -148,7 +148,20 @@ export async function startApp(opts = {}) {
       await app.stop();
       return startApp({ ...opts, dir });
     },
-    cleanup() { rmSync(dir, { recursive: true, force: true }); },
+    // The program's PDF engine may still be ending, and writing into its
+    // profile, a moment after the program: a folder that filled again while
+    // it was being removed is removed once more.
+    cleanup() {
+      for (let i = 0; ; i++) {
+        try {
+          rmSync(dir, { recursive: true, force: true });
+          return;
+        } catch (e) {
+          if (e.code !== 'ENOTEMPTY' || i === 20) throw e;
+          Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
+        }
+      }
+    },
     settings() { return existsSync(app.settingsFile) ? readFileSync(app.settingsFile, 'utf8') : null; },
   };
   return app;
