@@ -296,9 +296,19 @@ unsigned long PdfEngine::processId() {
 }
 
 Error PdfEngine::print(const std::string& address, const std::string& partPath) {
-  const Clock::time_point deadline = Clock::now() + job_.timeout;
   std::shared_ptr<Link> link = current(true);
   if (!link) return "no engine";
+  // A reply of another shape than the protocol's is the engine's failure too.
+  try {
+    return printOn(link, address, partPath);
+  } catch (const json::exception& e) {
+    link->end();
+    return std::string("engine reply: ") + e.what();
+  }
+}
+
+Error PdfEngine::printOn(const std::shared_ptr<Link>& link, const std::string& address, const std::string& partPath) {
+  const Clock::time_point deadline = Clock::now() + job_.timeout;
   {
     std::unique_lock<std::mutex> lk(link->mu);
     const Clock::time_point ready = std::min(deadline, link->started + kStartLimit);

@@ -35,6 +35,8 @@ class PdfEngine {
 
  private:
   std::shared_ptr<Link> current(bool start);
+  [[nodiscard]] Error printOn(const std::shared_ptr<Link>& link, const std::string& address,
+                              const std::string& partPath);
 
   PdfJob job_;
   std::mutex mu_;

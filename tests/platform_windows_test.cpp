@@ -256,6 +256,72 @@ TEST(WinProcess, KillEndsARunningChild) {
   EXPECT_EQ(pf::pathState(fake.beside("done.log")), pf::PathState::Missing);
 }
 
+// The engine's pipe: two handles that the child alone inherits, named on its
+// command line; what is written comes back through them, and the end of our
+// side ends the child's.
+TEST(WinProcess, APipedChildTalksOverItsTwoHandles) {
+  Scratch dir;
+  Recorder fake(dir.file("fake.exe"));
+  pf::PipedChild c;
+  ASSERT_FALSE(pf::startPiped(fake.exe, {"--headless=new"}, c));
+  const std::string message("{\"id\":1}\0", 9);
+  ASSERT_FALSE(pf::pipeWrite(c.toChild, message));
+  std::string got;
+  while (got.size() < message.size() && pf::pipeRead(c.fromChild, got)) {
+  }
+  EXPECT_EQ(got, message);
+  pf::pipeClose(c.toChild);
+  EXPECT_FALSE(pf::pipeRead(c.fromChild, got));
+  pf::waitProcess(c.child);
+  pf::pipeClose(c.fromChild);
+  auto calls = fake.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].args.size(), 4u);
+  EXPECT_EQ(calls[0].args[1], "--headless=new");
+  EXPECT_EQ(calls[0].args[2].rfind("--remote-debugging-io-pipes=", 0), 0u);
+  EXPECT_EQ(calls[0].args[3], "--remote-debugging-pipe");
+  EXPECT_EQ(calls[0].info["hidden"], "1");
+}
+
+// Run by the test below in a process of its own: starts a piped child that
+// never reads its pipe, says the child's id, and waits to be killed.
+TEST(WinProcess, PipedChildHelper) {
+  const std::string out = pf::getenv("KV_PIPED_HELPER_OUT");
+  if (out.empty()) GTEST_SKIP() << "run by APipedChildEndsWithAKilledProgram";
+  pf::PipedChild c;
+  ASSERT_FALSE(pf::startPiped(pf::getenv("KV_PIPED_HELPER_EXE"), {}, c));
+  ASSERT_FALSE(pf::writeFileAtomic(out, std::to_string(GetProcessId(reinterpret_cast<HANDLE>(c.child.handle)))));
+  Sleep(120000);
+}
+
+// A program killed outright takes its engine with it: the job it runs in
+// kills it when the program's handle to the job goes with the program.
+TEST(WinProcess, APipedChildEndsWithAKilledProgram) {
+  Scratch dir;
+  Recorder fake(dir.file("fake.exe"));
+  EnvGuard env;
+  env.set("FAKE_EDGE_DEAF", "1");
+  env.set("FAKE_EDGE_SLEEP_MS", "120000");
+  env.set("KV_PIPED_HELPER_EXE", fake.exe);
+  env.set("KV_PIPED_HELPER_OUT", dir.file("child"));
+  wchar_t self[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  pf::Child helper;
+  ASSERT_FALSE(pf::startProcess(win::narrow(self, n), {"--gtest_filter=WinProcess.PipedChildHelper"}, true, helper));
+  env.set("KV_PIPED_HELPER_OUT", std::nullopt);
+  std::optional<std::string> id;
+  for (int i = 0; i < 1000 && !(id = pf::readFile(dir.file("child"))); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(id) << "the helper started no child";
+  HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(*id)));
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(WaitForSingleObject(child, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "it runs while the helper does";
+  pf::killProcess(helper);
+  pf::waitProcess(helper);
+  EXPECT_EQ(WaitForSingleObject(child, 10000), static_cast<DWORD>(WAIT_OBJECT_0)) << "the child outlived the program";
+  CloseHandle(child);
+}
+
 TEST(WinProcess, MissingProgramIsAnError) {
   Scratch dir;
   pf::Child c;
@@ -657,10 +723,18 @@ TEST_F(WinPdf, EightArgumentsHiddenAndTheFileMoved) {
   EXPECT_EQ(path, final);
   auto calls = edge->calls();
   ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].args.size(), 9u);
+  const std::string page = calls[0].args.back();
+  calls[0].args.pop_back();
   EXPECT_EQ(calls[0].args, (std::vector<std::string>{
                                edge->exe, "--headless=new", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
                                "--user-data-dir=" + dir.file("Local\\Sudoku\\pdf"), "--virtual-time-budget=4000",
-                               "--print-to-pdf=" + final + ".kavrilon-tmp", address}));
+                               "--print-to-pdf=" + final + ".kavrilon-tmp"}));
+  // The key is not on the command line: the engine gets a page of this
+  // user's that forwards to it, gone once the print is done.
+  EXPECT_EQ(page.rfind("file:///", 0), 0u) << page;
+  EXPECT_EQ(page.find("0123abc"), std::string::npos) << page;
+  EXPECT_EQ(pf::listDir(dir.file("Local\\Sudoku")), std::vector<std::string>{});
   EXPECT_EQ(calls[0].info["hidden"], "1");
   EXPECT_EQ(calls[0].info["stdin"], std::to_string(FILE_TYPE_CHAR));
   EXPECT_EQ(pf::fileSize(final), std::optional<std::uint64_t>(2000));

@@ -5,7 +5,10 @@
 //   FAKE_EDGE_SLEEP_MS   wait this long before ending (for wait and kill)
 //   FAKE_EDGE_PDF_BYTES  bytes written to the --print-to-pdf= path (default 2000)
 //   FAKE_EDGE_EXIT       exit status
-// An argument --probe-handle=N asks whether handle N was inherited.
+//   FAKE_EDGE_DEAF       with a DevTools pipe: never read it (only a kill ends it then)
+// An argument --probe-handle=N asks whether handle N was inherited; with
+// --remote-debugging-io-pipes=R,W it sends back what arrives on R through W
+// until R ends.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -60,6 +63,7 @@ int main() {
   rec += "stdin=" + std::to_string(in ? GetFileType(in) : 0) + "\n";
   rec += "stdout=" + std::to_string(out ? GetFileType(out) : 0) + "\n";
   std::wstring pdf;
+  HANDLE pipeIn = nullptr, pipeOut = nullptr;
   for (int i = 0; i < argc; ++i) {
     std::wstring a = argv[i];
     if (a.rfind(L"--probe-handle=", 0) == 0) {
@@ -68,6 +72,12 @@ int main() {
       rec += std::string("inherited=") + (GetHandleInformation(h, &flags) ? "1" : "0") + "\n";
     }
     if (a.rfind(L"--print-to-pdf=", 0) == 0) pdf = a.substr(15);
+    if (a.rfind(L"--remote-debugging-io-pipes=", 0) == 0) {
+      wchar_t* comma = nullptr;
+      pipeIn = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(std::wcstoll(a.c_str() + 28, &comma, 10)));
+      if (comma && *comma == L',')
+        pipeOut = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(std::wcstoll(comma + 1, nullptr, 10)));
+    }
   }
   rec += "args\n" + utf8(raw) + '\0';
   for (int i = 0; i < argc; ++i) rec += utf8(argv[i]) + '\0';
@@ -78,6 +88,11 @@ int main() {
     std::string body = "%PDF-1.4\n";
     body.resize(static_cast<std::size_t>(bytes < 0 ? 0 : bytes), '%');
     if (bytes > 0) writeFile(pdf, body, false);
+  }
+  if (pipeIn && pipeOut && !envNumber(L"FAKE_EDGE_DEAF", 0)) {
+    char buf[4096];
+    DWORD got = 0, put = 0;
+    while (ReadFile(pipeIn, buf, sizeof buf, &got, nullptr) && got > 0) WriteFile(pipeOut, buf, got, &put, nullptr);
   }
   Sleep(static_cast<DWORD>(envNumber(L"FAKE_EDGE_SLEEP_MS", 0)));
   writeFile(besideMe(L"done.log"), "done\n", true);
