@@ -726,10 +726,10 @@ TEST_F(WinPdf, EightArgumentsHiddenAndTheFileMoved) {
   ASSERT_EQ(calls[0].args.size(), 9u);
   const std::string page = calls[0].args.back();
   calls[0].args.pop_back();
-  EXPECT_EQ(calls[0].args, (std::vector<std::string>{
-                               edge->exe, "--headless=new", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
-                               "--user-data-dir=" + dir.file("Local\\Sudoku\\pdf"), "--virtual-time-budget=4000",
-                               "--print-to-pdf=" + final + ".kavrilon-tmp"}));
+  EXPECT_EQ(calls[0].args,
+            (std::vector<std::string>{edge->exe, "--headless=new", "--disable-gpu", "--no-first-run",
+                                      "--no-pdf-header-footer", "--user-data-dir=" + dir.file("Local\\Sudoku\\pdf"),
+                                      "--virtual-time-budget=4000", "--print-to-pdf=" + final + ".kavrilon-tmp"}));
   // The key is not on the command line: the engine gets a page of this
   // user's that forwards to it, gone once the print is done.
   EXPECT_EQ(page.rfind("file:///", 0), 0u) << page;
