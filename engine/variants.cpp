@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <numeric>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/generate.h"
 #include "engine/grade.h"
-#include "engine/random.h"
 
 namespace kv {
 namespace {
@@ -65,29 +63,15 @@ struct Forms {
   }
 };
 
-// The numbers 0 .. n-1 in a random order, drawn one at a time without keeping
-// them all: Fisher-Yates, with only the swapped places remembered.
-class Draw {
- public:
-  Draw(std::uint64_t n, Rng& rnd) : n_(n), rnd_(rnd) {}
-  bool more() const { return next_ < n_; }
-  std::uint64_t next() {
-    const std::uint64_t j = next_ + rnd_.below(n_ - next_);
-    const std::uint64_t picked = at(j);
-    swapped_[j] = at(next_);
-    ++next_;
-    return picked;
-  }
+// The form a seed names: the seeds, taken modulo the number of forms, are
+// multiplied by a prime that shares no factor with that number (it has none
+// above 9), which numbers every form once in any run of `count` seeds and
+// sends neighbouring seeds to unlike forms.
+constexpr std::uint64_t kSeedSpread = 1000003;
 
- private:
-  std::uint64_t at(std::uint64_t i) const {
-    auto it = swapped_.find(i);
-    return it == swapped_.end() ? i : it->second;
-  }
-  std::uint64_t n_, next_ = 0;
-  Rng& rnd_;
-  std::unordered_map<std::uint64_t, std::uint64_t> swapped_;
-};
+std::uint64_t formOfSeed(std::uint64_t count, std::uint64_t seed) {
+  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(seed % count) * kSeedSpread % count);
+}
 
 // The generator's grade of a grid and the grader's own: a copy has to match
 // the original in both.
@@ -158,14 +142,23 @@ std::vector<Puzzle> variants(const Puzzle& p, std::int64_t count, std::int64_t s
   const auto aim = grades(s, p.Grid);
   const auto clues = static_cast<std::int64_t>(p.Grid.size()) - std::count(p.Grid.begin(), p.Grid.end(), 0);
 
-  Rng rnd(static_cast<std::uint64_t>(seed));
-  Draw draw(forms.count, rnd);
   std::set<std::pair<Grid, Grid>> seen{{p.Grid, p.Solution}};
   std::vector<Puzzle> out;
-  const std::uint64_t budget = std::max(want * kTriesPerCopy, kTriesAtLeast);
-  for (std::uint64_t tries = 0; out.size() < want && tries < budget && draw.more(); ++tries) {
-    const Transform t = forms.at(draw.next());
-    Puzzle copy{p.Size, p.Level, applyTransform(s, t, p.Grid), applyTransform(s, t, p.Solution), p.Seed, clues};
+  // Seeds from `seed` on, each naming one form; a form unlike the original,
+  // the copies so far and of the same grade becomes a copy with that seed.
+  // Every form is named once in each run of forms.count seeds. (So requests
+  // with neighbouring seeds share most of their copies; the page draws its
+  // seeds at random from a million million.)
+  // One seed more than there are forms, for the one that may be the original's.
+  const std::uint64_t budget = std::min(forms.count + 1, std::max(want * kTriesPerCopy, kTriesAtLeast));
+  auto at = static_cast<std::uint64_t>(seed);
+  for (std::uint64_t tries = 0; out.size() < want && tries < budget; ++tries, ++at) {
+    // A copy never carries its original's code.
+    if (static_cast<std::int64_t>(at) == p.Seed) continue;
+    const Transform t = forms.at(formOfSeed(forms.count, at));
+    Puzzle copy{
+        p.Size, p.Level, applyTransform(s, t, p.Grid), applyTransform(s, t, p.Solution), static_cast<std::int64_t>(at),
+        clues};
     if (!seen.insert({copy.Grid, copy.Solution}).second) continue;
     // The grader reads units in a fixed order, so on a few grids another form
     // counts its hidden singles differently; such a form would change the grade.

@@ -32,11 +32,13 @@ std::vector<std::array<std::int8_t, 9>> lineOrders(Shape s, bool across);
 Grid applyTransform(Shape s, const Transform& t, const Grid& g);
 
 // `count` copies of `p`, drawn with `seed`. Each is `p` under a transform and
-// keeps its size, level, seed, number of givens and grade (the generator's,
-// singles split by their hidden share); the copies differ from each other and
-// from `p` as long as the board's forms allow, and only when they run out do
-// forms repeat, those unlike `p` first. A puzzle whose size no board has, or
-// whose grids are not N*N digits from 0 to N, gives no copies.
+// keeps its size, level, number of givens and grade (the generator's, singles
+// split by their hidden share); the copies differ from each other and from `p`
+// as long as the board's forms allow, and only when they run out do forms
+// repeat, those unlike `p` first. A puzzle whose size no board has, or whose
+// grids are not N*N digits from 0 to N, gives no copies.
+// Each copy has a seed of its own, the one that names its form: a copy is
+// made again by variants(p, 1, copy.Seed), and its printed code is its own.
 std::vector<Puzzle> variants(const Puzzle& p, std::int64_t count, std::int64_t seed);
 
 }  // namespace kv

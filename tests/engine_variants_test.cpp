@@ -249,7 +249,12 @@ void expectCopiesOf(const kv::Puzzle& p, const std::vector<kv::Puzzle>& copies, 
   for (const kv::Puzzle& c : copies) {
     ASSERT_EQ(c.Size, p.Size) << what;
     ASSERT_EQ(c.Level, p.Level) << what;
-    ASSERT_EQ(c.Seed, p.Seed) << what;
+    // Its own seed makes the same copy again from the original.
+    const auto again = kv::variants(p, 1, c.Seed);
+    ASSERT_EQ(again.size(), 1u) << what;
+    ASSERT_EQ(again[0].Grid, c.Grid) << what;
+    ASSERT_EQ(again[0].Solution, c.Solution) << what;
+    ASSERT_EQ(again[0].Seed, c.Seed) << what;
     ASSERT_EQ(c.Clues, ref::givens(p.Grid)) << what;
     ASSERT_EQ(ref::givens(c.Grid), c.Clues) << what;
     ASSERT_TRUE(halfTurnSymmetric(c.Grid)) << what;
@@ -271,9 +276,14 @@ TEST(Variants, CopiesDifferAndKeepEverythingThatMatters) {
         const auto copies = kv::variants(p, 59, seed * 31);
         ASSERT_EQ(copies.size(), 59u) << what;
         expectCopiesOf(p, copies, 59, what);
-        // The same request gives the same copies; another seed other ones.
+        // Each copy prints a code of its own.
+        std::set<std::int64_t> seeds;
+        for (const kv::Puzzle& c : copies) seeds.insert(c.Seed);
+        EXPECT_EQ(seeds.size(), copies.size()) << what;
+        // The same request gives the same copies; a seed far from it other
+        // ones (a neighbouring seed names the same forms, one further on).
         EXPECT_EQ(kv::variants(p, 59, seed * 31)[17].Grid, copies[17].Grid) << what;
-        EXPECT_NE(kv::variants(p, 59, seed * 31 + 1)[0].Grid, copies[0].Grid) << what;
+        EXPECT_NE(kv::variants(p, 59, seed * 31 + 1000)[0].Grid, copies[0].Grid) << what;
       }
 }
 

@@ -39,15 +39,16 @@ TEST(VariantsRoute, AnswersTheCopiesAsPuzzleRecords) {
     EXPECT_EQ(r.body, kv::jsonText(want) + "\n");
     const json j = json::parse(r.body);
     ASSERT_EQ(j.size(), 30u);
-    std::set<json> grids{p["grid"]};
+    std::set<json> grids{p["grid"]}, seeds{p["seed"]};
     for (const json& c : j) {
       EXPECT_EQ(c["size"], size);
       EXPECT_EQ(c["level"], level);
-      EXPECT_EQ(c["seed"], p["seed"]);
+      seeds.insert(c["seed"]);
       EXPECT_EQ(c["clues"], p["clues"]);
       grids.insert(c["grid"]);
     }
     EXPECT_EQ(grids.size(), 31u) << "every copy unlike the others and the original";
+    EXPECT_EQ(seeds.size(), 31u) << "every copy with a code of its own";
   }
 }
 

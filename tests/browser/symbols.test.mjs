@@ -176,7 +176,8 @@ test("a 4×4 shapes booklet: made, played with the keypad, five copies of a card
     await saveAs(page, "Word");
     const b = JSON.parse(sentDocx[0]);
     assert.deepEqual([b.symbols, b.puzzles.length], ["shapes", 8]);
-    assert.deepEqual(b.puzzles.slice(1, 6), copies);
+    // Each copy goes with the seed of its original and its number among its copies.
+    assert.deepEqual(b.puzzles.slice(1, 6), copies.map((c, k) => ({ ...c, copyOf: made[0].seed, copy: k + 1 })));
     const pdf = await saveAs(page, "PDF");
     const pages = words(pdf.path);
     // Four to a sheet: two puzzle sheets, then the solutions of all eight.

@@ -41,7 +41,15 @@ async function withApp(fn) {
 }
 
 const result = (page) => page.locator("#tResult").textContent();
+// The typed board's digits by cell index, and as the user sees them: row by
+// row from the top, each row from the left, by where each cell stands.
 const typedCells = (page) => page.locator("#tBoard .sc").evaluateAll((cs) => cs.map((c) => Number(c.textContent.trim() || 0)));
+const asDrawn = (page, sel) => page.locator(sel + " .sc").evaluateAll((cs) => cs
+  .map((c) => ({ r: c.getBoundingClientRect(), v: Number(c.textContent.trim() || 0) }))
+  .sort((a, b) => (Math.abs(a.r.top - b.r.top) > 2 ? a.r.top - b.r.top : a.r.left - b.r.left)).map((x) => x.v));
+// A pasted line as the grid it fills: each row read from the left, and the
+// page's cell 0 stands at the right of the top row.
+const gridOfLine = (digits, n) => digits.map((_, i) => digits[Math.floor(i / n) * n + (n - 1 - (i % n))]);
 
 async function openTypeIn(page) {
   await page.getByRole("button", { name: "⌨️ הקלדת סודוקו" }).click();
@@ -63,7 +71,8 @@ test("typed boards from a table: checked, and only a proper one offered to play 
     for (const b of BOARDS) {
       await page.locator("#tPaste").fill(b.text);
       const want = [...b.text].filter((ch) => /[0-9.]/.test(ch)).map((ch) => (ch === "." ? 0 : Number(ch)));
-      assert.deepEqual(await typedCells(page), want, b.name);
+      assert.deepEqual(await asDrawn(page, "#tBoard"), want, b.name + ": the line as the board shows it");
+      assert.deepEqual(await typedCells(page), gridOfLine(want, b.size), b.name);
       assert.equal(await page.locator(`input[name="tSize"][value="${b.size}"]`).isChecked(), true, b.name);
       await check(page);
       assert.match(await result(page), b.says, b.name);
@@ -74,7 +83,7 @@ test("typed boards from a table: checked, and only a proper one offered to play 
       await page.locator("#tBoard").focus();
       await page.keyboard.press("ArrowDown");
       await page.keyboard.press("Delete");
-      if (want[b.size]) {
+      if (gridOfLine(want, b.size)[b.size]) {
         assert.equal(await result(page), "", b.name);
         assert.equal(await page.locator("#tAdd").isVisible(), false, b.name);
       }
@@ -141,7 +150,7 @@ test("a proper typed puzzle is played with a hint and added to the booklet", asy
     const state = await app.post("/api/state");
     const kept = state.json.draft.puzzles;
     assert.equal(kept.length, 1);
-    const grid = [...b.text].map(Number);
+    const grid = gridOfLine([...b.text].map(Number), 9);
     assert.deepEqual(kept[0].grid, grid);
     assert.equal(kept[0].seed, 0);
     assert.equal(kept[0].clues, grid.filter(Boolean).length);

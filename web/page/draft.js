@@ -48,8 +48,35 @@ export function restore(d) {
   if (isSymbolSet(d.symbols)) st.symbols = d.symbols;
   if (typeof d.nameLine === "boolean") st.nameLine = d.nameLine;
   if (typeof d.showLevels === "boolean") st.showLevels = d.showLevels;
-  if (Array.isArray(d.puzzles) && d.puzzles.every(okPuzzle)) st.puzzles = d.puzzles;
-  if (d.counts && typeof d.counts === "object" && !Array.isArray(d.counts)) st.counts = d.counts;
+  if (Array.isArray(d.puzzles) && d.puzzles.every(okPuzzle)) st.puzzles = d.puzzles.map(okCopy);
+  if (isRecord(d.counts)) st.counts = d.counts;
+  st.made = okMade(d.made) ? d.made : madeBy(st.puzzles);
+}
+
+const isRecord = (v) => !!v && typeof v === "object" && !Array.isArray(v);
+const isCount = (v) => Number.isInteger(v) && v >= 0;
+
+// A copy's marks are kept only whole: the seed of its original and its number.
+function okCopy(p) {
+  if (Number.isInteger(p.copyOf) && (p.copy === undefined || (isCount(p.copy) && p.copy > 0))) return p;
+  const q = { ...p };
+  delete q.copyOf;
+  delete q.copy;
+  return q;
+}
+
+function okMade(m) {
+  return isRecord(m) && boards().some((b) => b.size === m.size) && isRecord(m.counts) &&
+    Object.values(m.counts).every(isCount);
+}
+
+// A draft from before the batch's settings were kept with it: the settings
+// its puzzles show, when they are all of one size.
+function madeBy(puzzles) {
+  if (!puzzles.length || puzzles.some((p) => p.size !== puzzles[0].size)) return null;
+  const counts = {};
+  for (const p of puzzles) counts[p.level] = (counts[p.level] || 0) + 1;
+  return { size: puzzles[0].size, counts: counts };
 }
 
 // The title field holds 80 UTF-16 units; a cut there must not split an emoji's

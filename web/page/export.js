@@ -12,7 +12,13 @@ export async function printIt() {
   }
 }
 
+// One save at a time: a second click while one runs (a double click) saves
+// nothing more.
+let saving = false;
+
 export async function saveAs(kind) {
+  if (saving) return;
+  saving = true;
   busy(kind === "pdf" ? "יוצרים PDF..." : "יוצרים קובץ Word...");
   try {
     const r = await call("/api/" + kind, booklet());
@@ -24,5 +30,7 @@ export async function saveAs(kind) {
     ]);
   } catch (e) {
     fail(e);
+  } finally {
+    saving = false;
   }
 }

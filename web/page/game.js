@@ -9,7 +9,7 @@
 import { el } from "../shared/el.js";
 import { board, shape } from "../shared/board.js";
 import { glyph } from "../shared/catalogue.js";
-import { st, $, button, levelLabel, symbolsFor, SAY } from "./state.js";
+import { st, $, button, levelLabel, shows, SAY } from "./state.js";
 import { call } from "./api.js";
 import { toast, dropToast, hideToast, placeToast, lockPage } from "./notice.js";
 import { peers, isGiven, wrong, putDigit, solved } from "./rules.js";
@@ -72,12 +72,14 @@ export function openGame({ index = -1, puzzle, title, fresh }) {
   if (kept) {
     G = kept.g;
     G.start = Date.now() - kept.elapsed;
+    // The booklet's symbols may have changed since.
+    G.sym = shows(p);
     // A hint half-climbed is not picked up again: its sentence is gone.
     G.mark = null;
     G.ladder = null;
   } else {
     G = {
-      i: i, p: p, n: s.n, br: s.br, bc: s.bc, sym: symbolsFor(st.puzzles), title: i < 0 ? title : "סודוקו " + (i + 1),
+      i: i, p: p, n: s.n, br: s.br, bc: s.bc, sym: shows(p), title: i < 0 ? title : "סודוקו " + (i + 1),
       cur: p.grid.slice(),
       notes: new Array(s.n * s.n).fill(0),
       // The first empty cell is selected, so that a digit typed at once goes in.

@@ -1,7 +1,7 @@
 // The settings panel.
 import { el } from "../shared/el.js";
-import { canShow } from "../shared/catalogue.js";
-import { st, $, PERS, LIMIT, SVGNS, button, levels, count, total, counted, sheetsFor } from "./state.js";
+import { boards, canShow } from "../shared/catalogue.js";
+import { st, $, segColumns, PERS, LIMIT, SVGNS, button, levels, count, total, counted, sheetsFor } from "./state.js";
 import { toast } from "./notice.js";
 import { save } from "./draft.js";
 import { make, refreshPreview, drawResults, drawStale, drawCount } from "./results.js";
@@ -28,6 +28,32 @@ function pageIcon(n) {
     svg.append(sq);
   }
   return svg;
+}
+
+// Who each board is for, beside its size on the panel's buttons.
+const FOR_WHOM = { 9: "רגיל", 6: "לילדים", 4: "לקטנטנים" };
+
+// "4×4", "6×6 ו־9×9": boards by their sizes, as a Hebrew list.
+export function sizesText(sizes) {
+  const t = sizes.map((n) => n + "×" + n);
+  return t.length > 1 ? t.slice(0, -1).join(", ") + " ו־" + t[t.length - 1] : t.join("");
+}
+
+// One radio button per board kind of the catalogue, in its order.
+function buildSizes() {
+  const box = $("sizes"), all = boards();
+  segColumns(box, all.length);
+  for (const b of all) {
+    const lab = el("label"), r = el("input");
+    r.type = "radio";
+    r.name = "size";
+    r.value = String(b.size);
+    lab.append(r, el("span", "", b.size + "×" + b.size + (FOR_WHOM[b.size] ? " " + FOR_WHOM[b.size] : "")));
+    box.append(lab);
+  }
+  // The note under the symbol sets names the boards that can show shapes.
+  const small = all.filter((b) => b.symbols.includes("shapes")).map((b) => b.size).sort((a, b) => a - b);
+  $("shapesNote").textContent = "צורות: ללוחות " + sizesText(small);
 }
 
 function buildPer() {
@@ -142,6 +168,7 @@ function watchPanelFoot() {
 
 export function wirePanel() {
   watchPanelFoot();
+  buildSizes();
   buildPer();
   $("title").addEventListener("input", (e) => {
     st.title = e.target.value;

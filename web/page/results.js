@@ -1,8 +1,8 @@
 // The results: the cards or the sheets of the puzzles made, and making,
 // replacing and copying them.
 import { el } from "../shared/el.js";
-import { board, shape } from "../shared/board.js";
-import { st, $, LIMIT, button, level, levels, levelLabel, count, newSeed, booklet, counted, sheetsFor, symbolsFor, SAY } from "./state.js";
+import { board } from "../shared/board.js";
+import { st, $, LIMIT, button, level, levels, levelLabel, count, newSeed, booklet, counted, sheetsFor, shows, SAY } from "./state.js";
 import { call } from "./api.js";
 import { toast, hideToast, busy, fail } from "./notice.js";
 import { save } from "./draft.js";
@@ -39,30 +39,46 @@ function givens(p) {
 
 // Cards whose puzzle "🔄 אחר" replaced since the batch was made: they carry a mark.
 let replaced = new Set();
-// Copies for a class, each with the puzzle it was made from: they carry a mark
-// too, and the panel's counts do not ask for them.
-const copyOf = new WeakMap();
 let countEl = null;
+
+// Copies for a class carry, in the puzzle record and so in the draft, the
+// seed of the puzzle they were made from (`copyOf`) and their number among
+// its copies (`copy`); their own seed makes them again from it (/api/variants
+// with the original, one copy and that seed). The original is the nearest
+// puzzle before a copy that is no copy and has that seed: copies go right
+// after it.
+const isCopy = (p) => typeof p.copyOf === "number";
+
+function originalOf(i) {
+  const c = st.puzzles[i];
+  if (!isCopy(c)) return -1;
+  for (let j = i - 1; j >= 0; j--) {
+    const q = st.puzzles[j];
+    if (!isCopy(q) && q.seed === c.copyOf) return j;
+  }
+  return -1;
+}
 
 export function drawCount() {
   if (countEl) countEl.textContent = counted(st.puzzles.length, "board") + " · " + sheetsFor(st.puzzles.length);
 }
 
-// Whether the panel asks for other puzzles than the results hold (another size
-// or other counts): saving then still saves the puzzles shown, and says so.
+// Whether the panel now asks for another batch than the one the results were
+// made by (another size or other counts): saving then still saves the puzzles
+// shown, and says so. Puzzles typed in, copies and replacements are no
+// setting and change nothing here.
 function stale() {
-  if (!st.puzzles.length) return false;
-  const want = {};
-  for (const l of levels()) if (count(l.id)) want[l.id] = count(l.id);
-  const have = {};
-  for (const p of st.puzzles) {
-    if (copyOf.has(p)) continue;
-    if (shape(p.size).n !== st.size) return true;
-    have[p.level] = (have[p.level] || 0) + 1;
-  }
-  const ids = new Set([...Object.keys(want), ...Object.keys(have)]);
-  for (const id of ids) if (want[id] !== have[id]) return true;
-  return false;
+  const m = st.made;
+  if (!st.puzzles.length || !m) return false;
+  if (m.size !== st.size) return true;
+  return levels().some((l) => count(l.id) !== (m.counts[l.id] || 0));
+}
+
+// The panel's settings a batch is made by, kept with it in the draft.
+function settingsNow() {
+  const counts = {};
+  for (const l of levels()) counts[l.id] = count(l.id);
+  return { size: st.size, counts: counts };
 }
 
 export function drawStale() {
@@ -164,8 +180,12 @@ function card(p, i) {
   pill.style.background = l.color + "22";
   lab.append(el("span", "", "סודוקו " + (i + 1)), pill);
   if (replaced.has(i)) lab.append(el("span", "fresh", "הוחלף"));
-  const from = copyOf.has(p) ? st.puzzles.indexOf(copyOf.get(p)) : -1;
-  if (from >= 0) lab.append(el("span", "fresh", "עותק של " + (from + 1)));
+  const from = originalOf(i);
+  if (from >= 0) {
+    const mark = el("span", "fresh", "עותק של " + (from + 1));
+    if (p.copy) mark.title = "עותק מספר " + p.copy;
+    lab.append(mark);
+  }
   lab.append(el("span", "giv", counted(givens(p), "given")));
   if (replaced.has(i)) c.classList.add("fresh");
   const acts = el("div", "acts");
@@ -178,7 +198,7 @@ function card(p, i) {
   more.title = "אותו סודוקו בכמה גרסאות שנראות אחרת, באותה רמה, לכל ילד בכיתה";
   more.dataset.copies = String(i);
   acts.append(play, other, more);
-  c.append(lab, board(p, { symbols: symbolsFor(st.puzzles),
+  c.append(lab, board(p, { symbols: shows(p),
     label: "סודוקו " + (i + 1) + ", " + levelLabel(p) + ", " + counted(givens(p), "given") }), acts);
   return c;
 }
@@ -198,9 +218,11 @@ export async function make() {
     const r = await call("/api/generate", { size: st.size, items: items, seed: seed });
     if (!Array.isArray(r)) throw new Error("");
     busy();
-    const back = replaced.size || playedAny() ? { puzzles: st.puzzles, seed: st.seed, replaced: replaced, games: takeGames() } : null;
+    const back = replaced.size || playedAny() ?
+      { puzzles: st.puzzles, seed: st.seed, made: st.made, replaced: replaced, games: takeGames() } : null;
     st.seed = seed;
     st.puzzles = r;
+    st.made = settingsNow();
     replaced = new Set();
     dropGames();
     save();
@@ -217,6 +239,7 @@ function undoBatch(back) {
   closeGame();
   st.puzzles = back.puzzles;
   st.seed = back.seed;
+  st.made = back.made;
   replaced = back.replaced;
   putGames(back.games);
   save();
@@ -298,16 +321,22 @@ function askCopies(i, cardEl) {
   num.select();
 }
 
+// Copies of a copy are copies of its original, numbered on after its others.
 async function makeCopies(i, k, btn) {
-  const list = st.puzzles, p = list[i];
+  const list = st.puzzles, from = originalOf(i), p = list[from >= 0 ? from : i];
+  const original = { ...p };
+  delete original.copyOf;
+  delete original.copy;
   btn.disabled = true;
   busy("יוצרים " + counted(k, "copy") + "...");
   try {
-    const r = await call("/api/variants", { puzzle: p, count: k, seed: newSeed() });
+    const r = await call("/api/variants", { puzzle: original, count: k, seed: newSeed() });
     busy();
     if (st.puzzles !== list) return;
     if (!Array.isArray(r) || !r.length) throw new Error("");
-    for (const c of r) copyOf.set(c, p);
+    const root = from >= 0 ? from : i;
+    const had = list.filter((q, j) => originalOf(j) === root).reduce((m, q) => Math.max(m, q.copy || 0), 0);
+    r.forEach((c, j) => Object.assign(c, { copyOf: p.seed, copy: had + j + 1 }));
     st.puzzles = list.slice(0, i + 1).concat(r, list.slice(i + 1));
     shiftAfter(i, r.length);
     save();

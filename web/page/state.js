@@ -2,7 +2,7 @@
 // facts and words the other parts share.
 import { el } from "../shared/el.js";
 import { shape, SOLUTION_LAYOUT } from "../shared/board.js";
-import { board as kind, levelName, canShow } from "../shared/catalogue.js";
+import { board as kind, levelName, symbolsFor } from "../shared/catalogue.js";
 
 export const st = {
   title: "",
@@ -15,6 +15,8 @@ export const st = {
   symbols: "digits",
   nameLine: false,
   showLevels: true,
+  // The panel's size and counts the puzzles were made by; null before any.
+  made: null,
 };
 
 // How the panel shows each level; its names come from the catalogue. A pill's
@@ -39,6 +41,12 @@ export const PERS = [1, 2, 4, 6];
 export const LIMIT = 60;
 export const SVGNS = "http://www.w3.org/2000/svg";
 
+// A row of k segment buttons, side by side; three or more stack their text.
+export function segColumns(box, k) {
+  box.style.gridTemplateColumns = "repeat(" + k + ", 1fr)";
+  box.classList.toggle("three", k >= 3);
+}
+
 export function button(cls, text, onClick) {
   const b = el("button", cls, text);
   b.type = "button";
@@ -51,9 +59,10 @@ export function levels() {
   return kind(st.size).levels.map(level);
 }
 
-// A booklet whose symbols one of its boards cannot show shows digits.
-export function symbolsFor(puzzles) {
-  return puzzles.every((p) => canShow(p.size, st.symbols)) ? st.symbols : "digits";
+// What puzzle p's board shows: the booklet's symbols where it can show them,
+// else digits; the same on the cards, in the game and on paper.
+export function shows(p) {
+  return symbolsFor(p, st.symbols);
 }
 
 // The level's name, and the board's size where it is not the usual 9×9.

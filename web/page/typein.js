@@ -3,8 +3,9 @@
 // solution, one or several, and how hard a proper one is. A proper one can be
 // played and added to the booklet.
 import { el } from "../shared/el.js";
-import { board, shape } from "../shared/board.js";
-import { st, $, LIMIT, level } from "./state.js";
+import { board, shape, cellAt } from "../shared/board.js";
+import { boards, board as boardKind } from "../shared/catalogue.js";
+import { st, $, segColumns, LIMIT, level } from "./state.js";
 import { call } from "./api.js";
 import { toast, lockPage } from "./notice.js";
 import { save } from "./draft.js";
@@ -12,7 +13,9 @@ import { peers } from "./rules.js";
 import { drawResults } from "./results.js";
 import { openGame, isPlaying } from "./game.js";
 
-const TYPE_SIZES = [9, 6];
+// The boards that can be typed in, each with how many characters a pasted
+// line of it has.
+const typeable = () => boards().filter((b) => b.typeIn);
 // Every sentence of the dialog.
 const TYPE_TEXT = {
   none: "לסודוקו הזה אין פתרון. כדאי לבדוק שכל הספרות הוקלדו נכון.",
@@ -20,8 +23,8 @@ const TYPE_TEXT = {
   one: (p) => "סודוקו תקין: יש לו פתרון אחד בדיוק. הרמה שלו לפי הבדיקה שלנו: " + level(p.level).name + ".",
   beyond: " הוא קשה אפילו יותר מהלוחות שאנחנו יוצרים.",
   repeated: "ספרות שחוזרות באותה שורה, עמודה או ריבוע מסומנות באדום: כך אין לסודוקו פתרון.",
-  paste: (n) => "או מדביקים כאן " + n * n + " תווים: ספרות, ובמקום משבצת ריקה נקודה או 0.",
-  pasteBad: (n) => "כדי למלא את הלוח צריך " + n * n + " תווים: ספרות, ובמקום משבצת ריקה נקודה או 0.",
+  paste: (k) => "או מדביקים כאן " + k + " תווים, שורה אחרי שורה כמו בספר: ספרות, ובמקום משבצת ריקה נקודה או 0.",
+  pasteBad: (k) => "כדי למלא את הלוח צריך " + k + " תווים: ספרות, ובמקום משבצת ריקה נקודה או 0.",
   full: "בחוברת כבר יש " + LIMIT + " לוחות, אי אפשר להוסיף עוד.",
   added: (k) => "הסודוקו נוסף לחוברת, סודוקו " + k + ".",
   title: "הסודוקו שהקלדתם",
@@ -33,9 +36,11 @@ const TYPE_GRADE_BEYOND = 5;
 let T = null;
 let typeFrom = null;
 
+// The panel's size where it can be typed in, else the first board that can.
 function openTypeIn() {
   typeFrom = document.activeElement;
-  T = { n: st.size, grid: new Array(st.size * st.size).fill(0), sel: 0, checked: null };
+  const n = boardKind(st.size).typeIn ? st.size : typeable()[0].size;
+  T = { n: n, grid: new Array(n * n).fill(0), sel: 0, checked: null };
   for (const r of document.getElementsByName("tSize")) r.checked = Number(r.value) === T.n;
   $("typein").hidden = false;
   lockPage();
@@ -91,7 +96,7 @@ function drawTypeIn() {
   }
   $("tBoard").replaceChildren(b);
   $("tBoard").setAttribute("aria-activedescendant", "tc" + T.sel);
-  $("tPasteLab").textContent = TYPE_TEXT.paste(n);
+  $("tPasteLab").textContent = TYPE_TEXT.paste(boardKind(n).typeIn.paste);
   const c = T.checked;
   $("tResult").textContent = c ? c.text : bad.size ? TYPE_TEXT.repeated : "";
   $("tResult").classList.toggle("err", bad.size > 0 || (!!c && c.solutions !== 1));
@@ -107,18 +112,28 @@ function typeDigit(d) {
 }
 
 // Pasted text: digits, and '.' or '0' for an empty cell; white space and the
-// separators people put between rows are skipped.
-function typePaste(text) {
+// separators people put between rows are skipped. Its length tells the board.
+// The line reads the board as it is printed, row by row from the top and each
+// row from the left: the first character is the top left cell as drawn.
+export function pastedGrid(text) {
   const chars = [...String(text)].filter((ch) => /[0-9.]/.test(ch));
-  const n = chars.length === 81 ? 9 : chars.length === 36 ? 6 : 0;
+  const kind = typeable().find((b) => b.typeIn.paste === chars.length);
   const digits = chars.map((ch) => (ch === "." ? 0 : Number(ch)));
-  if (!n || digits.some((d) => d > n)) {
-    $("tResult").textContent = TYPE_TEXT.pasteBad(T.n);
+  if (!kind || kind.size * kind.size !== chars.length || digits.some((d) => d > kind.size)) return null;
+  const n = kind.size, grid = new Array(n * n).fill(0);
+  digits.forEach((d, k) => { grid[cellAt(n, Math.floor(k / n), k % n)] = d; });
+  return { n: n, grid: grid };
+}
+
+function typePaste(text) {
+  const got = pastedGrid(text);
+  if (!got) {
+    $("tResult").textContent = TYPE_TEXT.pasteBad(boardKind(T.n).typeIn.paste);
     $("tResult").classList.add("err");
     return false;
   }
-  for (const r of document.getElementsByName("tSize")) r.checked = Number(r.value) === n;
-  T = { n: n, grid: digits, sel: 0, checked: null };
+  for (const r of document.getElementsByName("tSize")) r.checked = Number(r.value) === got.n;
+  T = { n: got.n, grid: got.grid, sel: 0, checked: null };
   drawTypeIn();
   return true;
 }
@@ -200,7 +215,8 @@ export function wireTypeIn() {
     if (T) typeSize(T.n, true);
   });
   const seg = $("tSizes");
-  for (const n of TYPE_SIZES) {
+  segColumns(seg, typeable().length);
+  for (const { size: n } of typeable()) {
     const lab = el("label"), r = el("input");
     r.type = "radio";
     r.name = "tSize";
