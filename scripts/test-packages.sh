@@ -112,8 +112,10 @@ check "the AppStream data is valid, pedantic" sh -c "appstreamcli validate --ped
 homepage=$(sed -n 's|.*<url type="homepage">\(.*\)</url>.*|\1|p' "$metainfo")
 net=$(appstreamcli validate --pedantic "$metainfo" 2>&1)
 offline_only() {
-  ! grep -E '^[EW]:' <<<"$net" | grep -qv 'url-not-reachable' &&
-    { ! grep -q 'url-not-reachable' <<<"$net" || grep -q 'Could not resolve host' <<<"$net"; }
+  local findings
+  findings=$(grep -E '^[EW]:' <<<"$net")
+  [[ -z $(grep -v 'url-not-reachable' <<<"$findings") ]] &&
+    { [[ -z $findings ]] || grep -q 'Could not resolve host' <<<"$net"; }
 }
 check "the AppStream data has no finding but unreachable addresses (no network here)" offline_only
 check "the homepage is https on a domain that can exist: $homepage" sh -c \
@@ -173,15 +175,16 @@ wm_class() {
   x=$!
   mkdir -p "$scratch/xuser"
   (cd "$scratch/xuser" && env -i HOME="$scratch/xuser" PATH=/usr/bin:/bin DISPLAY="$display" kavrilon >/dev/null 2>&1 &)
+  local classes=
   for _ in $(seq 1 100); do
     wins=$(xwininfo -display "$display" -root -tree 2>/dev/null | awk '$1 ~ /^0x/ {print $1}')
-    for w in $wins; do xprop -display "$display" -id "$w" WM_CLASS 2>/dev/null; done | grep -q "\"$1\"" && break
-    wins=
+    classes=$(for w in $wins; do xprop -display "$display" -id "$w" WM_CLASS 2>/dev/null; done)
+    [[ $classes == *"\"$1\""* ]] && break
     sleep 0.2
   done
   env -i HOME="$scratch/xuser" PATH=/usr/bin:/bin kavrilon --quit
   kill "$x"  # the browser ends with its display
-  [[ -n "$wins" ]]
+  [[ $classes == *"\"$1\""* ]] || { echo "  (the classes: $(sort -u <<<"$classes" | tr '\n' ' '))" >&2; return 1; }
 }
 check "the window's WM_CLASS (xprop under Xvfb) is the desktop entry's StartupWMClass" \
   wm_class "$(sed -n 's/^StartupWMClass=//p' "$desktop")"
