@@ -228,7 +228,9 @@ TEST(Export, NoKeyOnTheOneShotEnginesCommandLine) {
 }
 
 // A stand-in engine that prints a fixed file: enough to see the naming of the
-// PDF path, which tests the extension as part of the name.
+// PDF path, which tests the extension as part of the name. It cannot speak
+// over the DevTools pipe (it ends at once), so every save here is the warm
+// engine's failure and the one-shot print after it.
 TEST(Export, PdfAndWordOfOneTitleCountSeparately) {
   kvtest::TempDir d;
   kv::Config cfg;

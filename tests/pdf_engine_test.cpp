@@ -242,61 +242,81 @@ std::size_t inGroups(const std::set<std::string>& groups) {
   return n;
 }
 
-// The program killed with SIGKILL right after an export: its engine and all
-// the engine's helpers are gone a few seconds later.
-TEST_F(RealEngine, NoEngineOutlivesAKilledProgram) {
-  kvtest::TempDir d;
-  const std::string home = d.file("home");
-  ASSERT_FALSE(kv::platform::makeDirs(home));
-  std::vector<std::string> env = {"HOME=" + home, "XDG_CACHE_HOME=" + home + "/cache",
-                                  "XDG_CONFIG_HOME=" + home + "/config", "PATH=" + kv::platform::getenv("PATH")};
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  const char* argv[] = {TEST_SERVER, "0", nullptr};
-  pid_t server = 0;
-  ASSERT_EQ(posix_spawn(&server, TEST_SERVER, &fa, nullptr, const_cast<char**>(argv), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(out[1]);
-  struct Reaped {  // also when the test stops half way
-    pid_t pid;
-    ~Reaped() {
-      if (pid == 0) return;
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  } reaped{server};
-  std::string line;
-  char c;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  ::close(out[0]);
+// The browser tests' server as a program of its own, in a home of its own.
+struct Program {
+  kvtest::TempDir dir;
+  std::string home = dir.file("home");
+  pid_t pid = 0;
   int port = 0;
-  char token[64] = {};
-  ASSERT_EQ(std::sscanf(line.c_str(), "%d %63s", &port, token), 2) << line;
+  std::string token;
 
-  const std::string mark = home + "/cache/Sudoku/pdf-engine";
-  json batch = {{"size", 9}, {"items", {"easy"}}, {"seed", 1}};
-  kvtest::HttpResult g = kvtest::request(port, "POST", "/api/generate", batch.dump(), {{"X-Token", token}});
-  ASSERT_EQ(g.status, 200);
-  json b = {{"title", "Kill"}, {"perPage", 1}, {"solutions", false}, {"puzzles", json::parse(g.body)}};
-  kvtest::HttpResult r = kvtest::request(port, "POST", "/api/pdf", b.dump(), {{"X-Token", token}});
-  EXPECT_EQ(r.status, 200) << r.body;
-  const std::set<std::string> groups = groupsNaming(mark);
-  ASSERT_FALSE(groups.empty());
-  EXPECT_GE(inGroups(groups), 3u) << "the engine and its helpers run";
+  Program() {
+    EXPECT_FALSE(kv::platform::makeDirs(home));
+    std::vector<std::string> env = {"HOME=" + home, "XDG_CACHE_HOME=" + home + "/cache",
+                                    "XDG_CONFIG_HOME=" + home + "/config", "PATH=" + kv::platform::getenv("PATH")};
+    std::vector<char*> envp;
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    const char* argv[] = {TEST_SERVER, "0", nullptr};
+    EXPECT_EQ(posix_spawn(&pid, TEST_SERVER, &fa, nullptr, const_cast<char**>(argv), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    std::string line;
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    std::istringstream(line) >> port >> token;
+  }
+  ~Program() { kill(); }
+  void kill() {
+    if (pid == 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = 0;
+  }
+  kvtest::HttpResult post(const std::string& path, const std::string& body) const {
+    return kvtest::request(port, "POST", path, body, {{"X-Token", token}});
+  }
+  std::string engineMark() const { return home + "/cache/Sudoku/pdf-engine"; }
+};
 
-  ASSERT_EQ(::kill(server, SIGKILL), 0);
-  ::waitpid(server, nullptr, 0);
-  reaped.pid = 0;
-  auto until = std::chrono::steady_clock::now() + 5s;
-  while (inGroups(groups) > 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(inGroups(groups), 0u);
+// The program killed with SIGKILL while its engine starts, and after an
+// export: the engine and all the engine's helpers are gone a few seconds later.
+TEST_F(RealEngine, NoEngineOutlivesAKilledProgram) {
+  for (bool starting : {true, false}) {
+    SCOPED_TRACE(starting ? "killed while the engine starts" : "killed after an export");
+    Program p;
+    ASSERT_NE(p.port, 0);
+    json batch = {{"size", 9}, {"items", {"easy"}}, {"seed", 1}};
+    kvtest::HttpResult g = p.post("/api/generate", batch.dump());
+    ASSERT_EQ(g.status, 200);
+    const std::string b =
+        json{{"title", "Kill"}, {"perPage", 1}, {"solutions", false}, {"puzzles", json::parse(g.body)}}.dump();
+    std::set<std::string> groups;
+    if (starting) {
+      // The window's print starts the engine and does not wait for it.
+      ASSERT_EQ(p.post("/api/print", b).status, 200);
+      auto until = std::chrono::steady_clock::now() + 10s;
+      while ((groups = groupsNaming(p.engineMark())).empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    } else {
+      kvtest::HttpResult r = p.post("/api/pdf", b);
+      EXPECT_EQ(r.status, 200) << r.body;
+      groups = groupsNaming(p.engineMark());
+      EXPECT_GE(inGroups(groups), 3u) << "the engine and its helpers run";
+    }
+    ASSERT_FALSE(groups.empty());
+    p.kill();
+    auto until = std::chrono::steady_clock::now() + 5s;
+    while (inGroups(groups) > 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(inGroups(groups), 0u);
+  }
 }
 
 }  // namespace
