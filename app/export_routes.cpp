@@ -1,5 +1,6 @@
 #include "app/export_routes.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -115,6 +116,7 @@ std::mutex& wordSaves() {
   };
   // The warm engine first; when it cannot be had or fails, a one-shot print
   // as before.
+  const auto started = std::chrono::steady_clock::now();
   if (app.pdf) {
     Error warm = app.pdf->print(address, part);
     if (!warm) {
@@ -125,8 +127,10 @@ std::mutex& wordSaves() {
     if (platform::isDiskFull(warm) || platform::isDenied(warm)) return failed(warm);
   }
   platform::removeFile(part);
-  if (Error e = makePDF(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout}, address, path, next))
-    return failed(e);
+  // The one-shot print gets what is left of the time a PDF may take.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(app.cfg.pdfTimeout -
+                                                                          (std::chrono::steady_clock::now() - started));
+  if (Error e = makePDF(PdfJob{app.cfg.browser, app.cfg.dataDir, left}, address, path, next)) return failed(e);
   return std::nullopt;
 }
 

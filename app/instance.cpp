@@ -64,7 +64,9 @@ void Instance::start(std::function<void()> onIdle) {
   // runs never need it, and it would take its share of the machine from the
   // window that is just opening.
   if (!app.cfg.browser.empty() && app.cfg.warmPdf)
-    app.pdf = std::make_unique<PdfEngine>(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout});
+    // Half the time a PDF may take: a warm engine that is stuck leaves the
+    // one-shot print the rest.
+    app.pdf = std::make_unique<PdfEngine>(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout / 2});
 
   // The watchdog: the page pings every 10 s; when calls stop (the window was
   // closed) the program ends by itself.
