@@ -163,7 +163,7 @@ check "the window's class is the desktop entry's StartupWMClass" sh -c \
 t0=$SECONDS
 as_user $exec_line --quit &
 quitter=$!
-wait "$launcher" 2>/dev/null
+{ wait "$launcher"; } 2>/dev/null
 wait "$quitter"
 quit=$?
 check "kavrilon --quit ends the running program" test "$quit" = 0 -a $((SECONDS - t0)) -lt 8
@@ -183,7 +183,7 @@ wm_class() {
     sleep 0.2
   done
   env -i HOME="$scratch/xuser" PATH=/usr/bin:/bin kavrilon --quit
-  kill "$x"  # the browser ends with its display
+  { kill "$x" && wait "$x"; } 2>/dev/null  # the browser ends with its display
   [[ $classes == *"\"$1\""* ]] || { echo "  (the classes: $(sort -u <<<"$classes" | tr '\n' ' '))" >&2; return 1; }
 }
 check "the window's WM_CLASS (xprop under Xvfb) is the desktop entry's StartupWMClass" \
@@ -246,6 +246,15 @@ start_app() {  # start_app EXE: true when it answers on its recorded port
   for _ in $(seq 1 300); do [[ -s "$record" ]] && break; sleep 0.1; done
   app_unix=$(pgrep -P "$app_job" | head -n 1)
   answers "$(json_field "$record" port)" "$(json_field "$record" secret)"
+}
+# What the started program's "/api/state" says of the terms (through the
+# window's own way in: the launch secret, its cookie and the page's token).
+accepted_in_state() {
+  local origin=http://127.0.0.1:$(json_field "$record" port) token
+  token=$(curl -s --max-time 10 -c "$scratch/jar" "$origin/?s=$(json_field "$record" secret)" |
+    sed -n 's/.*<meta name="token" content="\([0-9a-f]*\)">.*/\1/p')
+  curl -s --max-time 10 -b "$scratch/jar" -X POST -H "X-Token: $token" "$origin/api/state" |
+    python3 -c 'import json,sys; print(json.load(sys.stdin)["accepted"])' 2>/dev/null
 }
 ended() {  # the program started last has ended
   for _ in $(seq 1 30); do [[ -e "$scratch/ended" ]] && return 0; sleep 0.1; done
@@ -357,7 +366,9 @@ step "install" no 0 "1 $version" this -- wine msiexec /i "$builds/this/kavrilon.
 check "$table: without ACCEPT_TERMS=1 the terms stay each user's to accept" test ! -e "$terms"
 # Wine's msi puts an all-users shortcut in the installing user's menu.
 check "$table: install adds the Start-menu entry" sh -c "test -f '$common_menu/Kavrilon.lnk' || test -f '$programs_menu/Kavrilon.lnk'"
+rm -f "$roaming/Sudoku/settings.json"  # a user who never accepted the terms
 check "$table: the installed program answers" start_app "$exe"
+check "$table: without ACCEPT_TERMS=1 the program asks its user for the terms" test "$(accepted_in_state)" = False
 wine "$exe" --quit >/dev/null 2>&1
 check "$table: Apps knows where it is installed" sh -c \
   "wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall' /s 2>/dev/null | grep -q 'InstallLocation.*Kavrilon'"
@@ -366,6 +377,10 @@ step "another build of the same version, running, terms accepted for the machine
   wine msiexec /i "$builds/rebuild/kavrilon.msi" /qn ACCEPT_TERMS=1
 check "$table: ACCEPT_TERMS=1 writes the machine-wide settings" \
   test "$(tr -d ' \n' <"$terms" 2>/dev/null)" = '{"accepted":true}'
+start_app "$exe" >/dev/null
+check "$table: with ACCEPT_TERMS=1 the program takes the terms as accepted for that user" \
+  test "$(accepted_in_state)" = True
+wine "$exe" --quit >/dev/null 2>&1
 step "upgrade, running" yes 0 "1 $newer" newer -- wine msiexec /i "$builds/newer/kavrilon.msi" /qn
 check "$table: the upgrade keeps the terms accepted" test -f "$terms"
 # (Windows answers 1603; Wine's msiexec another code.)
