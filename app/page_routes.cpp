@@ -5,6 +5,7 @@
 #include "app/instance.h"
 #include "base/json.h"
 #include "model/booklet.h"
+#include "output/sheet_plan.h"
 
 namespace kv {
 
@@ -99,11 +100,14 @@ bool bookletOf(App& app, const std::string& k, std::shared_ptr<const Booklet>& b
 }  // namespace
 
 std::string fillPrintPage(const std::string& filled, const Booklet& b) {
-  // Its JSON goes in last and into the first placeholder only, so a title
-  // that looks like a placeholder is shown as typed.
+  ojson sheet = ojson::object();
+  sheet["booklet"] = toJson(b);
+  sheet["plan"] = toJson(planSheets(b));
+  // Last, and into the first placeholder only, so a title that looks like a
+  // placeholder is shown as typed.
   std::string html = filled;
   static constexpr std::string_view kSlot = "__PUZZLE__";
-  if (auto at = html.find(kSlot); at != std::string::npos) html.replace(at, kSlot.size(), jsonText(toJson(b)));
+  if (auto at = html.find(kSlot); at != std::string::npos) html.replace(at, kSlot.size(), jsonText(sheet));
   return html;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "http/message.h"
+#include "model/booklet.h"
 
 namespace kv {
 
@@ -34,7 +35,8 @@ class PrintKey {
 
 ApiHandler printApi(App& app);
 Handler printPage(App& app, std::string filled);
-// The print page for one booklet: the template filled with its JSON.
+// The filled print page for one booklet: the booklet and the plan of its
+// sheets as JSON in the page's "sheet" element.
 std::string fillPrintPage(const std::string& filled, const Booklet& b);
 
 }  // namespace kv

@@ -142,10 +142,12 @@ bool fromJson(const json& j, Booklet& out) {
   return true;
 }
 
+bool validLayout(std::int64_t perPage) { return perPage == 1 || perPage == 2 || perPage == 4 || perPage == 6; }
+
 Error valid(const Booklet& b) {
   if (codePoints(b.Title) > 80) return kBadBooklet;
   if (b.Puzzles.empty() || b.Puzzles.size() > 60) return kBadBooklet;
-  if (b.PerPage != 1 && b.PerPage != 2 && b.PerPage != 4 && b.PerPage != 6) return kBadBooklet;
+  if (!validLayout(b.PerPage)) return kBadBooklet;
   // A set the program does not know; a known one that a board cannot show
   // leaves that board in digits.
   if (!findSymbols(b.Symbols)) return kBadBooklet;

@@ -41,6 +41,10 @@ ojson toJson(const Booklet& b);
 bool fromJson(const nlohmann::json& j, Puzzle& out);
 bool fromJson(const nlohmann::json& j, Booklet& out);
 
+// The layouts a booklet may ask for: puzzles to a printed sheet, at most kMaxLayout.
+inline constexpr std::int64_t kMaxLayout = 6;
+bool validLayout(std::int64_t perPage);
+
 [[nodiscard]] Error valid(const Booklet& b);
 // One puzzle by the booklet's rules: a board's size, a known level id, digits
 // in range and givens that agree with the solution.

@@ -6,6 +6,7 @@
 #include "engine/catalogue.h"
 #include "engine/sudoku.h"
 #include "output/file_names.h"
+#include "output/sheet_plan.h"
 #include "output/templates.h"
 #include "output/zip.h"
 #include "web/assets.h"
@@ -22,40 +23,35 @@ constexpr std::string_view kDrawingNs = "http://schemas.openxmlformats.org/drawi
 constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
 constexpr std::string_view kPictureNs = "http://schemas.openxmlformats.org/drawingml/2006/picture";
 
-constexpr std::string_view kInk = "0B1D49";    // headings, labels, given digits, heavy borders
-constexpr std::string_view kMuted = "6B7280";  // solution digits, footer text
-constexpr std::string_view kLight = "9AA3B8";  // thin board lines
-constexpr std::string_view kGold = "E5C66E";   // the rule above the footer
+constexpr std::string_view kInk = "0B1D49";       // headings, labels, given digits, heavy borders
+constexpr std::string_view kMuted = "6B7280";     // solution digits, footer text
+constexpr std::string_view kLightInk = "9AA3B8";  // thin board lines
 
-constexpr int kTextWidth = 9906;  // A4 width 11906 less both side margins of 1000
-constexpr double kTwipsPerMM = 56.7;
-constexpr double kDigitPerMM = 2.4;  // half-points of digit per millimetre of cell
+constexpr double kTwipsPerMM = 1440 / 25.4;
+constexpr double kHalfPointsPerMM = 2 * 72 / 25.4;
 // Glyphs other than digits come from one font on every slot: Arial has the
 // shapes and the Hebrew letters on Windows, as its metric twin has them for
 // LibreOffice, where David, the complex-script font of the digits, has no shapes.
 constexpr std::string_view kSymbolFont = "Arial";
 // The shapes of Arial stand smaller in their em than digits: this brings them
-// to about a digit's height.
+// to about a digit's height, as on the printed sheet.
 constexpr int kShapePercent = 135;
 // The name line of the puzzle pages: blanks long enough for a child's hand.
 constexpr std::string_view kNameLine = "שם: ____________________      תאריך: ______________";
-constexpr int kEmblemEMU = 260000;  // about 7.2 mm square
+constexpr double kEmuPerMM = 36000;
+constexpr int kHeavy = 18, kLight = 4;  // board lines, in eighths of a point
+constexpr double kHeavyMM = kHeavy / 8.0 * 25.4 / 72;
+constexpr std::string_view kPillInk = "9A6A12", kPillPaper = "FBF3DC";
 
-constexpr std::string_view kPageBreak = R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p>)";
+// The page as Word lays it out: the sheet of the plan is the text area, and
+// the footer stands in the bottom margin, where the printed footer stands.
+constexpr double kFooterFromBottom = 13;  // a millimetre lower than printed, for the rounding of rows
+// A paragraph Word needs between two tables, where a sheet starts: one
+// point high, so that it takes almost no room.
+constexpr int kThinLine = 20;
 
-// Board side in millimetres by boards per page; 12 occurs on solution pages only.
-double boardSideMM(int perPage) {
-  switch (perPage) {
-    case 1: return 160;
-    case 2: return 108;
-    case 4: return 80;
-    case 6: return 70;
-    default: return 50;
-  }
-}
-
-int solutionsPerPage(int perPage) { return perPage == 1 ? 4 : perPage == 2 ? 6 : 12; }
-int gridColumns(int perPage) { return perPage <= 2 ? 1 : perPage <= 6 ? 2 : 3; }
+int twips(double mm) { return int(std::lround(mm * kTwipsPerMM)); }
+int halfPoints(double mm) { return std::max(2, int(std::lround(mm * kHalfPointsPerMM))); }
 
 std::string border(std::string_view side, int size, std::string_view colour) {
   std::string s = "<w:";
@@ -66,24 +62,44 @@ std::string border(std::string_view side, int size, std::string_view colour) {
   return s;
 }
 
-// Headings, labels and spacers share one paragraph form.
-std::string para(int after, std::string_view content) {
-  std::string s = R"(<w:p><w:pPr><w:bidi/><w:spacing w:before="0" w:after=")" + std::to_string(after) +
-                  R"(" w:line="240" w:lineRule="auto"/><w:jc w:val="center"/></w:pPr>)";
+// A centred paragraph of one line exactly `line` twips high, `before` and
+// `after` twips from its neighbours.
+std::string exactPara(int before, int line, int after, std::string_view content, bool pageBreak = false) {
+  std::string s = "<w:p><w:pPr>";
+  if (pageBreak) s += "<w:pageBreakBefore/>";
+  s += R"(<w:bidi/><w:spacing w:before=")" + std::to_string(before) + R"(" w:after=")" + std::to_string(after) +
+       R"(" w:line=")" + std::to_string(line) + R"(" w:lineRule="exact"/><w:jc w:val="center"/></w:pPr>)";
   s += content;
   s += "</w:p>";
   return s;
 }
 
-std::string boardBlock(const Booklet& b, int number, int perPage, bool solution) {
-  const Puzzle& p = b.Puzzles[std::size_t(number - 1)];
-  std::string label = "סודוקו " + std::to_string(number);
-  if (b.ShowLevels) {
-    label += " · " + levelName(p.Level);
-    if (p.Size != 9) label += " · " + std::to_string(p.Size) + "×" + std::to_string(p.Size);
+std::string thinPara(bool pageBreak) { return exactPara(0, kThinLine, 0, "", pageBreak); }
+
+// The label as printed: the number, the level in its pill, the code.
+std::string labelRuns(const LabelPlan& l) {
+  std::string s = run(l.text, halfPoints(l.font), true, kInk);
+  if (!l.pill.empty()) {
+    s += run(" ", halfPoints(l.font), true, kInk);
+    std::string pill = run(" " + l.pill + " ", halfPoints(l.font * sheet::kPill), true, kPillInk);
+    pill.insert(pill.find("<w:rtl/>"),
+                std::string(R"(<w:shd w:val="clear" w:color="auto" w:fill=")") + std::string(kPillPaper) + R"("/>)");
+    s += pill;
   }
-  const double side = boardSideMM(perPage) * boardKind(p.Size).printScale;
-  return para(60, run(label, 22, true, kInk)) + boardTable(p, side, solution, boardSymbols(b, p)) + para(160, "");
+  if (!l.code.empty()) s += run(" " + l.code, halfPoints(l.font * sheet::kCode), false, kMuted);
+  return s;
+}
+
+// One board of the plan with its label, in a row of the sheet's table that
+// starts `rowTop` mm from the sheet's top.
+std::string boardBlock(const Booklet& b, const BoardPlan& bp, double rowTop, bool solution) {
+  const Puzzle& p = b.Puzzles[bp.puzzle];
+  const LabelPlan& l = bp.label;
+  const int before = twips(l.box.y) - twips(rowTop);
+  const int line = twips(l.box.y + l.box.h) - twips(l.box.y);
+  const int after = twips(bp.box.y) - twips(l.box.y + l.box.h);
+  return exactPara(before, line, after, labelRuns(l)) + boardTable(p, bp.box.w, bp.glyph, solution, bp.symbols) +
+         thinPara(false);
 }
 
 // The credit text with a right-to-left mark after the maker's quoted name, so
@@ -146,14 +162,15 @@ std::string run(std::string_view text, int halfPoints, bool bold, std::string_vi
   return s;
 }
 
-std::string boardTable(const Puzzle& p, double sideMM, bool solution, std::string_view symbols) {
+std::string boardTable(const Puzzle& p, double sideMM, double glyphMM, bool solution, std::string_view symbols) {
   const Shape shape = shapeForSize(p.Size);
   const int n = int(shape.N), br = int(shape.BR), bc = int(shape.BC);
-  const bool digits = symbols == "digits";
+  const bool digits = symbols == kDigits;
   const bool boldGivens = symbols != "shapes";  // a bold shape is only a blot
-  const int cell = int(kTwipsPerMM * sideMM / n);
-  int digit = int(kDigitPerMM * (sideMM / n));
-  if (solution) digit = digit * 8 / 10;
+  // As large as the printed board: Word draws the outer line on the cells'
+  // edges, half of it outside them, so the cells share the side less one line.
+  const int cell = twips((sideMM - kHeavyMM) / n);
+  int digit = halfPoints(glyphMM);
   if (symbols == "shapes") digit = digit * kShapePercent / 100;
   const std::string c = std::to_string(cell);
 
@@ -181,7 +198,7 @@ std::string boardTable(const Puzzle& p, double sideMM, bool solution, std::strin
         text = glyph(symbols, filled), colour = kMuted;
       }
       auto edge = [](std::string_view side, bool heavy) {
-        return heavy ? border(side, 18, kInk) : border(side, 4, kLight);
+        return heavy ? border(side, kHeavy, kInk) : border(side, kLight, kLightInk);
       };
       std::string borders =
           edge("top", i % br == 0) + edge("left", j % bc == 0) + edge("bottom", i == n - 1) + edge("right", j == n - 1);
@@ -198,35 +215,108 @@ std::string boardTable(const Puzzle& p, double sideMM, bool solution, std::strin
   return s;
 }
 
-void pagesXML(const Booklet& b, int perPage, bool solution, std::string& out) {
-  if (perPage < 1) return;  // no page could hold a board; never loop on it
-  const int n = int(b.Puzzles.size());
-  const int cols = gridColumns(perPage);
-  const std::string w = std::to_string(kTextWidth / cols);
-  const std::string heading = solution ? "פתרונות" : b.Title.empty() ? "סודוקו" : b.Title;
-  for (int s = 0; s < n; s += perPage) {
-    if (s > 0 || solution) out += kPageBreak;
-    out += para(120, run(heading, 36, true, kInk));
-    if (b.NameLine && !solution) out += para(160, run(kNameLine, 24, true, kInk));
-    // A right-to-left grid: puzzle 1 at the top right, 2 to its left, the next
-    // row below, as on the printed sheet.
-    out +=
-        R"(<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=")" + std::to_string(cols * (kTextWidth / cols)) +
-        R"(" w:type="dxa"/><w:jc w:val="center"/><w:tblBorders><w:top w:val="nil"/><w:left w:val="nil"/><w:bottom w:val="nil"/><w:right w:val="nil"/><w:insideH w:val="nil"/><w:insideV w:val="nil"/></w:tblBorders><w:tblLayout w:type="fixed"/></w:tblPr><w:tblGrid>)";
-    for (int k = 0; k < cols; k++) out += R"(<w:gridCol w:w=")" + w + R"("/>)";
-    out += "</w:tblGrid>";
-    const int e = std::min(s + perPage, n);
-    for (int r = s; r < e; r += cols) {
-      out += "<w:tr><w:trPr><w:cantSplit/></w:trPr>";
-      for (int i = 0; i < cols; i++) {
-        int h = r + i + 1;
-        std::string content = h - 1 < e ? boardBlock(b, h, perPage, solution) : "<w:p/>";
-        out += R"(<w:tc><w:tcPr><w:tcW w:w=")" + w + R"(" w:type="dxa"/></w:tcPr>)" + content + "</w:tc>";
-      }
-      out += "</w:tr>";
-    }
-    out += "</w:tbl>";
+namespace {
+
+// A row of the sheet's table, exactly as high as from `top` to `bottom` (mm),
+// so that every part of the sheet stands where the plan puts it.
+std::string row(double top, double bottom, std::string_view cells) {
+  std::string s = R"(<w:tr><w:trPr><w:trHeight w:val=")" + std::to_string(twips(bottom) - twips(top)) +
+                  R"(" w:hRule="exact"/><w:cantSplit/></w:trPr>)";
+  s += cells;
+  s += "</w:tr>";
+  return s;
+}
+
+std::string cell(int width, int span, std::string_view content, std::string_view align = "top") {
+  std::string s = R"(<w:tc><w:tcPr><w:tcW w:w=")" + std::to_string(width) + R"(" w:type="dxa"/>)";
+  if (span > 1) s += R"(<w:gridSpan w:val=")" + std::to_string(span) + R"("/>)";
+  s += R"(<w:vAlign w:val=")";
+  s += align;
+  s += R"("/></w:tcPr>)";
+  s += content.empty() ? "<w:p/>" : content;
+  s += "</w:tc>";
+  return s;
+}
+
+}  // namespace
+
+void sheetXML(const Booklet& b, const SheetLayout& s, bool first, std::string& out) {
+  // The columns of the sheet from the right: one per column of boards, as
+  // wide as its widest board (or its share of the sheet), centred where the
+  // plan centres them, with the gaps between as columns of their own.
+  std::vector<double> centres(std::size_t(s.cols), 0), widths(std::size_t(s.cols), 0);
+  for (std::size_t i = 0; i < s.boards.size(); ++i) {
+    const BoardPlan& bp = s.boards[i];
+    const std::size_t c = i % std::size_t(s.cols);
+    centres[c] = bp.box.x + bp.box.w / 2;
+    widths[c] = std::max(widths[c], bp.box.w);
   }
+  const double track = (sheet::kContentW - sheet::kColumnGap * (s.cols - 1)) / s.cols;
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    widths[c] = std::max(widths[c], track);
+    if (centres[c] == 0)
+      centres[c] = sheet::kPadSide + sheet::kContentW - double(c) * (track + sheet::kColumnGap) - track / 2;
+  }
+  std::vector<int> grid;  // twips, right to left
+  double edge = centres[0] + widths[0] / 2;
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    const double left = centres[c] - widths[c] / 2;
+    if (c > 0) grid.push_back(twips(edge) - twips(left + widths[c])), edge = left + widths[c];
+    grid.push_back(twips(edge) - twips(left));
+    edge = left;
+  }
+  int total = 0;
+  for (int g : grid) total += g;
+  const int span = int(grid.size());
+
+  out += thinPara(!first);
+  // Centred on the sheet like the printed boards, the table may reach past
+  // the text area's sides by what a board overflows its track.
+  out +=
+      R"(<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=")" + std::to_string(total) +
+      R"(" w:type="dxa"/><w:jc w:val="center"/><w:tblBorders><w:top w:val="nil"/><w:left w:val="nil"/><w:bottom w:val="nil"/><w:right w:val="nil"/><w:insideH w:val="nil"/><w:insideV w:val="nil"/></w:tblBorders><w:tblLayout w:type="fixed"/><w:tblCellMar><w:top w:w="0" w:type="dxa"/><w:left w:w="0" w:type="dxa"/><w:bottom w:w="0" w:type="dxa"/><w:right w:w="0" w:type="dxa"/></w:tblCellMar></w:tblPr><w:tblGrid>)";
+  for (int g : grid) out += R"(<w:gridCol w:w=")" + std::to_string(g) + R"("/>)";
+  out += "</w:tblGrid>";
+
+  double y = double(kThinLine) / kTwipsPerMM;  // below the sheet's first, thin paragraph
+  auto gap = [&](double to) {
+    if (to - y > 0.05) out += row(y, to, cell(total, span, "", "center"));
+    y = std::max(y, to);
+  };
+  gap(s.head.y);
+  const double headingLine = sheet::kHeadingLine * s.headingFont;
+  out +=
+      row(y, s.head.bottom(),
+          cell(total, span, exactPara(0, twips(headingLine), 0, run(s.heading, halfPoints(s.headingFont), true, kInk)),
+               "center"));
+  y = s.head.bottom();
+  if (s.nameLine) {
+    gap(s.nameLine->y);
+    out += row(y, s.nameLine->bottom(),
+               cell(total, span,
+                    exactPara(0, twips(s.nameLine->h), 0, run(kNameLine, halfPoints(sheet::kNameFont), true, kInk)),
+                    "bottom"));
+    y = s.nameLine->bottom();
+  }
+  for (std::size_t r = 0; r * std::size_t(s.cols) < s.boards.size(); ++r) {
+    const std::size_t from = r * std::size_t(s.cols), to = std::min(s.boards.size(), from + std::size_t(s.cols));
+    double top = s.boards[from].label.box.y, bottom = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      top = std::min(top, s.boards[i].label.box.y);
+      bottom = std::max(bottom, s.boards[i].box.bottom());
+    }
+    gap(top);
+    bottom = std::max(bottom, y + 1);
+    std::string cells;
+    for (std::size_t c = 0; c < std::size_t(s.cols); ++c) {
+      if (c > 0) cells += cell(grid[2 * c - 1], 1, "", "center");  // the gap between two columns
+      const std::size_t i = from + c;
+      cells += cell(grid[2 * c], 1, i < to ? boardBlock(b, s.boards[i], y, s.solutions) : "");
+    }
+    out += row(y, bottom, cells);
+    y = bottom;
+  }
+  out += "</w:tbl>";
 }
 
 std::string documentXML(const Booklet& b) {
@@ -236,19 +326,25 @@ std::string documentXML(const Booklet& b) {
   s += R"(" xmlns:r=")";
   s += kDocRelType;
   s += R"("><w:body>)";
-  const int perPage = int(b.PerPage);
-  pagesXML(b, perPage, false, s);
-  if (b.Solutions) pagesXML(b, solutionsPerPage(perPage), true, s);
-  s +=
-      R"(<w:sectPr><w:footerReference w:type="default" r:id="rIdFooter"/><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="600" w:right="1000" w:bottom="800" w:left="1000" w:header="400" w:footer="400" w:gutter="0"/><w:bidi/></w:sectPr>)";
+  const SheetPlan plan = planSheets(b);
+  for (std::size_t i = 0; i < plan.sheets.size(); ++i) sheetXML(b, plan.sheets[i], i == 0, s);
+  // The body's last paragraph, after the last sheet's table.
+  s += thinPara(false);
+  const int side = twips(sheet::kSheetLeft), top = twips(sheet::kSheetTop);
+  const int bottom =
+      twips(sheet::kPaperH - sheet::kSheetTop - (plan.sheets.empty() ? sheet::kSheetH : plan.sheets[0].foot.y));
+  const int footer = twips(kFooterFromBottom);
+  s += R"(<w:sectPr><w:footerReference w:type="default" r:id="rIdFooter"/><w:pgSz w:w=")" +
+       std::to_string(twips(sheet::kPaperW)) + R"(" w:h=")" + std::to_string(twips(sheet::kPaperH)) +
+       R"("/><w:pgMar w:top=")" + std::to_string(top) + R"(" w:right=")" + std::to_string(side) + R"(" w:bottom=")" +
+       std::to_string(bottom) + R"(" w:left=")" + std::to_string(side) + R"(" w:header="400" w:footer=")" +
+       std::to_string(footer) + R"(" w:gutter="0"/><w:bidi/></w:sectPr>)";
   s += "</w:body></w:document>";
   return s;
 }
 
 std::string footerXML() {
-  const std::string emu = std::to_string(kEmblemEMU);
-  std::string rule = border("top", 6, kGold);
-  rule.replace(rule.find(R"(w:space="0")"), 11, R"(w:space="6")");
+  const std::string emu = std::to_string(std::lround(sheet::kFootH * kEmuPerMM));
 
   std::string emblem = R"(<w:r><w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx=")" + emu +
                        R"(" cy=")" + emu + R"("/><wp:docPr id="1" name="Pelmorin"/>)";
@@ -268,11 +364,12 @@ std::string footerXML() {
   s += R"(" xmlns:wp=")";
   s += kDrawingNs;
   s += R"(">)";
-  s += R"(<w:p><w:pPr><w:pBdr>)" + rule +
-       R"(</w:pBdr><w:bidi/><w:spacing w:before="120" w:after="0"/><w:jc w:val="center"/></w:pPr>)";
+  // The footer as printed: the emblem and the credit in one centred row.
+  s += R"(<w:p><w:pPr><w:bidi/><w:spacing w:before="0" w:after="0" w:line=")" + std::to_string(twips(sheet::kFootH)) +
+       R"(" w:lineRule="exact"/><w:jc w:val="center"/></w:pPr>)";
   s += emblem;
-  s += run("  ", 18, false, kMuted);
-  s += run(creditLine(), 18, false, kMuted);
+  s += run("  ", halfPoints(sheet::kFootFont), false, kMuted);
+  s += run(creditLine(), halfPoints(sheet::kFootFont), false, kMuted);
   s += "</w:p></w:ftr>";
   return s;
 }

@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "model/booklet.h"
+#include "output/sheet_plan.h"
 
 namespace kv {
 
@@ -23,11 +24,15 @@ std::string escape(std::string_view text);
 // right-to-left run).
 std::string run(std::string_view text, int halfPoints, bool bold, std::string_view colour,
                 std::string_view csFont = "David");
-// One board as a table of square cells, `sideMM` millimetres wide, its digits
-// shown in the booklet's symbol set.
-std::string boardTable(const Puzzle& p, double sideMM, bool solution, std::string_view symbols = "digits");
-// Appends the pages that hold the booklet's boards, `perPage` to a page.
-void pagesXML(const Booklet& b, int perPage, bool solution, std::string& out);
+// One board as a table of square cells, as large as a printed board of side
+// `sideMM` (its cells share the side less the printed outer line), its digits
+// `glyphMM` high, shown in `symbols`.
+std::string boardTable(const Puzzle& p, double sideMM, double glyphMM, bool solution,
+                       std::string_view symbols = "digits");
+// Appends one sheet of the plan: a table whose rows stand exactly where the
+// plan puts the heading, the name line and each row of boards; after the
+// first, a sheet starts on a new page.
+void sheetXML(const Booklet& b, const SheetLayout& s, bool first, std::string& out);
 std::string documentXML(const Booklet& b);  // "word/document.xml"
 std::string footerXML();                    // "word/footer1.xml"
 

@@ -2,6 +2,8 @@
 
 #include "base/json.h"
 #include "engine/catalogue.h"
+#include "model/booklet.h"
+#include "output/sheet_plan.h"
 #include "web/assets.h"
 
 namespace kv {
@@ -83,10 +85,16 @@ std::string catalogueJson() {
     for (std::int64_t d = 1; d <= set.size(); ++d) glyphs.push_back(set.glyphs[std::size_t(d - 1)]);
     sets[std::string(set.id)] = std::move(glyphs);
   }
+  // The layouts a booklet may have (puzzles to a sheet), each with the
+  // layout of its solution sheets, for the pages that count sheets.
+  ojson layouts = ojson::object();
+  for (std::int64_t perPage = 1; perPage <= kMaxLayout; ++perPage)
+    if (validLayout(perPage)) layouts[std::to_string(perPage)] = solutionLayout(perPage);
   ojson j = ojson::object();
   j["boards"] = std::move(boards);
   j["levelNames"] = std::move(names);
   j["symbolSets"] = std::move(sets);
+  j["solutionLayout"] = std::move(layouts);
   return jsonText(j);
 }
 

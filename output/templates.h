@@ -20,7 +20,8 @@ extern const std::string kCreditText;
 // The board catalogue as the pages read it, from the element
 // <script type="application/json" id="catalogue">: the boards in the panel's
 // order with their shape, levels, symbol sets, print scale and how they are
-// typed in (null where they cannot be), the level names and the glyph tables.
+// typed in (null where they cannot be), the level names, the glyph tables and
+// the layout of the solution sheets for each layout of the puzzles.
 std::string catalogueJson();
 
 // A page template with this run's token, the board catalogue, the pictures

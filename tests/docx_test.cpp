@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -126,13 +127,13 @@ int count(const std::string& s, const std::string& what) {
   return n;
 }
 
-// The board tables of a document, in order: the tables without inner margins
-// (the page grids hold the boards, and a board holds no table).
+// The board tables of a document, in order: the tables with borders (the
+// sheets' tables, which hold the boards, have none, and a board holds no table).
 std::vector<std::string> boards(const std::string& doc) {
   std::vector<std::string> out;
   for (std::size_t at = doc.find("<w:tbl>"); at != std::string::npos; at = doc.find("<w:tbl>", at + 1)) {
     std::string props = doc.substr(at, doc.find("</w:tblPr>", at) - at);
-    if (props.find("<w:tblCellMar>") != std::string::npos)
+    if (props.find("<w:tblBorders>") == std::string::npos)
       out.push_back(doc.substr(at, doc.find("</w:tbl>", at) + 8 - at));
   }
   return out;
@@ -233,39 +234,40 @@ TEST(Docx, RunFormatAndEveryRunRightToLeft) {
 
 // ---- boards -------------------------------------------------------------------
 
-struct Layout {
-  int perPage, size;
-  int cell, digit;        // puzzle pages
-  int solCell, solDigit;  // the solution pages that follow
-};
-
-TEST(Docx, CellAndDigitSizesPerLayout) {
-  const Layout layouts[] = {
-      {1, 9, 1008, 42, 504, 16}, {1, 6, 1391, 58, 695, 23}, {2, 9, 680, 28, 441, 14}, {2, 6, 938, 39, 608, 20},
-      {4, 9, 504, 21, 315, 10},  {4, 6, 695, 29, 434, 14},  {6, 9, 441, 18, 315, 10}, {6, 6, 608, 25, 434, 14},
-  };
-  for (const Layout& l : layouts) {
-    std::string doc = kv::docx::documentXML(booklet(1, l.perPage, true, l.size));
-    auto bs = boards(doc);
-    ASSERT_EQ(bs.size(), 2u);
-    const int cells[] = {l.cell, l.solCell}, digits[] = {l.digit, l.solDigit};
-    for (int k = 0; k < 2; k++) {
-      std::string c = std::to_string(cells[k]);
-      std::string where =
-          "perPage " + std::to_string(l.perPage) + " size " + std::to_string(l.size) + (k ? " solutions" : " puzzles");
-      EXPECT_EQ(count(bs[k], "<w:gridCol w:w=\"" + c + "\"/>"), l.size) << where;
-      // The table says how wide it is, so a reader keeps the board square.
-      EXPECT_NE(bs[k].find("<w:tblW w:w=\"" + std::to_string(l.size * cells[k]) + "\" w:type=\"dxa\"/>"),
-                std::string::npos)
-          << where;
-      EXPECT_EQ(count(bs[k], "<w:trHeight w:val=\"" + c + "\" w:hRule=\"exact\"/>"), l.size) << where;
-      EXPECT_EQ(count(bs[k], "<w:tcW w:w=\"" + c + "\" w:type=\"dxa\"/>"), l.size * l.size) << where;
-      std::string sz = "<w:sz w:val=\"" + std::to_string(digits[k]) + "\"/>";
-      // Puzzle boards show only the givens; solution boards every cell.
-      EXPECT_EQ(count(bs[k], sz), k ? l.size * l.size : count(bs[k], "<w:b/>")) << where;
-      EXPECT_EQ(count(bs[k], "<w:sz w:val="), count(bs[k], sz)) << where;
+// Word's boards are the printed boards: a board of the printed side (the
+// layout's, times the board's print scale) has cells that share that side
+// less the outer line that Word draws half outside them, and digits of the printed size, 0.58 of a cell
+// on puzzle sheets and 0.5 on solution sheets.
+TEST(Docx, CellAndDigitSizesAreThoseOfThePrintedSheet) {
+  const std::map<int, double> printedSide{{1, 170}, {2, 118}, {4, 86}, {6, 76}, {12, 52}};
+  const std::map<int, int> solutionLayout{{1, 4}, {2, 6}, {4, 12}, {6, 12}};
+  constexpr double kTwipsPerMM = 1440 / 25.4, kHalfPointsPerMM = 144 / 25.4;
+  for (int perPage : {1, 2, 4, 6})
+    for (const kv::BoardKind& kind : kv::kBoards) {
+      const int n = int(kind.shape.N);
+      const std::string doc = kv::docx::documentXML(booklet(1, perPage, true, n));
+      auto bs = boards(doc);
+      ASSERT_EQ(bs.size(), 2u);
+      for (int k = 0; k < 2; k++) {
+        const double side = printedSide.at(k ? solutionLayout.at(perPage) : perPage) * kind.printScale;
+        // Word draws the outer line (18 eighths of a point) half outside the cells.
+        const std::string c = std::to_string(std::lround((side - 18 / 8.0 * 25.4 / 72) / n * kTwipsPerMM));
+        const std::string where =
+            "perPage " + std::to_string(perPage) + " size " + std::to_string(n) + (k ? " solutions" : " puzzles");
+        EXPECT_EQ(count(bs[k], "<w:gridCol w:w=\"" + c + "\"/>"), n) << where << " cell " << c;
+        // The table says how wide it is, so a reader keeps the board square.
+        EXPECT_NE(bs[k].find("<w:tblW w:w=\"" + std::to_string(n * std::stoi(c)) + "\" w:type=\"dxa\"/>"),
+                  std::string::npos)
+            << where;
+        EXPECT_EQ(count(bs[k], "<w:trHeight w:val=\"" + c + "\" w:hRule=\"exact\"/>"), n) << where;
+        EXPECT_EQ(count(bs[k], "<w:tcW w:w=\"" + c + "\" w:type=\"dxa\"/>"), n * n) << where;
+        const long digit = std::lround(side / n * (k ? 0.5 : 0.58) * kHalfPointsPerMM);
+        std::string sz = "<w:sz w:val=\"" + std::to_string(digit) + "\"/>";
+        // Puzzle boards show only the givens; solution boards every cell.
+        EXPECT_EQ(count(bs[k], sz), k ? n * n : count(bs[k], "<w:b/>")) << where << " digits " << digit;
+        EXPECT_EQ(count(bs[k], "<w:sz w:val="), count(bs[k], sz)) << where;
+      }
     }
-  }
 }
 
 // A board table as Word lays it out: rows of cells from the left-hand one to
@@ -315,7 +317,7 @@ TEST(Docx, BoardsAsWordDrawsThemColumnZeroAtTheRight) {
     const int br = n == 6 ? 2 : 3;
     kv::Puzzle p = puzzle(n);
     p.Grid[0] = 0, p.Grid[1] = p.Solution[1];  // the top row is no longer the same read from either end
-    auto rows = layOut(kv::docx::boardTable(p, 80, false));
+    auto rows = layOut(kv::docx::boardTable(p, 80, 5, false));
     ASSERT_EQ(rows.size(), std::size_t(n));
     std::string where = std::to_string(n) + "x" + std::to_string(n);
     for (int i = 0; i < n; i++) {
@@ -356,12 +358,10 @@ TEST(Docx, FourByFourAtEveryLayout) {
     b.Symbols = "shapes";
     const std::string doc = kv::docx::documentXML(b);
     const std::string where = std::to_string(perPage) + " per page";
-    const double side[] = {0, 160, 108, 0, 80, 0, 70};
-    const int cell = int(56.7 * (side[perPage] * 0.8) / 4);
     auto bs = boards(doc);
     ASSERT_EQ(bs.size(), std::size_t(2 * (perPage + 1))) << where;
-    EXPECT_EQ(count(bs[0], "<w:gridCol w:w=\"" + std::to_string(cell) + "\"/>"), 4) << where;
-    EXPECT_EQ(count(doc, ">סודוקו 1 · קל · 4×4</w:t>"), 2) << where;
+    EXPECT_EQ(count(doc, ">סודוקו 1</w:t>"), 2) << where;
+    EXPECT_EQ(count(doc, "> קל · 4×4 </w:t>"), 2 * (perPage + 1)) << where;
     auto rows = layOut(bs[0]);
     ASSERT_EQ(rows.size(), 4u) << where;
     for (int i = 0; i < 4; i++)
@@ -376,15 +376,18 @@ TEST(Docx, FourByFourAtEveryLayout) {
 }
 
 TEST(Docx, SixBySixAtOnePerPage) {
+  // 170 mm times 0.92 (156.4 mm) less Word's outer line, over 6 cells; digits
+  // 0.58 of a cell of the printed side.
   std::string doc = kv::docx::documentXML(booklet(1, 1, false, 6));
-  EXPECT_NE(doc.find("<w:gridCol w:w=\"1391\"/>"), std::string::npos);
-  EXPECT_NE(doc.find("<w:sz w:val=\"58\"/>"), std::string::npos);
-  EXPECT_NE(doc.find(">סודוקו 1 · קל · 6×6</w:t>"), std::string::npos);
+  EXPECT_NE(doc.find("<w:gridCol w:w=\"1470\"/>"), std::string::npos);
+  EXPECT_NE(doc.find("<w:sz w:val=\"86\"/>"), std::string::npos);
+  EXPECT_NE(doc.find(">סודוקו 1</w:t>"), std::string::npos);
+  EXPECT_NE(doc.find("> קל · 6×6 </w:t>"), std::string::npos);
 }
 
 TEST(Docx, SolutionBoardCellsInRowMajorOrder) {
   kv::Puzzle p = puzzle(9, "expert");
-  std::string board = kv::docx::boardTable(p, 50, true);
+  std::string board = kv::docx::boardTable(p, 50, 3, true);
   const std::regex cell("<w:t xml:space=\"preserve\">(\\d)</w:t>");
   std::vector<std::string> runs;
   const std::string runStart = "<w:r>";
@@ -400,7 +403,7 @@ TEST(Docx, SolutionBoardCellsInRowMajorOrder) {
     EXPECT_EQ(runs[k].find("<w:color w:val=\"6B7280\"/>") != std::string::npos, !given) << k;
   }
   // A puzzle board leaves the empty cells without any run.
-  EXPECT_EQ(count(kv::docx::boardTable(p, 50, false), "<w:r>"), 41);
+  EXPECT_EQ(count(kv::docx::boardTable(p, 50, 3, false), "<w:r>"), 41);
 }
 
 // Shapes and letters are text in the cell, where the digit would be, in Arial
@@ -420,7 +423,7 @@ TEST(Docx, SymbolsAreTextInTheirCells) {
     const kv::Puzzle p = puzzle(c.n);
     const std::string where = std::to_string(c.n) + "x" + std::to_string(c.n) + " " + c.symbols;
     for (bool solution : {false, true}) {
-      const std::string table = kv::docx::boardTable(p, 80, solution, c.symbols);
+      const std::string table = kv::docx::boardTable(p, 80, 5, solution, c.symbols);
       auto rows = layOut(table);
       ASSERT_EQ(rows.size(), std::size_t(c.n)) << where;
       for (int i = 0; i < c.n; i++)
@@ -441,35 +444,35 @@ TEST(Docx, SymbolsAreTextInTheirCells) {
   const kv::Puzzle p = puzzle(6);
   const std::regex text(
       "<w:t xml:space=\"preserve\">[^<]*</w:t>|w:cs=\"\\w+\"|<w:b/><w:bCs/>|<w:sz(Cs)? w:val=\"\\d+\"/>");
-  const std::string digits = kv::docx::boardTable(p, 70, false);
-  EXPECT_EQ(std::regex_replace(kv::docx::boardTable(p, 70, false, "shapes"), text, ""),
+  const std::string digits = kv::docx::boardTable(p, 70, 4, false);
+  EXPECT_EQ(std::regex_replace(kv::docx::boardTable(p, 70, 4, false, "shapes"), text, ""),
             std::regex_replace(digits, text, ""));
-  const int size = int(2.4 * (70.0 / 6));  // 27: the digits' formula
+  const int size = int(std::lround(4 * 144 / 25.4));  // 23 half-points: 4 mm
   auto sz = [](int hp) { return "<w:sz w:val=\"" + std::to_string(hp) + "\"/>"; };
   EXPECT_EQ(count(digits, sz(size)), 18);
-  EXPECT_EQ(count(kv::docx::boardTable(p, 70, false, "letters"), sz(size)), 18);
-  EXPECT_EQ(count(kv::docx::boardTable(p, 70, false, "shapes"), sz(size * 135 / 100)), 18);
+  EXPECT_EQ(count(kv::docx::boardTable(p, 70, 4, false, "letters"), sz(size)), 18);
+  EXPECT_EQ(count(kv::docx::boardTable(p, 70, 4, false, "shapes"), sz(size * 135 / 100)), 18);
 }
 
 // ---- pages --------------------------------------------------------------------
 
-// The document read in order: "|" a page break, "H:text" a heading, a number
-// a board with its label, "_" an empty grid cell, "[w]" a grid column width,
-// ">" a grid marked right to left, whose first cell is its right-hand one.
+// The document read in order: "|" a new page, "H:text" a heading, a number
+// a board with its label, "_" an empty cell where a board could stand, "[n]"
+// the columns of boards of a sheet, the first cell of its rows the right-hand one.
 std::string outline(const std::string& doc) {
   const std::regex token(
-      "(<w:br w:type=\"page\"/>)|<w:t xml:space=\"preserve\">(פתרונות|חוברת)</w:t>|"
-      ">סודוקו (\\d+) · |</w:tcPr><w:p/></w:tc>|<w:tbl><w:tblPr>(<w:bidiVisual/>)?<w:tblW w:w=\"9906\" w:type=\"dxa\"/>"
-      "<w:jc w:val=\"center\"/><w:tblBorders>.*?</w:tblBorders><w:tblLayout w:type=\"fixed\"/></w:tblPr>"
-      "<w:tblGrid><w:gridCol w:w=\"(\\d+)\"/>");
+      "(<w:pageBreakBefore/>)|<w:t xml:space=\"preserve\">(פתרונות|חוברת)</w:t>|"
+      ">סודוקו (\\d+)</w:t>|(<w:tcW w:w=\"\\d+\" w:type=\"dxa\"/><w:vAlign w:val=\"top\"/></w:tcPr><w:p/></w:tc>)|"
+      "<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=\"\\d+\" w:type=\"dxa\"/><w:jc w:val=\"center\"/><w:tblBorders>.*?"
+      "<w:tblGrid>((<w:gridCol w:w=\"\\d+\"/>)+)</w:tblGrid>");
   std::string out;
   for (std::sregex_iterator it(doc.begin(), doc.end(), token), e; it != e; ++it) {
     const std::smatch& m = *it;
     std::string t = m[1].matched   ? "|"
                     : m[2].matched ? "H:" + m[2].str()
                     : m[3].matched ? m[3].str()
-                    : m[5].matched ? (m[4].matched ? ">[" : "[") + m[5].str() + "]"
-                                   : "_";
+                    : m[4].matched ? "_"
+                                   : "[" + std::to_string((count(m[5].str(), "<w:gridCol") + 1) / 2) + "]";
     out += out.empty() ? t : " " + t;
   }
   return out;
@@ -478,14 +481,13 @@ std::string outline(const std::string& doc) {
 // Puzzle 1 at the top right, 2 to its left, 3 below 1, as on the printed sheet;
 // a last row that is not full leaves its left-hand cells empty.
 TEST(Docx, GridNumbersFromTheTopRightAcrossPages) {
-  EXPECT_EQ(outline(kv::docx::documentXML(booklet(5, 4, false))), "H:חוברת >[4953] 1 2 3 4 | H:חוברת >[4953] 5 _");
+  EXPECT_EQ(outline(kv::docx::documentXML(booklet(5, 4, false))), "[2] H:חוברת 1 2 3 4 | [2] H:חוברת 5 _");
   EXPECT_EQ(outline(kv::docx::documentXML(booklet(5, 4, true))),
-            "H:חוברת >[4953] 1 2 3 4 | H:חוברת >[4953] 5 _ | H:פתרונות >[3302] 1 2 3 4 5 _");
-  EXPECT_EQ(outline(kv::docx::documentXML(booklet(2, 1, true))),
-            "H:חוברת >[9906] 1 | H:חוברת >[9906] 2 | H:פתרונות >[4953] 1 2");
+            "[2] H:חוברת 1 2 3 4 | [2] H:חוברת 5 _ | [3] H:פתרונות 1 2 3 4 5 _");
+  EXPECT_EQ(outline(kv::docx::documentXML(booklet(2, 1, true))), "[1] H:חוברת 1 | [1] H:חוברת 2 | [2] H:פתרונות 1 2");
   EXPECT_EQ(outline(kv::docx::documentXML(booklet(7, 2, true))),
-            "H:חוברת >[9906] 1 2 | H:חוברת >[9906] 3 4 | H:חוברת >[9906] 5 6 | H:חוברת >[9906] 7 | "
-            "H:פתרונות >[4953] 1 2 3 4 5 6 | H:פתרונות >[4953] 7 _");
+            "[1] H:חוברת 1 2 | [1] H:חוברת 3 4 | [1] H:חוברת 5 6 | [1] H:חוברת 7 | "
+            "[2] H:פתרונות 1 2 3 4 5 6 | [2] H:פתרונות 7 _");
 }
 
 TEST(Docx, SectionAndLabels) {
@@ -493,26 +495,25 @@ TEST(Docx, SectionAndLabels) {
   b.Puzzles[1].Level = "medium";
   b.Puzzles[2].Level = "hard";
   b.Puzzles[3].Level = "expert";
+  for (std::size_t i = 0; i < b.Puzzles.size(); ++i) b.Puzzles[i].Seed = 1200045 + std::int64_t(i) * 7;
   std::string doc = kv::docx::documentXML(b);
-  for (const char* label :
-       {">סודוקו 1 · קל</w:t>", ">סודוקו 2 · בינוני</w:t>", ">סודוקו 3 · קשה</w:t>", ">סודוקו 4 · מומחה</w:t>"})
+  // As printed: the number, then the level in its pill, then the code.
+  for (const char* label : {"> קל </w:t>", "> בינוני </w:t>", "> קשה </w:t>", "> מומחה </w:t>", ">סודוקו 4</w:t>"})
     EXPECT_EQ(count(doc, label), 1) << label;
+  EXPECT_EQ(count(doc, "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FBF3DC\"/>"), 4);
+  for (const kv::Puzzle& p : b.Puzzles)
+    EXPECT_EQ(count(doc, "> #" + std::to_string(p.Seed % 100000) + "</w:t>"), 1) << p.Seed;
   EXPECT_EQ(doc.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
                       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>",
                       0),
             0u);
+  // The text area is the printed sheet (10 mm from the top, 11 mm from the
+  // sides); the footer stands below its boards, in the bottom margin.
   EXPECT_TRUE(doc.ends_with(
       "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdFooter\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
-      "<w:pgMar w:top=\"600\" w:right=\"1000\" w:bottom=\"800\" w:left=\"1000\" w:header=\"400\" w:footer=\"400\" "
+      "<w:pgMar w:top=\"567\" w:right=\"624\" w:bottom=\"1106\" w:left=\"624\" w:header=\"400\" w:footer=\"737\" "
       "w:gutter=\"0\"/><w:bidi/></w:sectPr></w:body></w:document>"));
-  // Label, board, spacer: one of each per board, with their spacing after.
-  EXPECT_EQ(count(doc, "w:after=\"60\""), 4);
-  EXPECT_EQ(count(doc,
-                  "<w:spacing w:before=\"0\" w:after=\"160\" w:line=\"240\" w:lineRule=\"auto\"/><w:jc "
-                  "w:val=\"center\"/></w:pPr></w:p>"),
-            4);
-  EXPECT_EQ(count(doc, "w:after=\"120\""), 1);
 }
 
 // The name line follows the heading of each puzzle page, never a solution page.
@@ -524,10 +525,10 @@ TEST(Docx, NameLineOnPuzzlePagesOnly) {
   const std::string doc = kv::docx::documentXML(b);
   EXPECT_EQ(count(doc, line), 2);
   for (std::size_t at = doc.find(line); at != std::string::npos; at = doc.find(line, at + 1)) {
-    const std::size_t heading = doc.rfind(">חוברת</w:t>", at), grid = doc.find("<w:tbl>", at);
+    const std::size_t heading = doc.rfind(">חוברת</w:t>", at), board = doc.find(">סודוקו ", at);
     ASSERT_NE(heading, std::string::npos);
-    EXPECT_EQ(doc.find("<w:tbl>", heading), grid) << "the line stands between the heading and the grid";
-    EXPECT_EQ(doc.find("<w:br w:type=\"page\"/>", heading), doc.find("<w:br w:type=\"page\"/>", at));
+    EXPECT_EQ(doc.find(">סודוקו ", heading), board) << "the line stands between the heading and the boards";
+    EXPECT_EQ(doc.find("<w:pageBreakBefore/>", heading), doc.find("<w:pageBreakBefore/>", at));
   }
   EXPECT_EQ(doc.find(line, doc.find(">פתרונות</w:t>")), std::string::npos);
 }
@@ -550,23 +551,24 @@ TEST(Docx, Footer) {
                     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
                     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
                     "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
-                    "<w:p><w:pPr><w:pBdr><w:top w:val=\"single\" w:sz=\"6\" w:space=\"6\" w:color=\"E5C66E\"/>"
-                    "</w:pBdr><w:bidi/><w:spacing w:before=\"120\" w:after=\"0\"/><w:jc w:val=\"center\"/></w:pPr>"
+                    "<w:p><w:pPr><w:bidi/><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"312\" "
+                    "w:lineRule=\"exact\"/><w:jc w:val=\"center\"/></w:pPr>"
                     "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
-                    "<wp:extent cx=\"260000\" cy=\"260000\"/><wp:docPr id=\"1\" name=\"Pelmorin\"/>"
+                    "<wp:extent cx=\"198000\" cy=\"198000\"/><wp:docPr id=\"1\" name=\"Pelmorin\"/>"
                     "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
                     "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
                     "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">",
                     0),
             0u);
   EXPECT_NE(f.find("<a:blip r:embed=\"rIdEmblem\"/>"), std::string::npos);
-  EXPECT_NE(f.find("<a:ext cx=\"260000\" cy=\"260000\"/>"), std::string::npos);
+  // As printed: the emblem 5.5 mm square, the credit 2.8 mm.
+  EXPECT_NE(f.find("<a:ext cx=\"198000\" cy=\"198000\"/>"), std::string::npos);
   // A right-to-left mark after the quoted name keeps the closing quote with it.
   std::string credit = kv::kCreditText;
   ASSERT_NE(credit.find("\"Pelmorin\""), std::string::npos);
   credit.insert(credit.find("\"Pelmorin\"") + 10, "\u200F");
   EXPECT_TRUE(f.ends_with("</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>" +
-                          kv::docx::run("  ", 18, false, "6B7280") + kv::docx::run(credit, 18, false, "6B7280") +
+                          kv::docx::run("  ", 16, false, "6B7280") + kv::docx::run(credit, 16, false, "6B7280") +
                           "</w:p></w:ftr>"));
   EXPECT_NE(f.find("Pelmorin&#34;\u200F"), std::string::npos);
   EXPECT_EQ(f.find(".example"), std::string::npos);

@@ -36,13 +36,20 @@ json booklet(const std::string& title, int count = 3) {
   return {{"title", title}, {"perPage", 2}, {"solutions", true}, {"puzzles", list}};
 }
 
-// The JSON between "const B = " and the ";" that ends the line.
-std::string bookletIn(const std::string& page) {
-  const std::string key = "const B = ";
+// The text of the print page's "sheet" element: the booklet and the plan of
+// its sheets.
+std::string sheetIn(const std::string& page) {
+  const std::string key = R"(<script type="application/json" id="sheet">)";
   auto at = page.find(key);
   if (at == std::string::npos) return "";
   at += key.size();
-  return page.substr(at, page.find(";\n", at) - at);
+  return page.substr(at, page.find("</script>", at) - at);
+}
+
+// The booklet the print page draws, as JSON text (empty when there is none).
+std::string bookletIn(const std::string& page) {
+  const json j = json::parse(sheetIn(page), nullptr, false);
+  return j.is_object() && j.contains("booklet") ? j["booklet"].dump() : "";
 }
 
 void expectPageHeaders(const kvtest::HttpResult& r) {
@@ -233,24 +240,25 @@ TEST(PrintRoutes, PageCarriesTheLastBookletAsEscapedJson) {
     ASSERT_EQ(r.status, 200) << method;
     expectPageHeaders(r);
     const std::string& page = r.body;
-    // The catalogue's element and the script each end once: the title cannot
-    // close either.
-    EXPECT_EQ(count(page, "</script>"), 2u);
-    EXPECT_EQ(count(page, "alert(1)"), 1u);
-    const std::string b = bookletIn(page);
+    // The catalogue's element, the sheet's and the script each end once: the
+    // title cannot close any of them.
+    EXPECT_EQ(count(page, "</script>"), 3u);
+    EXPECT_EQ(count(page, "alert(1)"), 3u);  // the title in the booklet and in two puzzle sheets' headings
     std::shared_ptr<const kv::Booklet> last;
     {
       std::lock_guard<std::mutex> lock(s.app().mu);
       last = s.app().last;
     }
-    EXPECT_EQ(b, kv::jsonText(kv::toJson(*last)));
-    json parsed = json::parse(b, nullptr, false);
-    ASSERT_TRUE(parsed.is_object());
-    EXPECT_EQ(parsed["title"], title);  // placeholders in it stayed as typed
-    // The rest is the filled template, unchanged around the booklet.
-    std::string expect = kv::fill(s.app().token, kv::assets::printTemplate);
-    expect.replace(expect.find("__PUZZLE__"), 10, b);
-    EXPECT_EQ(page, expect);
+    const json sheet = json::parse(sheetIn(page), nullptr, false);
+    ASSERT_TRUE(sheet.is_object());
+    EXPECT_EQ(sheet["booklet"], json::parse(kv::jsonText(kv::toJson(*last))));
+    EXPECT_EQ(sheet["booklet"]["title"], title);    // placeholders in it stayed as typed
+    EXPECT_EQ(sheet["plan"]["sheets"].size(), 3u);  // two puzzle sheets, one of solutions
+    EXPECT_EQ(sheet["plan"]["sheets"][0]["heading"], title);
+    // The rest is the filled template, unchanged around the sheet's JSON.
+    const std::string filled = kv::fill(s.app().token, kv::assets::printTemplate);
+    EXPECT_EQ(page.substr(0, page.find(sheetIn(page))), filled.substr(0, filled.find("__PUZZLE__")));
+    EXPECT_TRUE(page.ends_with(filled.substr(filled.find("__PUZZLE__") + 10)));
   }
 }
 

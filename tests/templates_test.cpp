@@ -84,6 +84,7 @@ TEST(Fill, BothPagesGetTheCatalogue) {
     EXPECT_EQ(j["levelNames"]["expert"], "מומחה");
     EXPECT_EQ(j["symbolSets"]["letters"], nlohmann::json::parse(R"(["א","ב","ג","ד","ה","ו","ז","ח","ט"])"));
     EXPECT_EQ(j["symbolSets"]["shapes"].size(), 6u);
+    EXPECT_EQ(j["solutionLayout"], nlohmann::json::parse(R"({"1":4,"2":6,"4":12,"6":12})"));
   }
 }
 
@@ -139,13 +140,15 @@ TEST(Fill, PrintPageKeepsOnlyThePuzzleInItsModule) {
   std::smatch m;
   const std::string rest = std::regex_replace(page, std::regex("__PUZZLE__"), "");
   EXPECT_FALSE(std::regex_search(rest, m, std::regex("__[A-Z]+__"))) << m.str();
-  // The booklet goes into the page's module, after the catalogue and the
-  // board module's import.
-  const auto module = page.find(R"(<script type="module">)");
-  ASSERT_NE(module, std::string::npos);
-  EXPECT_LT(page.find(R"(id="catalogue")"), module);
-  EXPECT_LT(module, page.find(R"(from "./shared/board.js")"));
-  EXPECT_LT(page.find(R"(from "./shared/board.js")"), page.find("__PUZZLE__"));
+  // The booklet and its plan go into an element of their own, read as data
+  // by the page's module, after the catalogue.
+  const auto script = page.find(R"(<script type="module">)");
+  ASSERT_NE(script, std::string::npos);
+  EXPECT_LT(page.find(R"(id="catalogue")"), script);
+  const auto sheet = page.find(R"(<script type="application/json" id="sheet">__PUZZLE__</script>)");
+  ASSERT_NE(sheet, std::string::npos);
+  EXPECT_LT(sheet, script);
+  EXPECT_LT(script, page.find(R"(from "./shared/board.js")"));
   EXPECT_EQ(page.find(app.token), std::string::npos);  // the print page never carries the token
 }
 

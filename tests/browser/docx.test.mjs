@@ -11,7 +11,7 @@ import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join, basename } from 'node:path';
 import { startApp, launch, root, CREDIT } from './lib.mjs';
 import { booklet, matrix, puzzle, sheetCount, GLYPHS } from './booklets.mjs';
-import { words, readPage, key } from './pdf-words.mjs';
+import { words, readPage, key, PT_PER_MM } from './pdf-words.mjs';
 
 const out = join(root, 'tests', 'browser', 'out', 'docx');
 const CREDIT_WORDS = CREDIT.split(' ');
@@ -62,9 +62,31 @@ function validate(file) {
   });
 }
 
+// The layout matrix that Word is held to the PDF over: every board size at
+// every layout, each symbol set, with and without the name line and the
+// solutions; each factor in several combinations rather than their full
+// product, which LibreOffice would take minutes over. The last sheet of each
+// is not full. Then the booklet that mixes boards: a 9×9 among 4×4 shapes.
+function layoutMatrix() {
+  const out = [];
+  const sets = ['digits', 'letters', 'shapes'];
+  [1, 2, 4, 6].forEach((perPage, i) => {
+    [9, 6, 4].forEach((size, j) => {
+      const symbols = sets[(i + j) % 3], nameLine = (i + j) % 2 === 0, solutions = (i + 2 * j) % 3 !== 1;
+      out.push({ name: `${size}x${size} ${perPage}/page ${symbols}${nameLine ? ' name' : ''}${solutions ? ' solutions' : ''}`,
+                 booklet: booklet(perPage + 1, perPage, { title: 'השוואה', size, symbols, nameLine, solutions }) });
+    });
+  });
+  const mixed = booklet(5, 4, { title: 'צורות', size: 4, symbols: 'shapes', nameLine: true });
+  mixed.puzzles[2] = puzzle(9, 99, 'hard');
+  out.push({ name: '4x4 shapes with a 9x9 4/page name solutions', booklet: mixed });
+  return out.map((c, i) => ({ ...c, file: `layout${String(i).padStart(2, '0')}` }));
+}
+
 let app, browser, keepAlive;
 const cases = matrix().map((c, i) => ({ ...c, file: `case${String(i).padStart(2, '0')}` }));
 const comparisons = compared();
+const layouts = layoutMatrix();
 
 function run(cmd, args, opts = {}) {
   const r = spawnSync(cmd, args, { encoding: 'utf8', maxBuffer: 64 << 20, ...opts });
@@ -106,11 +128,13 @@ before(async () => {
   keepAlive = setInterval(() => { app.post('/api/ping').catch(() => {}); }, 10000);
   browser = await launch();
   for (const c of cases) await save('docx', c.booklet, c.file);
-  for (const c of comparisons) {
+  for (const c of [...comparisons, ...layouts.map((l) => ({ ...l, name: l.file }))]) {
     await save('docx', c.booklet, c.name);
     await save('pdf', c.booklet, c.name);
   }
-  await convert([...cases.map((c) => c.file), ...comparisons.map((c) => c.name)].map((f) => join(out, f + '.docx')));
+  // One LibreOffice run converts them all.
+  await convert([...cases.map((c) => c.file), ...comparisons.map((c) => c.name), ...layouts.map((c) => c.file)]
+    .map((f) => join(out, f + '.docx')));
 });
 after(async () => {
   clearInterval(keepAlive);
@@ -121,7 +145,7 @@ after(async () => {
 
 test('every saved Word file passes the Open XML validator', async () => {
   const failed = [];
-  const files = [...cases.map((c) => c.file), ...comparisons.map((c) => c.name)];
+  const files = [...cases.map((c) => c.file), ...comparisons.map((c) => c.name), ...layouts.map((c) => c.file)];
   // Two at a time: each run starts the validator afresh.
   for (let i = 0; i < files.length; i += 2) {
     const results = await Promise.all(files.slice(i, i + 2).map((f) => validate(join(out, f + '.docx'))));
@@ -188,4 +212,62 @@ test('Word, as LibreOffice renders it, and the printed PDF show the same boards 
   const c = comparisons[0];
   run('pdftoppm', ['-r', '50', '-png', join(out, c.name + '.pdf'), join(out, c.name + '-print')]);
   run('pdftoppm', ['-r', '50', '-png', join(out, 'lo', c.name + '.pdf'), join(out, c.name + '-word')]);
+});
+
+// Word against the PDF over the layout matrix, as a person holds the two
+// side by side: the same number of sheets; on each, the same boards in the
+// same order, each as large as printed (within 1 mm), its label above it and
+// nearer to it than to the board above, and the same codes.
+test('Word and the PDF agree over the layout matrix: sheets, board sides, labels and codes', () => {
+  const rows = [];
+  const failures = [];
+  for (const c of layouts) {
+    const printed = words(join(out, c.file + '.pdf'));
+    const word = words(join(out, 'lo', c.file + '.pdf'));
+    const puzzleSheets = Math.ceil(c.booklet.puzzles.length / c.booklet.perPage);
+    let sideDiff = 0, clearance = Infinity, labelGap = 0, codes = true;
+    const check = (ok, what) => { if (!ok) failures.push(`${c.name}: ${what}`); };
+    check(word.length === printed.length, `sheets ${printed.length} printed, ${word.length} in Word`);
+    printed.slice(0, word.length).forEach((pageWords, i) => {
+      const solution = i >= puzzleSheets;
+      const sides = [pageWords, word[i]].map((pw) => readPage(asDigits(pw, c.booklet.symbols).page, c.booklet, solution));
+      const [a, b] = sides;
+      check(JSON.stringify(a.order) === JSON.stringify(b.order), `sheet ${i + 1}: boards ${a.order} printed, ${b.order} in Word`);
+      const codeWords = (pw) => pw.ws.filter((w) => /^#\d+$/.test(w.text)).map((w) => w.text).sort();
+      if (JSON.stringify(codeWords(pageWords)) !== JSON.stringify(codeWords(word[i]))) codes = false;
+      check(solution || codeWords(pageWords).length === a.order.length, `sheet ${i + 1}: a code by every board`);
+      for (const bd of a.boards) {
+        const other = b.boards.find((x) => x.n === bd.n);
+        if (!other) continue;
+        const n = c.booklet.puzzles[bd.n - 1].size;
+        const side = (x) => (x.bottom - x.top) / PT_PER_MM;
+        sideDiff = Math.max(sideDiff, Math.abs(side(bd) - side(other)));
+        check(Math.abs(side(bd) - side(other)) <= 1, `sheet ${i + 1} board ${bd.n} (${n}×${n}): ${side(bd).toFixed(2)} mm printed, ${side(other).toFixed(2)} in Word`);
+      }
+      for (const [name, s] of [['print', a], ['Word', b]]) {
+        for (const bd of s.boards) {
+          const l = bd.label, own = (bd.top - l.bottom) / PT_PER_MM;
+          labelGap = Math.max(labelGap, own);
+          // Right above its own board, not halfway to another.
+          check(l.bottom < bd.top && own <= 3, `${name} sheet ${i + 1}: label ${bd.n} is ${own.toFixed(2)} mm above its board`);
+          // Clear of the board above in the same column, if any.
+          const above = s.boards.filter((o) => o.bottom < l.top && Math.abs(o.label.x - l.x) < (bd.bottom - bd.top) / 2);
+          for (const o of above) {
+            const gap = (l.top - o.bottom) / PT_PER_MM;
+            clearance = Math.min(clearance, gap);
+            check(gap >= 1, `${name} sheet ${i + 1}: label ${bd.n} is ${gap.toFixed(2)} mm below board ${o.n}`);
+          }
+        }
+      }
+    });
+    check(codes, 'the same codes on every sheet');
+    rows.push(`${c.name.padEnd(46)} ${String(printed.length).padStart(2)}/${String(word.length).padEnd(2)} ` +
+      `${sideDiff.toFixed(2).padStart(5)} mm ${labelGap.toFixed(2).padStart(5)} mm ${(clearance === Infinity ? '-' : clearance.toFixed(2)).padStart(6)} ${codes ? 'same' : 'DIFFERENT'}`);
+  }
+  console.log(`case                                           sheets  side Δ  label→board  board above→label  codes\n${rows.join('\n')}`);
+  assert.deepEqual(failures, []);
+  // A 4×4 shapes sheet and its Word render, to look at side by side.
+  const shapes = layouts.find((l) => l.booklet.puzzles[0].size === 4 && l.booklet.symbols === 'shapes') || layouts[0];
+  run('pdftoppm', ['-r', '60', '-png', '-f', '1', '-l', '1', join(out, shapes.file + '.pdf'), join(out, 'shapes-print')]);
+  run('pdftoppm', ['-r', '60', '-png', '-f', '1', '-l', '1', join(out, 'lo', shapes.file + '.pdf'), join(out, 'shapes-word')]);
 });

@@ -97,6 +97,8 @@ test('every sheet of the matrix keeps its parts on the sheet, apart, and boards 
       assert.ok(side <= SIDE[layout] + 0.02, `${where}: boards of ${side.toFixed(2)} mm, more than ${SIDE[layout]}`);
       // Shrunk only as far as needed: then something is tight, a board just
       // 1.5 mm from some text or touching a picture, or two texts touching.
+      // The sheet plan reckons a label's height from its size, within a
+      // tenth of a millimetre of the browser's line box.
       if (side < SIDE[layout] - 0.02) {
         let slack = Infinity;
         for (const b of s.boards) {
@@ -105,7 +107,7 @@ test('every sheet of the matrix keeps its parts on the sheet, apart, and boards 
         }
         const other = [...s.text, ...s.pictures];
         other.forEach((a, j) => other.slice(j + 1).forEach((b) => { slack = Math.min(slack, apart(a, b)); }));
-        assert.ok(slack < 0.1, `${where}: boards shrunk to ${side.toFixed(2)} mm with ${slack.toFixed(2)} mm to spare`);
+        assert.ok(slack < 0.2, `${where}: boards shrunk to ${side.toFixed(2)} mm with ${slack.toFixed(2)} mm to spare`);
         shrunk.push(`${where}: ${side.toFixed(2)} mm`);
       }
     });

@@ -16,6 +16,7 @@ export const CATALOGUE = {
     letters: ["א", "ב", "ג", "ד", "ה", "ו", "ז", "ח", "ט"],
     shapes: ["\u25CF", "\u25A0", "\u25B2", "\u2665", "\u2666", "\u2663"],
   },
+  solutionLayout: { 1: 4, 2: 6, 4: 12, 6: 12 },
 };
 
 globalThis.document = {

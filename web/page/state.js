@@ -1,8 +1,8 @@
 // The page's state, the draft that is saved to the server whole, and the
 // facts and words the other parts share.
 import { el } from "../shared/el.js";
-import { shape, SOLUTION_LAYOUT } from "../shared/board.js";
-import { board as kind, levelName, symbolsFor } from "../shared/catalogue.js";
+import { shape } from "../shared/board.js";
+import { board as kind, levelName, symbolsFor, solutionLayout } from "../shared/catalogue.js";
 
 export const st = {
   title: "",
@@ -113,7 +113,7 @@ export function counted(n, word) {
 // solution pages when they are asked for.
 export function sheetsFor(n) {
   let p = Math.ceil(n / st.per);
-  if (st.sols) p += Math.ceil(n / SOLUTION_LAYOUT[st.per]);
+  if (st.sols) p += Math.ceil(n / solutionLayout(st.per));
   return counted(p, "page") + (st.sols ? " עם הפתרונות" : "");
 }
 

@@ -47,7 +47,3 @@ export function board(p, opt) {
   }
   return el;
 }
-
-// Solutions go denser than the puzzles they answer: boards per solution
-// sheet for each layout of the puzzles. The page counts sheets with it.
-export const SOLUTION_LAYOUT = { 1: 4, 2: 6, 4: 12, 6: 12 };

@@ -49,3 +49,9 @@ export function canShow(size, symbols) {
 export function symbolsFor(puzzle, bookletSymbols) {
   return canShow(puzzle.size, bookletSymbols) ? bookletSymbols : "digits";
 }
+
+// Boards on one solution sheet for a booklet of `perPage` puzzles to a sheet:
+// solutions go denser than the puzzles they answer (the server's sheet plan).
+export function solutionLayout(perPage) {
+  return catalogue().solutionLayout[perPage];
+}
