@@ -7,6 +7,7 @@
 #include "app/settings_file.h"
 #include "app/user_instance.h"
 #include "engine/generate.h"
+#include "output/pdf.h"
 #include "platform/platform.h"
 
 namespace kv {
@@ -55,6 +56,7 @@ void Instance::start(std::function<void()> onIdle) {
   for (const std::string& file : {app.cfg.settingsPath, recordPath(app.cfg.dataDir), windowFilePath(app.cfg.dataDir)})
     platform::removeStaleTemps(file);
   removeStaleParts(app.cfg.outputDir);
+  removeStaleForwarders(app.cfg.dataDir);
   app.settings = loadSettings(app.cfg.settingsPath);
   // Terms accepted for the whole machine (a school's install) count for every user.
   if (!app.cfg.machineSettingsPath.empty() && loadSettings(app.cfg.machineSettingsPath).Accepted)

@@ -119,20 +119,24 @@ struct Digging {
   // grades exactly the aim. That grid has one solution too, as it holds
   // every given of one that has.
   //
-  // Most pairs leave the grid as stuck as before. What the steps found on
-  // the grid without the pair holds with it too, so a pair is first given to
-  // the grader where it got stuck: only when that finishes the grid is it
-  // graded from the start, for the grade.
+  // Grading is incremental: the steps below the aim reach the same point on
+  // the grid without the pair as with it, less what the pair gives, so each
+  // pair is handed to a copy of the grader where those steps got stuck. Most
+  // pairs finish the grid there without the aim's step (too easy) or leave it
+  // stuck beyond the limit; only a pair that needs the aim's step and
+  // finishes is graded from the start, to be sure of the grade.
   bool refill(const Level& row, int maxGrade, std::int64_t c, std::int64_t p) {
-    grader::Grader<N> stuck;
-    stuck.setup(cells);
-    stuck.run(maxGrade);
+    const int below = static_cast<int>(row.NeedGrade) - 1;
+    grader::Grader<N> low;
+    low.setup(cells);
+    low.run(below);
     for (int k = nDug - 1; k >= 0; --k) {
       const std::int64_t r = dugOut[k], q = partner(r);
-      grader::Grader<N> next = stuck;
+      if (low.g[r] && low.g[q]) continue;  // nothing the grader did not know
+      grader::Grader<N> next = low;
       for (const std::int64_t i : {r, q})
         if (!next.g[i]) next.place(static_cast<int>(i), dug.solution[i]);
-      if (next.run(maxGrade).grade > maxGrade) continue;
+      if (next.run(below).grade <= below || next.run(maxGrade).grade > maxGrade) continue;
       toggle(r, q);
       if (gradeCells<N>(cells, maxGrade).grade == row.NeedGrade) {
         dugOut[k] = c;  // the pair now dug out instead

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -45,25 +46,41 @@ std::vector<std::string> pdfArgs(const PdfJob& job, const std::string& address, 
 
 namespace {
 
+constexpr std::string_view kForwarderPrefix = "print-";
+constexpr std::string_view kForwarderSuffix = ".html";
+constexpr std::size_t kForwarderKeyDigits = 24;
+
+bool isForwarderName(std::string_view name) {
+  if (name.size() != kForwarderPrefix.size() + kForwarderKeyDigits + kForwarderSuffix.size()) return false;
+  if (!name.starts_with(kForwarderPrefix) || !name.ends_with(kForwarderSuffix)) return false;
+  std::string_view key = name.substr(kForwarderPrefix.size(), kForwarderKeyDigits);
+  return key.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 // The page the one-shot engine is pointed at: it goes on to the address at
 // once. Its name is random, its content readable by this user alone.
 [[nodiscard]] Error writeForwarder(const std::string& dataDir, const std::string& address, std::string& path) {
   unsigned char bytes[12];
   if (!platform::secureRandom(bytes, sizeof bytes)) return "no random source";
   static const char digits[] = "0123456789abcdef";
-  std::string name = "print-";
+  std::string name(kForwarderPrefix);
   for (unsigned char b : bytes) {
     name += digits[b >> 4];
     name += digits[b & 15];
   }
   if (Error e = platform::makeDirs(dataDir)) return e;
-  path = platform::join(dataDir, name + ".html");
+  path = platform::join(dataDir, name + std::string(kForwarderSuffix));
   // jsonText escapes <, > and &, so the address cannot end the script early.
   return platform::writePrivateFile(path, "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n<script>location.replace(" +
                                               jsonText(nlohmann::json(address)) + ")</script>\n");
 }
 
 }  // namespace
+
+void removeStaleForwarders(const std::string& dataDir) {
+  for (const std::string& entry : platform::listDir(dataDir))
+    if (isForwarderName(entry)) platform::removeFile(platform::join(dataDir, entry));
+}
 
 Error makePDF(const PdfJob& job, const std::string& address, std::string& path, const NextPath& next) {
   if (job.browser.empty()) return "no edge";

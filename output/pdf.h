@@ -37,6 +37,10 @@ using NextPath = std::function<std::optional<std::string>()>;
 [[nodiscard]] Error makePDF(const PdfJob& job, const std::string& address, std::string& path,
                             const NextPath& next = nullptr);
 
+// Removes the forwarding pages that a killed run left in `dataDir`. Only one
+// instance runs per user, so at its start none of them is in use.
+void removeStaleForwarders(const std::string& dataDir);
+
 // Moves the printed file (at least 1000 bytes) from `path` + kPartSuffix to
 // `path`, never over an existing file: when one has appeared there, `next`
 // names the place instead, and `path` is updated to where the PDF went.

@@ -176,3 +176,24 @@ TEST_F(FakeEngine, NameTakenMeanwhile) {
 }
 
 }  // namespace
+
+// A run killed during a one-shot print leaves its forwarding page, whose key
+// died with it; the next start clears them, and nothing else of the folder.
+TEST(StaleForwarders, OnlyTheForwardingPagesGo) {
+  kvtest::TempDir dir;
+  const std::string data = dir.file("data");
+  ASSERT_FALSE(kv::platform::makeDirs(data));
+  const std::vector<std::pair<std::string, bool>> files = {
+      {"print-0123456789abcdef01234567.html", true},
+      {"print-0123456789abcdef0123456.html", false},   // a digit short
+      {"print-0123456789abcdef0123456X.html", false},  // not a key
+      {"print-0123456789abcdef01234567.htm", false},
+      {"window.html", false},
+      {"settings.json", false},
+  };
+  for (const auto& [name, stale] : files) std::ofstream(kv::platform::join(data, name)) << "x";
+  kv::removeStaleForwarders(data);
+  for (const auto& [name, stale] : files)
+    EXPECT_EQ(kv::platform::pathState(kv::platform::join(data, name)) == kv::platform::PathState::Exists, !stale)
+        << name;
+}

@@ -27,7 +27,7 @@ const mode = (file) => statSync(file).mode & 0o777;
 const tokenIn = (html) => /<meta name="token" content="([0-9a-f]{48})">/.exec(html)?.[1];
 const windowLine = (app) => `--app=${pathToFileURL(app.windowFile).href} ` +
   `--user-data-dir=${join(app.dir, 'cache', 'Sudoku', 'window')} --no-first-run ` +
-  '--no-default-browser-check --disable-features=Translate --window-size=1280,860' +
+  '--no-default-browser-check --disable-features=Translate --window-size=1280,860 --class=Kavrilon' +
   (process.getuid() === 0 ? ' --no-sandbox' : '');
 
 test('the window opens on a file of the user, which leads in with the launch secret', async () => {

@@ -957,11 +957,14 @@ test("a refused draft is said until a try gets through; failing pings stay silen
     await page.locator("#title").fill("x");
     await page.clock.fastForward(500);
     await waitToast(page, "לא הצלחנו לשמור את ההגדרות כי הדיסק מלא. מה שעל המסך לא יישמר לפעם הבאה עד שהשמירה תצליח.");
-    // Tried again every few seconds, the notice staying all along.
-    await page.clock.fastForward(10000);
-    await page.clock.fastForward(10000);
-    await page.waitForTimeout(300);
-    assert.ok(drafts.length >= 3, "drafts: " + drafts.length);
+    // Tried again every few seconds, the notice staying all along. A retry is
+    // set only once the refusal has come back, so each step of the clock waits
+    // for the try it set off.
+    for (let want = 2; want <= 3; want++) {
+      await page.clock.fastForward(10000);
+      for (let k = 0; k < 100 && drafts.length < want; k++) await page.waitForTimeout(50);
+      assert.ok(drafts.length >= want, "drafts: " + drafts.length);
+    }
     assert.ok(await toastShown(page));
     assert.ok(pings.length >= 2, "pings: " + pings.length);
     assert.ok((await toastText(page)).startsWith("לא הצלחנו לשמור את ההגדרות"), "the failing pings said nothing");

@@ -4,7 +4,8 @@
 //   cur (the digits now), notes (pencil marks, bit d for digit d), sel (the
 //   selected cell, -1 for none), noteMode, start (ms), done, hints (taken),
 //   showBad (wrong digits marked), hinted and hintNotes (cells and notes a
-//   hint filled), mark and ladder (the hint being shown and climbed), asking.
+//   hint filled), mark and ladder (the hint being shown and climbed), asking,
+//   title (the game's heading).
 // The rules (rules.js) and the hints (hint.js) take it as their argument.
 import { el } from "../shared/el.js";
 import { board, shape } from "../shared/board.js";
@@ -79,7 +80,7 @@ export function openGame({ index = -1, puzzle, title, fresh }) {
     G.ladder = null;
   } else {
     G = {
-      i: i, p: p, n: s.n, br: s.br, bc: s.bc, sym: shows(p), title: i < 0 ? title : "סודוקו " + (i + 1),
+      i: i, p: p, n: s.n, br: s.br, bc: s.bc, sym: shows(p),
       cur: p.grid.slice(),
       notes: new Array(s.n * s.n).fill(0),
       // The first empty cell is selected, so that a digit typed at once goes in.
@@ -91,6 +92,9 @@ export function openGame({ index = -1, puzzle, title, fresh }) {
     };
   }
   games.delete(i);
+  // A puzzle of the list is named by its place, which copies put in front of
+  // it may have moved since it was left.
+  G.title = i < 0 ? title : "סודוקו " + (i + 1);
   $("gTitle").textContent = G.title;
   $("gBoard").setAttribute("aria-label", "לוח המשחק, " + G.title);
   $("gLevel").textContent = levelLabel(p);
