@@ -129,14 +129,14 @@ struct Digging {
     const int below = static_cast<int>(row.NeedGrade) - 1;
     grader::Grader<N> low;
     low.setup(cells);
-    low.run(below);
+    low.run(below, true);
     for (int k = nDug - 1; k >= 0; --k) {
       const std::int64_t r = dugOut[k], q = partner(r);
       if (low.g[r] && low.g[q]) continue;  // nothing the grader did not know
       grader::Grader<N> next = low;
       for (const std::int64_t i : {r, q})
         if (!next.g[i]) next.place(static_cast<int>(i), dug.solution[i]);
-      if (next.run(below).grade <= below || next.run(maxGrade).grade > maxGrade) continue;
+      if (next.run(below, true).grade <= below || next.run(maxGrade, true).grade > maxGrade) continue;
       toggle(r, q);
       if (gradeCells<N>(cells, maxGrade).grade == row.NeedGrade) {
         dugOut[k] = c;  // the pair now dug out instead

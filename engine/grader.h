@@ -463,15 +463,19 @@ struct Grader {
 
   // Whether the grid has a solution other than the one it was dug from. Any
   // other solution differs in c or p, the only cells that the accepted grid,
-  // which has exactly one solution, fixes and this one does not.
+  // which has exactly one solution, fixes and this one does not. Each other
+  // value of c in turn; then, as every solution left has c's value, each
+  // other value of p with that value placed.
   bool otherSolution(int c, int vc, int p, int vp) const {
+    Grader base = *this;
     for (auto [cell, value] : {std::pair{c, vc}, std::pair{p, vp}}) {
-      if (g[cell]) continue;  // placed by sound steps: the dug-out value
-      for (auto ds = static_cast<std::uint16_t>(m[cell] & ~(1u << (value - 1))); ds; ds &= ds - 1) {
-        Grader next = *this;
+      if (base.g[cell]) continue;  // placed by sound steps: the dug-out value
+      for (auto ds = static_cast<std::uint16_t>(base.m[cell] & ~(1u << (value - 1))); ds; ds &= ds - 1) {
+        Grader next = base;
         next.place(cell, std::countr_zero(ds) + 1);
         if (next.solvable()) return true;
       }
+      base.place(cell, value);
     }
     return false;
   }
@@ -520,13 +524,23 @@ struct Grader {
     }
   }
 
-  GradeResult run(int maxGrade) {
+  // The grade, resumed from wherever the grader stands. With `sweep`, every
+  // hidden single of a pass is placed at once: the same steps are needed, so
+  // the grade is the same, but the count of hidden singles is not the exact
+  // grader's (only whether there were any).
+  GradeResult run(int maxGrade, bool sweep = false) {
     const GradeResult over{maxGrade + 1, hidden};
     while (left > 0) {
       const int placed = nakedSingles();
       if (placed < 0) return {5, hidden};
       if (placed > 0) continue;
-      if (hiddenSingle()) continue;
+      if (sweep) {
+        const int found = allHiddenSingles();
+        hidden += found;
+        if (found > 0) continue;
+      } else if (hiddenSingle()) {
+        continue;
+      }
       // From here every outcome is grade 3 or more; from the X-wing on, 4 or more.
       if (maxGrade < 3) return {over.grade, hidden};
       if (eliminate()) {

@@ -2,6 +2,7 @@
 
 #include "engine/generate.h"
 #include "engine/grade.h"
+#include "engine/grader.h"
 #include "tests/engine_reference.h"
 
 namespace {
@@ -204,6 +205,61 @@ TEST(Grade, LimitedGradingDecidesAsTheFullGrade) {
         }
       }
     }
+}
+
+// Grading resumed where the steps below a grade (past the singles) got stuck, every hidden
+// single of a pass at once, finishes with the full grade; and a given added
+// to the stuck grader finishes below that grade, or within a limit, exactly
+// when the grid with that given, graded from the start, does (what putting a
+// pair back relies on).
+TEST(Grade, ResumedGradingDecidesAsTheFullGrade) {
+  std::vector<std::pair<kv::Shape, Grid>> grids;
+  for (const auto& [s, grade] : {std::pair{kShape9, 3}, std::pair{kShape9, 4}, std::pair{kShape6, 3}})
+    for (Grid& g : statesOfGrade(s, grade, static_cast<std::uint64_t>(s.N * 10 + grade), 60))
+      grids.emplace_back(s, std::move(g));
+  int resumed = 0, added = 0;
+  for (std::size_t k = 0; k < grids.size(); ++k) {
+    const auto& [s, g] = grids[k];
+    if (kv::countSolutions(s, g) != 1) continue;
+    const Grid solution = kv::solve(s, g);
+    const kv::GradeResult full = kv::grade(s, g);
+    kv::withSide(s.N, [&](auto n) {
+      constexpr int N = decltype(n)::value;
+      const std::vector<std::int8_t> cells(g.begin(), g.end());
+      for (int below = 2; below <= 4; ++below) {
+        kv::grader::Grader<N> gr;
+        gr.setup(cells.data());
+        const std::int64_t first = gr.run(below, true).grade;
+        if (full.grade <= below) {
+          ASSERT_EQ(first, full.grade) << "case " << k << " below " << below;
+          continue;
+        }
+        ASSERT_GT(first, below) << "case " << k;
+        kv::grader::Grader<N> stuck = gr;
+        ASSERT_EQ(gr.run(5, true).grade, full.grade) << "case " << k << " below " << below;
+        ++resumed;
+        // One more given, where the grader had not placed it yet.
+        int cell = -1;
+        for (int i = 0; i < N * N && cell < 0; ++i)
+          if (!stuck.g[i]) cell = i;
+        ASSERT_GE(cell, 0) << "stuck with every cell placed";
+        std::vector<std::int8_t> more = cells;
+        more[static_cast<std::size_t>(cell)] = static_cast<std::int8_t>(solution[static_cast<std::size_t>(cell)]);
+        const std::int64_t want = kv::grade(s, Grid(more.begin(), more.end())).grade;
+        stuck.place(cell, more[static_cast<std::size_t>(cell)]);
+        for (int limit = below; limit <= 4; ++limit) {
+          kv::grader::Grader<N> next = stuck;
+          const bool easy = next.run(below, true).grade <= below;
+          ASSERT_EQ(easy, want <= below) << "case " << k << " below " << below << " cell " << cell;
+          ASSERT_EQ(easy || next.run(limit, true).grade <= limit, want <= limit)
+              << "case " << k << " below " << below << " limit " << limit << " cell " << cell;
+        }
+        ++added;
+      }
+    });
+  }
+  EXPECT_GT(resumed, 100) << resumed;
+  EXPECT_GT(added, 100) << added;
 }
 
 }  // namespace
