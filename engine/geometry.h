@@ -37,6 +37,8 @@ struct Geo {
   std::array<std::uint8_t, C> row{}, col{}, box{};
   std::array<std::array<std::uint8_t, N>, U> unit{};
   std::array<std::array<std::uint8_t, P>, C> peer{};
+  // The peers in the cell's box but on neither its row nor its column.
+  std::array<std::array<std::uint8_t, (BR - 1) * (BC - 1)>, C> boxRest{};
   std::array<Cross, X> cross{};
 
   constexpr static int boxOf(int r, int c) { return r / BR * (N / BC) + c / BC; }
@@ -62,6 +64,9 @@ struct Geo {
       for (int j = 0; j < C; ++j)
         if (j != i && (row[j] == row[i] || col[j] == col[i] || box[j] == box[i]))
           peer[i][k++] = static_cast<std::uint8_t>(j);
+      int b = 0;
+      for (int j = 0; j < C; ++j)
+        if (row[j] != row[i] && col[j] != col[i] && box[j] == box[i]) boxRest[i][b++] = static_cast<std::uint8_t>(j);
     }
     int x = 0;
     for (int a = 0; a < U; ++a)

@@ -107,7 +107,12 @@ struct Grader {
     m[i] = 0;
     mark(i, d);
     const auto keep = static_cast<std::uint16_t>(~(1u << (d - 1)));
-    for (int p : geo_.peer[i]) m[p] &= keep;
+    // The row's cells lie side by side, which the compiler turns into a few
+    // wide operations; the cell's own mask is 0 already.
+    std::uint16_t* line = m + geo_.row[i] * N;
+    for (int k = 0; k < N; ++k) line[k] &= keep;
+    for (int k = geo_.col[i]; k < G::C; k += N) m[k] &= keep;
+    for (int p : geo_.boxRest[i]) m[p] &= keep;
     --left;
   }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "engine/generate.h"
 #include "engine/geometry.h"
@@ -155,6 +156,13 @@ void expectTablesMatchLists(kv::Shape s) {
   for (std::size_t i = 0; i < peers.size(); ++i) {
     EXPECT_EQ(List(g.peer[i].begin(), g.peer[i].end()), peers[i]) << "cell " << i;
     EXPECT_EQ(g.box[i], s.box(static_cast<std::int64_t>(i) / N, static_cast<std::int64_t>(i) % N));
+    // The grader clears a placed digit from the cell's row, its column and
+    // the rest of its box: together, the peers and the cell itself.
+    std::set<std::int64_t> cleared(g.boxRest[i].begin(), g.boxRest[i].end());
+    for (std::int64_t k = 0; k < N; ++k) cleared.insert(g.row[i] * N + k), cleared.insert(k * N + g.col[i]);
+    ASSERT_EQ(cleared.size(), peers[i].size() + 1) << "cell " << i;
+    cleared.erase(static_cast<std::int64_t>(i));
+    EXPECT_EQ(List(cleared.begin(), cleared.end()), peers[i]) << "cell " << i;
   }
   const auto& list = kv::intersections(s, units);
   ASSERT_EQ(list.size(), g.cross.size());
