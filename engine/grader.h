@@ -111,7 +111,7 @@ struct Grader {
     // wide operations; the cell's own mask is 0 already.
     std::uint16_t* line = m + geo_.row[i] * N;
     for (int k = 0; k < N; ++k) line[k] &= keep;
-    for (int k = geo_.col[i]; k < G::C; k += N) m[k] &= keep;
+    for (int r = 0; r < N; ++r) m[geo_.col[i] + r * N] &= keep;
     for (int p : geo_.boxRest[i]) m[p] &= keep;
     --left;
   }
@@ -135,13 +135,26 @@ struct Grader {
     return placed;
   }
 
+  // The digits of unit k's masks that occur at least once, and at least
+  // twice. Rows and columns are read by their stride, with no list of cells.
+  void spread(int k, std::uint16_t& once, std::uint16_t& twice) const {
+    auto add = [&](std::uint16_t v) { twice |= once & v, once |= v; };
+    if (k < N) {
+      for (int j = 0; j < N; ++j) add(m[k * N + j]);
+    } else if (k < 2 * N) {
+      for (int j = 0; j < N; ++j) add(m[k - N + j * N]);
+    } else {
+      for (int i : geo_.unit[k]) add(m[i]);
+    }
+  }
+
   // The first unit, and in it the lowest digit, with exactly one place.
   bool hiddenSingle() {
     for (int k = 0; k < G::U; ++k) {
       if (done[k] == G::kAll) continue;  // every mask there is 0
       const auto& u = geo_.unit[k];
       std::uint16_t once = 0, twice = 0;
-      for (int i : u) twice |= once & m[i], once |= m[i];
+      spread(k, once, twice);
       const auto only = static_cast<std::uint16_t>(once & ~twice);
       if (!only) continue;
       const int d = std::countr_zero(only);
@@ -349,7 +362,7 @@ struct Grader {
       if (done[k] == G::kAll) continue;
       const auto& u = geo_.unit[k];
       std::uint16_t once = 0, twice = 0;
-      for (int i : u) twice |= once & m[i], once |= m[i];
+      spread(k, once, twice);
       for (auto only = static_cast<std::uint16_t>(once & ~twice); only; only &= only - 1) {
         const int d = std::countr_zero(only);
         for (int i : u)
@@ -429,7 +442,7 @@ struct Grader {
         if (done[k] == G::kAll) continue;
         const auto& u = geo_.unit[k];
         std::uint16_t once = 0, twice = 0;
-        for (int i : u) twice |= once & m[i], once |= m[i];
+        spread(k, once, twice);
         if ((once | done[k]) != G::kAll) return false;
         for (auto only = static_cast<std::uint16_t>(once & ~twice); only; only &= only - 1) {
           const int d = std::countr_zero(only);
