@@ -43,24 +43,27 @@ struct App {
   Config cfg;
   int port = 0;       // the port actually listened on
   std::string token;  // written before serving, then only read
+  // Where the pages and the API stand: "/" and a secret of this run. A window
+  // left from an earlier run knows only that run's base, so whatever listens
+  // on that run's port later never gets this run's cookie (see Site).
+  std::string base;
   // The window's way in: the launch secret opens the page that carries the
   // token and sets the session cookie, which opens it again on a reload.
-  // Both are written before serving, then only read.
+  // These are written before serving, then only read.
   std::string launchSecret;
   std::string session;
-  std::mutex mu;  // guards settings, last, ping and printJobs
+  std::mutex mu;  // guards settings, last, ping, windows and printJobs
   Settings settings;
   std::shared_ptr<const Booklet> last;  // what "/print" with the token shows: the window's print and preview
   std::chrono::steady_clock::time_point ping;
+  int windows = 0;  // windows holding their line open ("/api/life")
   // The booklet of each PDF job running now, under its key (PrintKey).
   std::map<std::string, std::shared_ptr<const Booklet>> printJobs;
   std::unique_ptr<PdfEngine> pdf;  // the warm engine; made before serving, null when none is used
   std::mutex saveMu;               // serialises writes of settings.json; taken before mu, never inside it
 
-  std::string origin() const { return originOf(port); }
-  // The name of the session cookie: one per port, as browsers keep cookies per
-  // host and not per port.
-  std::string cookieName() const { return "kavrilon-" + std::to_string(port); }
+  // The address of the pages and the API, without a trailing slash.
+  std::string site() const { return originOf(port) + base; }
 };
 
 }  // namespace kv

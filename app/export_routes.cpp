@@ -107,7 +107,7 @@ std::mutex& wordSaves() {
   // The engine renders "/print" with this job's key, which shows this
   // booklet whatever is printed or saved meanwhile.
   PrintKey key(app, std::move(booklet));
-  std::string address = app.origin() + "/print?k=" + key.value();
+  std::string address = app.site() + "/print?k=" + key.value();
   // Which of the engine's failures it was does not help the user; the print
   // button does the same job through the print dialog.
   auto failed = [&](const Error& e) -> Error {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/export_routes.h"
+#include "app/page_routes.h"
 #include "app/route_table.h"
 #include "app/settings_file.h"
 #include "app/user_instance.h"
@@ -49,6 +50,8 @@ void Instance::start(std::function<void()> onIdle) {
   App& app = *app_;
   initEngine();  // the read-only tables every request shares, built before serving
   app.token = newToken();
+  app.base = "/";
+  app.base += newToken();
   app.launchSecret = newToken();
   app.session = newToken();
   // One instance runs per user (see claimUser), so any temporary file of ours
@@ -70,18 +73,19 @@ void Instance::start(std::function<void()> onIdle) {
     // one-shot print the rest.
     app.pdf = std::make_unique<PdfEngine>(PdfJob{app.cfg.browser, app.cfg.dataDir, app.cfg.pdfTimeout / 2});
 
-  // The watchdog: the page pings every 10 s; when calls stop (the window was
-  // closed) the program ends by itself.
+  // The watchdog: while a window holds its line open the program lives; once
+  // the last one has closed and no call has come for the idle limit (no
+  // window ever opened, or the last one was closed), it ends by itself.
   watchdog_ = std::thread([this, onIdle = std::move(onIdle)] {
     auto period = app_->cfg.watchPeriod;
     auto next = std::chrono::steady_clock::now() + period;
     std::unique_lock<std::mutex> lk(stopMu_);
     while (!stopCv_.wait_until(lk, next, [&] { return stopping_; })) {
       next += period;
-      std::chrono::steady_clock::duration idle;
+      std::chrono::steady_clock::duration idle{};
       {
         std::lock_guard<std::mutex> g(app_->mu);
-        idle = std::chrono::steady_clock::now() - app_->ping;
+        if (app_->windows == 0) idle = std::chrono::steady_clock::now() - app_->ping;
       }
       if (idle > app_->cfg.idleLimit) {
         lk.unlock();
@@ -95,7 +99,7 @@ void Instance::start(std::function<void()> onIdle) {
                    std::lock_guard<std::mutex> lk(app.mu);
                    app.ping = std::chrono::steady_clock::now();
                  }};
-  Handler router = makeRouter(app.port, keys, routeTable(app));
+  Handler router = makeRouter(app.port, keys, routeTable(app), Site{app.base, outsidePage()});
   serving_ = std::thread([this, router] { http_.serve(router); });
 }
 

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   inst->start([] { std::_Exit(0); });
   // Asked to end (an installer, logging off): the same end as when idle.
   kv::platform::endOnRequest([] { std::_Exit(0); });
-  const kv::LaunchRecord self{inst->app().port, inst->app().launchSecret, kv::platform::processId()};
+  const kv::App& app = inst->app();
+  const kv::LaunchRecord self{app.port, app.base, app.launchSecret, kv::platform::processId()};
   // Without the record a second start makes an instance of its own; this one
   // still serves its window.
   (void)kv::writeRecord(cfg.dataDir, self);

@@ -42,15 +42,27 @@ Handler mainPage(const App& app, std::string filled) {
       return;
     }
     if (constantTimeEqual(r.param(kLaunchParam), app.launchSecret)) {
+      r.trust();
       // Strict: the browser sends it only with requests made from our own
       // pages or typed by the user, never with one that another site makes.
-      w.set("Set-Cookie", app.cookieName() + "=" + app.session + "; Path=/; HttpOnly; SameSite=Strict");
+      // Its path keeps it to this run's base (browsers do not keep cookies
+      // apart by port).
+      w.set("Set-Cookie",
+            std::string(kSessionCookie) + "=" + app.session + "; Path=" + app.base + "/; HttpOnly; SameSite=Strict");
       page(w, filled);
-    } else if (constantTimeEqual(cookie(r.header("Cookie"), app.cookieName()), app.session)) {
+    } else if (constantTimeEqual(cookie(r.header("Cookie"), kSessionCookie), app.session)) {
+      r.trust();
       page(w, filled);
     } else {
       page(w, kLockedPage);
     }
+  };
+}
+
+Handler outsidePage() {
+  return [](Request& r, Response& w) {
+    if (r.path.empty() || r.path.back() != '/') return textError(w, "404 page not found", 404);
+    page(w, kLockedPage);
   };
 }
 
@@ -74,7 +86,8 @@ ApiHandler printApi(App& app) {
     }
     // Whoever prints may save a PDF next: the engine starts now, meanwhile.
     if (app.pdf) app.pdf->warmUp();
-    reply(w, jsonText(nlohmann::json{{"url", "/print?k=" + app.token + "&auto=1"}}));
+    // Relative: the page opens it under its own base.
+    reply(w, jsonText(nlohmann::json{{"url", "print?k=" + app.token + "&auto=1"}}));
     return std::nullopt;
   };
 }
@@ -118,6 +131,7 @@ Handler printPage(App& app, std::string filled) {
       textError(w, "forbidden", 403);
       return;
     }
+    r.trust();
     if (!b) {
       textError(w, "404 page not found", 404);
       return;

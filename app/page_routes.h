@@ -10,11 +10,19 @@
 
 namespace kv {
 
+// The session cookie's name; its path is the run's base, so it goes to no
+// other address of the machine.
+inline constexpr const char* kSessionCookie = "kavrilon";
+
 // "/" row; also every unknown path (404). The filled page, which carries the
 // token, goes only to a request with the launch secret or the session cookie;
 // any other gets a page that explains how to open the program and can do nothing.
 Handler mainPage(const App& app, std::string filled);
-// The page "/" answers without the secret or the cookie.
+// Every address outside the run's base: the page that explains how to open the
+// program for the address of a page (a window left from an earlier run,
+// reloaded), 404 for any other.
+Handler outsidePage();
+// The page that explains how to open the program, and can do nothing.
 extern const char* const kLockedPage;
 
 // A key of the print page good for one PDF job, from its making to its end:

@@ -5,6 +5,7 @@
 #include "app/export_routes.h"
 #include "app/generate_routes.h"
 #include "app/hint_routes.h"
+#include "app/life_routes.h"
 #include "app/page_routes.h"
 #include "app/settings_routes.h"
 #include "app/variants_routes.h"
@@ -35,6 +36,7 @@ std::vector<Route> routeTable(App& app) {
   };
   api("/api/state", kNoBody, stateApi(app));
   api("/api/ping", kNoBody, pingApi());
+  api("/api/life", kNoBody, lifeApi(app));
   // The processors are counted once, here at start.
   api("/api/generate", kBatchLimit, generateApi(std::thread::hardware_concurrency()));
   api("/api/variants", kVariantsLimit, variantsApi());

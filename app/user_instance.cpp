@@ -21,22 +21,26 @@ bool isSecret(const std::string& s) {
   return s.size() == kSecretDigits && s.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
+bool isBase(const std::string& s) { return !s.empty() && s[0] == '/' && isSecret(s.substr(1)); }
+
 }  // namespace
 
 std::string encodeRecord(const LaunchRecord& r) {
-  return jsonText(nlohmann::json{{"port", r.port}, {"secret", r.secret}, {"pid", r.pid}});
+  return jsonText(nlohmann::json{{"port", r.port}, {"base", r.base}, {"secret", r.secret}, {"pid", r.pid}});
 }
 
 std::optional<LaunchRecord> parseRecord(const std::string& text) {
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (!j.is_object()) return std::nullopt;
   auto port = j.find("port");
+  auto base = j.find("base");
   auto secret = j.find("secret");
   auto pid = j.find("pid");
-  if (port == j.end() || secret == j.end() || pid == j.end()) return std::nullopt;
-  if (!port->is_number_integer() || !secret->is_string() || !pid->is_number_unsigned()) return std::nullopt;
-  LaunchRecord r{port->get<int>(), secret->get<std::string>(), pid->get<unsigned long>()};
-  if (r.port <= 0 || r.port > 65535 || !isSecret(r.secret) || r.pid == 0) return std::nullopt;
+  if (port == j.end() || base == j.end() || secret == j.end() || pid == j.end()) return std::nullopt;
+  if (!port->is_number_integer() || !base->is_string() || !secret->is_string() || !pid->is_number_unsigned())
+    return std::nullopt;
+  LaunchRecord r{port->get<int>(), base->get<std::string>(), secret->get<std::string>(), pid->get<unsigned long>()};
+  if (r.port <= 0 || r.port > 65535 || !isBase(r.base) || !isSecret(r.secret) || r.pid == 0) return std::nullopt;
   return r;
 }
 
@@ -66,7 +70,9 @@ Error writeRecord(const std::string& dataDir, const LaunchRecord& r) {
   return platform::writePrivateFile(recordPath(dataDir), encodeRecord(r));
 }
 
-std::string launchAddress(const LaunchRecord& r) { return originOf(r.port) + "/?" + kLaunchParam + "=" + r.secret; }
+std::string launchAddress(const LaunchRecord& r) {
+  return originOf(r.port) + r.base + "/?" + kLaunchParam + "=" + r.secret;
+}
 
 std::string windowFile(const LaunchRecord& r) {
   // The address holds digits, letters and URL punctuation only, so it stands in

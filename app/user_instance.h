@@ -15,6 +15,7 @@ namespace kv {
 // What a second start needs to open a window on the running instance.
 struct LaunchRecord {
   int port = 0;
+  std::string base;    // where its pages stand (App::base)
   std::string secret;  // opens the page that carries the token (App::launchSecret)
   unsigned long pid = 0;
 };
@@ -37,7 +38,7 @@ std::optional<LaunchRecord> runningInstance(const std::string& dataDir,
 // Writes the record, readable by this user alone, replacing any stale one.
 [[nodiscard]] Error writeRecord(const std::string& dataDir, const LaunchRecord& r);
 
-// The first address of the window: "/" with the launch secret.
+// The first address of the window: the main page with the launch secret.
 std::string launchAddress(const LaunchRecord& r);
 // A small page that sends its browser on to the launch address. The window
 // is opened on this file, so the secret never stands on a command line, which

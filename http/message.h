@@ -2,6 +2,7 @@
 // http/server.cpp, so handlers are plain functions over these two records.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,15 +32,33 @@ struct Request {
   std::optional<std::uint64_t> bodyLength = 0;
   // Reads the body once, keeping at most `limit` bytes.
   std::function<Body(std::size_t limit)> readBody = [](std::size_t) { return Body{}; };
+  // Marks the connection as one of the program's own windows (the request
+  // proved it holds a secret of this run): when connections run short, it is
+  // never the one let go to make room.
+  std::function<void()> trust = [] {};
 
   std::string header(const std::string& name) const;  // first value, case-insensitive; "" when missing
   std::string param(const std::string& key) const;    // first value; "" when missing
+};
+
+// The rest of a reply that stays open (Response::hold), written on the
+// connection's own thread while the client stays.
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  // Sends more of the body; false when it could not be sent whole in time.
+  virtual bool send(std::string_view bytes) = 0;
+  // Waits for up to `d`; false as soon as the client has gone or the server stops.
+  virtual bool wait(std::chrono::milliseconds d) = 0;
 };
 
 struct Response {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // A reply that stays open: the head (and `body`) go out, then `hold` runs
+  // with the rest of the body, and the connection ends when it returns.
+  std::function<void(Stream&)> hold;
 
   void set(const std::string& name, const std::string& value);  // replaces
   void remove(const std::string& name);

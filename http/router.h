@@ -26,10 +26,20 @@ struct GuardKeys {
   std::function<void()> contact;
 };
 
+// Where the rows stand. Under a `base` ("/" and a secret of the run), the row
+// "/api/ping" answers "BASE/api/ping" and the handler sees the path without
+// the base; every path outside it goes to `outside`. (Browsers keep cookies by
+// host and path, not by port: a cookie with the base as its path goes to no
+// other address of this machine, whatever listens there.)
+struct Site {
+  std::string base;  // "" = the rows stand at the root
+  Handler outside;   // null = 404
+};
+
 // Wraps one API handler, which takes a body of up to `bodyLimit` bytes, in the guard.
 Handler guard(const GuardKeys& keys, ApiHandler h, std::size_t bodyLimit);
 // Dispatches by exact path through the guard; answers 403 to a Host other than
 // 127.0.0.1:PORT or localhost:PORT.
-Handler makeRouter(int port, const GuardKeys& keys, std::vector<Route> routes);
+Handler makeRouter(int port, const GuardKeys& keys, std::vector<Route> routes, const Site& site = {});
 
 }  // namespace kv

@@ -28,9 +28,10 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <limits>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -71,6 +72,10 @@ constexpr std::uint64_t kLeftover = 64 * 1024;
 constexpr std::uint64_t kDrainCap = 64u << 20;
 // A browser expects a kept-alive connection to end some time.
 constexpr int kMaxRequests = 1000;
+// At the cap, a newcomer takes the place of a connection that is let go; this
+// many threads beyond the cap may still be ending before newcomers are refused
+// instead.
+constexpr int kShedRoom = 32;
 
 constexpr const char* kInternal = "internal error";
 
@@ -212,14 +217,24 @@ int connectionCap(int wanted) {
 #endif
 }
 
+// What the acceptor knows of a served connection when it has to let one go.
+struct Slot {
+  explicit Slot(tcp::socket::native_handle_type h) : fd(h) {}
+  tcp::socket::native_handle_type fd;
+  std::atomic<bool> trusted{false};  // a request on it proved it comes from one of our windows
+  std::atomic<bool> busy{false};     // a request is being answered (or a reply is held open)
+  bool shed = false;                 // let go for a newcomer; under the server's lock
+};
+
 // One accepted connection, served on its own thread: requests one after the
 // other until the client ends, a deadline passes or a request cannot be framed.
 class Connection {
  public:
-  Connection(tcp::socket& sock, const HttpLimits& limits) : sock_(sock), limits_(limits) {}
+  Connection(tcp::socket& sock, const HttpLimits& limits, Slot& slot) : sock_(sock), limits_(limits), slot_(slot) {}
 
   void serve(const Handler& dispatch, const std::atomic<bool>& stopping) {
     for (int left = kMaxRequests; left > 0 && !stopping; --left) {
+      slot_.busy = false;
       Parser parser;
       parser.header_limit(kMaxHead);
       // The route's limit and the drain cap are kept here. (No limit is asked
@@ -229,6 +244,7 @@ class Connection {
       p_ = &parser;
       const Head head = readHead();
       if (head == Head::gone) return;
+      slot_.busy = true;
       if (head == Head::bad) return refuse(400, kBadRequestText);
       // No route takes a body this long, whoever sends it.
       if (parser.content_length().value_or(0) > kDrainCap) return refuse(413, kTooLargeText);
@@ -254,6 +270,52 @@ class Connection {
   }
 
  private:
+  // The held-open rest of a reply, as chunks of a chunked body.
+  class Held final : public Stream {
+   public:
+    explicit Held(Connection& c) : c_(c) {}
+    bool send(std::string_view bytes) override {
+      if (bytes.empty()) return true;
+      char size[24];
+      std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+      std::string chunk = size;
+      chunk.append(bytes).append("\r\n");
+      return c_.sendAll(net::buffer(chunk), Clock::now() + kSendTimeout);
+    }
+    bool wait(milliseconds d) override {
+      const auto until = Clock::now() + d;
+      char sink[512];
+      while (true) {
+        if (!ready(c_.sock_, false, until)) return Clock::now() >= until;
+        // The client has nothing more to send: whatever comes is dropped, and
+        // the end of its side (or an error) means it has gone.
+        error_code ec;
+        c_.sock_.read_some(net::buffer(sink), ec);
+        if (ec && !wouldBlock(ec)) return false;
+      }
+    }
+
+   private:
+    Connection& c_;
+  };
+
+  // A reply that stays open: the head, what the route wrote, then the route's
+  // own sending until it returns; the connection ends with it.
+  void holdOpen(Response& w) {
+    const auto status = static_cast<http::status>(w.status);
+    std::string head = "HTTP/1.1 " + std::to_string(w.status) + " " + std::string(http::obsolete_reason(status));
+    head += "\r\n";
+    for (auto& [k, v] : w.headers) head += k + ": " + v + "\r\n";
+    head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    Held rest(*this);
+    if (sendAll(net::buffer(head), Clock::now() + kSendTimeout) && rest.send(w.body)) {
+      w.hold(rest);
+      static constexpr std::string_view kLastChunk = "0\r\n\r\n";
+      (void)sendAll(net::buffer(kLastChunk.data(), kLastChunk.size()), Clock::now() + kSendTimeout);
+    }
+    close(false);
+  }
+
   enum class Head { ok, gone, bad };
   enum class Got { data, end, late };
   // How reading a body stopped.
@@ -297,6 +359,7 @@ class Connection {
   bool answer(const Handler& dispatch, bool last) {
     Request r = toRequest(*p_);
     r.readBody = [this](std::size_t limit) { return readBody(limit); };
+    r.trust = [this] { slot_.trusted = true; };
     Response w;
     try {
       dispatch(r, w);
@@ -307,6 +370,10 @@ class Connection {
     if (failed_ != 0) {
       // The body could not be read: whatever the route made of it is dropped.
       refuse(failed_, failed_ == 413 ? kTooLargeText : failed_ == 408 ? kTooSlowText : kBadRequestText);
+      return false;
+    }
+    if (w.hold) {
+      holdOpen(w);
       return false;
     }
     // A body the route did not read is thrown away after the reply when little
@@ -446,6 +513,7 @@ class Connection {
 
   tcp::socket& sock_;
   const HttpLimits& limits_;
+  Slot& slot_;
   boost::beast::flat_buffer buf_{kBuffer};
   Parser* p_ = nullptr;
   // The current request's body: its deadline, the bytes read of it, what the
@@ -471,10 +539,13 @@ struct HttpServer::Impl {
   const Handler* dispatch = nullptr;
   bool failed = false;
   std::atomic<bool> stopping{false};
-  // The connections being served, by socket, so that a stop can end them.
+  // The connections being served, oldest first, so that a stop can end them
+  // and a newcomer at the cap can take the place of one.
   std::mutex mu;
   std::condition_variable allDone;
-  std::set<tcp::socket::native_handle_type> live;
+  std::map<std::uint64_t, Slot> slots;  // the cap counts these, but for those let go
+  int shedding = 0;                     // slots let go whose threads are still ending
+  std::uint64_t nextSlot = 0;
   int running = 0;  // connection threads, until each has closed its socket
 
   void accept() {
@@ -499,8 +570,27 @@ struct HttpServer::Impl {
     });
   }
 
-  // One thread per connection, up to the cap. Beyond it, or when no thread can
-  // be started, the connection gets a short refusal at once.
+  // At the cap, room for one more: the oldest connection that none of our
+  // windows holds and that waits between requests is let go. So a flood of
+  // idle connections can never keep a window's own calls out, and what our
+  // windows already hold is never taken from them.
+  bool shedOne() {
+    if (running >= cap + kShedRoom) return false;
+    for (auto& [seq, slot] : slots) {
+      if (slot.trusted || slot.busy || slot.shed) continue;
+      // It no longer counts against the cap while its thread ends (which can
+      // take until its own deadline where the system does not wake it).
+      slot.shed = true;
+      ++shedding;
+      shutBoth(slot.fd);
+      return true;
+    }
+    return false;
+  }
+
+  // One thread per connection, up to the cap (beyond it in place of one let
+  // go). When no room can be made, or no thread can be started, the connection
+  // gets a short refusal at once.
   void admit(tcp::socket s) {
     notInherited(s.native_handle());
     error_code ec;
@@ -511,16 +601,17 @@ struct HttpServer::Impl {
     auto sock = std::make_unique<tcp::socket>(std::move(s));
     {
       std::lock_guard<std::mutex> lk(mu);
-      if (running < cap) {
+      if (static_cast<int>(slots.size()) - shedding < cap || shedOne()) {
+        const std::uint64_t seq = nextSlot++;
+        Slot& slot = slots.try_emplace(seq, sock->native_handle()).first->second;
         try {
-          std::thread([this, c = sock.get()] { serveConnection(c); }).detach();
+          std::thread([this, c = sock.get(), seq, &slot] { serveConnection(c, seq, slot); }).detach();
           ++running;
-          live.insert(sock->native_handle());
           // The connection's thread owns the socket from here on.
           static_cast<void>(sock.release());
           return;
         } catch (const std::system_error&) {
-          // no thread to be had: refused below
+          slots.erase(seq);  // no thread to be had: refused below
         }
       }
     }
@@ -530,15 +621,16 @@ struct HttpServer::Impl {
     sock->close(ec);
   }
 
-  void serveConnection(tcp::socket* raw) {
+  void serveConnection(tcp::socket* raw, std::uint64_t seq, Slot& slot) {
     std::unique_ptr<tcp::socket> sock(raw);
-    Connection c(*sock, limits);
+    Connection c(*sock, limits, slot);
     c.serve(*dispatch, stopping);
     {
-      // Out of the set before the descriptor is closed, so a stop never ends
-      // another connection that was given the same number.
+      // Out of the list before the descriptor is closed, so a stop or a
+      // newcomer never ends another connection that was given the same number.
       std::lock_guard<std::mutex> lk(mu);
-      live.erase(sock->native_handle());
+      if (slot.shed) --shedding;
+      slots.erase(seq);
     }
     if (sock->is_open()) c.close(false);
     sock.reset();
@@ -595,7 +687,7 @@ bool HttpServer::serve(const Handler& dispatch) {
   error_code ec;
   s.acceptor.close(ec);
   std::unique_lock<std::mutex> lk(s.mu);
-  for (auto fd : s.live) shutBoth(fd);
+  for (auto& [seq, slot] : s.slots) shutBoth(slot.fd);
   s.allDone.wait(lk, [&] { return s.running == 0; });
   return !s.failed;
 }

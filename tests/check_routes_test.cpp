@@ -138,8 +138,8 @@ TEST(CheckRoute, RefusesBadBodiesWithItsTexts) {
 TEST(CheckRoute, StandsBehindTheGuard) {
   Server s;
   const std::string text = body(6, kv::Grid(36, 0)).dump();
-  EXPECT_EQ(kvtest::request(s.port(), "POST", "/api/check", text).status, 403);
-  EXPECT_EQ(kvtest::request(s.port(), "GET", "/api/check", "", {{"X-Token", s.token()}}).status, 405);
+  EXPECT_EQ(kvtest::request(s.port(), "POST", s.at("/api/check"), text).status, 403);
+  EXPECT_EQ(kvtest::request(s.port(), "GET", s.at("/api/check"), "", {{"X-Token", s.token()}}).status, 405);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST(CommandLine, QuitEndsTheUsersRunningInstance) {
   ASSERT_FALSE(kv::platform::startProcess(
       "/bin/sh", {"-c", "exec 9>\"$0\" && flock -x 9 && exec sleep 30", kv::lockPath(dir)}, true, child));
   const auto pid = static_cast<unsigned long>(child.handle);
-  ASSERT_FALSE(kv::writeRecord(dir, {47825, std::string(48, 'a'), pid}));
+  ASSERT_FALSE(kv::writeRecord(dir, {47825, "/" + std::string(48, 'b'), std::string(48, 'a'), pid}));
   std::thread reaper([&] { kv::platform::waitProcess(child); });
   for (int i = 0; i < 100 && !kv::runningInstance(dir, std::chrono::milliseconds(0)); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

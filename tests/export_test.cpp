@@ -214,7 +214,7 @@ TEST(Export, NoKeyOnTheOneShotEnginesCommandLine) {
   EXPECT_EQ(args.find(s.token()), std::string::npos) << args;
   EXPECT_EQ(args.find("k="), std::string::npos) << args;
   EXPECT_EQ(kv::platform::readFile(d.file("mode")), std::optional<std::string>("600\n"));
-  const std::string mark = s.app().origin() + "/print?k=";
+  const std::string mark = s.app().site() + "/print?k=";
   ASSERT_EQ(to.rfind(mark, 0), 0u) << to;
   const std::string key = to.substr(mark.size(), 48);
   EXPECT_NE(key, s.token());

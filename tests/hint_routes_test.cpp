@@ -244,8 +244,8 @@ TEST(HintRoute, StandsBehindTheGuard) {
   Server s;
   const Board b = board(6, kSingle);
   const std::string text = body(b, b.givens).dump();
-  EXPECT_EQ(kvtest::request(s.port(), "POST", "/api/hint", text).status, 403);
-  EXPECT_EQ(kvtest::request(s.port(), "GET", "/api/hint", "", {{"X-Token", s.token()}}).status, 405);
+  EXPECT_EQ(kvtest::request(s.port(), "POST", s.at("/api/hint"), text).status, 403);
+  EXPECT_EQ(kvtest::request(s.port(), "GET", s.at("/api/hint"), "", {{"X-Token", s.token()}}).status, 405);
 }
 
 }  // namespace

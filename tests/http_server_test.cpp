@@ -36,98 +36,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-#ifdef _WIN32
-using sock_t = SOCKET;
-constexpr sock_t kNoSocket = INVALID_SOCKET;
-void closeSock(sock_t s) { closesocket(s); }
-void endWriting(sock_t s) { shutdown(s, SD_SEND); }
-struct WinsockUp {
-  WinsockUp() {
-    WSADATA d;
-    WSAStartup(MAKEWORD(2, 2), &d);
-  }
-} winsockUp;
-#else
-using sock_t = int;
-constexpr sock_t kNoSocket = -1;
-void closeSock(sock_t s) { ::close(s); }
-void endWriting(sock_t s) { shutdown(s, SHUT_WR); }
-#endif
-
-// A raw client connection to 127.0.0.1.
-struct Raw {
-  sock_t s = kNoSocket;
-  explicit Raw(int port) {
-    s = ::socket(AF_INET, SOCK_STREAM, 0);
-    int yes = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<unsigned short>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      closeSock(s);
-      s = kNoSocket;
-    }
-  }
-  ~Raw() {
-    if (s != kNoSocket) closeSock(s);
-  }
-  Raw(const Raw&) = delete;
-  Raw& operator=(const Raw&) = delete;
-  bool ok() const { return s != kNoSocket; }
-  bool put(const std::string& bytes) {
-    return ::send(s, bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size());
-  }
-  // Everything until the server closes the connection (or 10 s pass).
-  std::string all() {
-    std::string got;
-    char buf[65536];
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < until) {
-      const int n = ::recv(s, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-  // One whole reply (head and Content-Length body), or "" when the
-  // connection ends first.
-  std::string reply() {
-    while (true) {
-      const std::size_t end = rest.find("\r\n\r\n");
-      if (end != std::string::npos) {
-        std::size_t length = 0;
-        const std::size_t at = lowered(rest.substr(0, end)).find("\r\ncontent-length: ");
-        if (at != std::string::npos) length = std::stoul(rest.substr(at + 18));
-        if (rest.size() >= end + 4 + length) {
-          std::string r = rest.substr(0, end + 4 + length);
-          rest.erase(0, r.size());
-          return r;
-        }
-      }
-      char buf[65536];
-      const int n = ::recv(s, buf, sizeof buf, 0);
-      if (n <= 0) return "";
-      rest.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  std::string rest;
-  static std::string lowered(std::string t) {
-    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-  }
-};
-
-int statusOf(const std::string& reply) { return reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0; }
-std::string bodyOf(const std::string& reply) {
-  const std::size_t end = reply.find("\r\n\r\n");
-  return end == std::string::npos ? "" : reply.substr(end + 4);
-}
-
-std::string head(const std::string& method, const std::string& target, int port, const std::string& extra = "") {
-  return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + extra + "\r\n";
-}
+using kvtest::bodyOf;
+using kvtest::endWriting;
+using kvtest::enoughDescriptors;
+using kvtest::head;
+using kvtest::Raw;
+using kvtest::statusOf;
 
 // A server with the real router and the real ping route, plus two rows of its
 // own: "/throw" fails with an exception, "/echo" answers the body it read.
@@ -142,6 +56,18 @@ struct Bare {
                     [](kv::Request& r, kv::Response& w) {
                       kv::Body b = r.readBody(16);
                       w.body = b.bytes + (b.overLimit ? "+" : "");
+                    },
+                    nullptr});
+    // A reply held open: "x" every 50 ms until the client goes.
+    rows.push_back({"/hold",
+                    [this](kv::Request&, kv::Response& w) {
+                      w.set("Content-Type", "text/plain");
+                      w.body = "open";
+                      w.hold = [this](kv::Stream& rest) {
+                        ++holding;
+                        while (rest.wait(milliseconds(50))) rest.send("x");
+                        --holding;
+                      };
                     },
                     nullptr});
     kv::Handler router = kv::makeRouter(http.port(), keys, std::move(rows));
@@ -161,21 +87,8 @@ struct Bare {
   }
   kv::HttpServer http;
   std::thread serving;
+  std::atomic<int> holding{0};
 };
-
-#ifndef _WIN32
-// The load tests hold thousands of sockets, both ends in this process.
-bool enoughDescriptors(rlim_t want) {
-  rlimit r{};
-  if (getrlimit(RLIMIT_NOFILE, &r) != 0) return false;
-  if (r.rlim_cur >= want) return true;
-  if (r.rlim_max < want) return false;
-  r.rlim_cur = want;
-  return setrlimit(RLIMIT_NOFILE, &r) == 0;
-}
-#else
-bool enoughDescriptors(unsigned) { return true; }
-#endif
 
 }  // namespace
 
@@ -271,8 +184,9 @@ TEST(HttpServer, ABurstOfConnectsIsAcceptedWithoutSynRetries) {
 
 TEST(HttpServer, ConnectionsBeyondTheCapAreRefusedAndServiceResumes) {
   Bare s({milliseconds(5000), 3});
-  // Three kept-alive connections, each shown to be served (a connection that
-  // has just ended may hold its thread for a moment: retry).
+  // Three kept-alive connections that showed the token, so that none is let go
+  // for a newcomer, each shown to be served (a connection that has just ended
+  // may hold its thread for a moment: retry).
   std::vector<std::unique_ptr<Raw>> held;
   for (int tries = 0; held.size() < 3 && tries < 100; ++tries) {
     auto c = std::make_unique<Raw>(s.port());
@@ -307,11 +221,80 @@ TEST(HttpServer, ConnectionsBeyondTheCapAreRefusedAndServiceResumes) {
   EXPECT_EQ(statusOf(r), 200);
 }
 
+// Connections at the cap: a newcomer takes the place of the oldest stranger
+// that waits between requests; one that showed the token is never let go, and
+// when only such are left the newcomer is refused.
+TEST(HttpServer, AtTheCapANewcomerTakesThePlaceOfAnIdleStranger) {
+  Bare s({milliseconds(5000), 3});
+  auto served = [&](Raw& c, const std::string& request) { return c.put(request) && statusOf(c.reply()) == 200; };
+  const std::string stranger = head("GET", "/echo", s.port());
+  // A connection that has just ended may hold its place for a moment: retry.
+  auto connect = [&](const std::string& request) {
+    for (int tries = 0; tries < 100; ++tries) {
+      auto c = std::make_unique<Raw>(s.port());
+      if (served(*c, request)) return c;
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    return std::unique_ptr<Raw>();
+  };
+  auto ours = connect(s.pingRequest());
+  auto older = connect(stranger);
+  auto newer = connect(stranger);
+  ASSERT_TRUE(ours && older && newer);
+  // Full: the next one is served in place of the older stranger.
+  Raw comer(s.port());
+  ASSERT_TRUE(served(comer, stranger));
+  EXPECT_EQ(older->all(), "") << "the older stranger was kept";
+  EXPECT_TRUE(served(*newer, stranger));
+  EXPECT_TRUE(served(*ours, s.pingRequest()));
+  // A stranger while its request is answered is not let go either: with the
+  // held reply and two of ours, the newcomer has no place.
+  ASSERT_TRUE(served(comer, s.pingRequest()));
+  newer.reset();
+  Raw held(s.port());
+  ASSERT_TRUE(held.put(head("GET", "/hold", s.port())));
+  std::string got;
+  for (int i = 0; i < 100 && s.holding == 0; ++i) ASSERT_TRUE(held.some(got, 20)) << got;
+  Raw refused(s.port());
+  EXPECT_EQ(statusOf(refused.all()), 503);
+  EXPECT_TRUE(served(*ours, s.pingRequest()));
+  EXPECT_TRUE(served(comer, s.pingRequest()));
+  EXPECT_TRUE(held.some(got, 100));
+}
+
+// A held reply: its head and first bytes, then chunks while the client stays;
+// it ends as soon as the client goes, and with the server.
+TEST(HttpServer, AHeldReplyGoesOnUntilTheClientGoes) {
+  std::string got;
+  {
+    Bare s;
+    auto open = std::make_unique<Raw>(s.port());
+    ASSERT_TRUE(open->put(head("GET", "/hold", s.port())));
+    while (got.find("x\r\n1\r\nx\r\n") == std::string::npos) ASSERT_TRUE(open->some(got, 1000)) << got;
+    EXPECT_EQ(statusOf(got), 200);
+    const std::string h = Raw::lowered(got.substr(0, got.find("\r\n\r\n")));
+    EXPECT_NE(h.find("\r\ntransfer-encoding: chunked"), std::string::npos) << h;
+    EXPECT_NE(h.find("\r\nconnection: close"), std::string::npos) << h;
+    EXPECT_EQ(h.find("content-length"), std::string::npos) << h;
+    EXPECT_EQ(bodyOf(got).substr(0, 15), "4\r\nopen\r\n1\r\nx\r\n");
+    EXPECT_EQ(s.holding, 1);
+    open.reset();
+    const auto gone = Clock::now();
+    while (s.holding > 0 && Clock::now() - gone < std::chrono::seconds(2)) std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_EQ(s.holding, 0);
+    EXPECT_LT(Clock::now() - gone, milliseconds(500)) << "the server was slow to see the client go";
+    // One more, left open: the server's stop ends it (else this would hang).
+    Raw kept(s.port());
+    ASSERT_TRUE(kept.put(head("GET", "/hold", s.port())));
+    while (s.holding == 0) ASSERT_TRUE(kept.some(got, 100));
+  }
+}
+
 TEST(HttpServer, OddRequestsGetTheRoutesOwnAnswers) {
   kvtest::Server s;
   const int port = s.port();
   const std::string tok = "X-Token: " + s.token() + "\r\nContent-Length: 0\r\n";
-  const std::string root = "/?s=" + s.app().launchSecret;  // the main page itself
+  const std::string root = s.at("/?s=" + s.app().launchSecret);  // the main page itself
   struct Case {
     std::string request;
     int status;
@@ -320,14 +303,14 @@ TEST(HttpServer, OddRequestsGetTheRoutesOwnAnswers) {
       {head("TRACE", root, port), 200, ""},
       {head("CONNECT", root, port), 200, ""},
       {head("BREW", root, port), 200, ""},
-      {head("TRACE", "/api/ping", port, tok), 405, "method\n"},
-      {head("BREW", "/api/state", port, tok), 405, "method\n"},
-      {head("CONNECT", "/api/ping", port), 403, "forbidden\n"},
-      {head("GET", "/%0d%0a", port), 404, "404 page not found\n"},
-      {head("GET", "/a%0ab", port), 404, "404 page not found\n"},
+      {head("TRACE", s.at("/api/ping"), port, tok), 405, "method\n"},
+      {head("BREW", s.at("/api/state"), port, tok), 405, "method\n"},
+      {head("CONNECT", s.at("/api/ping"), port), 403, "forbidden\n"},
+      {head("GET", s.at("/%0d%0a"), port), 404, "404 page not found\n"},
+      {head("GET", s.at("/a%0ab"), port), 404, "404 page not found\n"},
       {head("GET", root, port, "Range: bytes=0-9\r\n"), 200, ""},
       {head("GET", root, port, "Range: bytes=x\r\n"), 200, ""},
-      {head("POST", "/api/ping", port, tok + "Range: bytes=0-1\r\n"), 200, "true\n"},
+      {head("POST", s.at("/api/ping"), port, tok + "Range: bytes=0-1\r\n"), 200, "true\n"},
   };
   Raw plain(port);
   ASSERT_TRUE(plain.put(head("GET", root, port)));
@@ -360,7 +343,7 @@ TEST(HttpServer, AClientThatHalfClosesStillGetsItsReply) {
   kvtest::Server s;
   Raw c(s.port());
   const std::string draft = R"({"title":"half"})";
-  ASSERT_TRUE(c.put(head("POST", "/api/draft", s.port(),
+  ASSERT_TRUE(c.put(head("POST", s.at("/api/draft"), s.port(),
                          "X-Token: " + s.token() + "\r\nContent-Length: " + std::to_string(draft.size()) + "\r\n") +
                     draft));
   endWriting(c.s);
@@ -391,7 +374,7 @@ TEST(HttpServer, BodiesCutShortOrBadlyFramedChangeNothing) {
   };
   for (auto& c : cases) {
     Raw conn(s.port());
-    ASSERT_TRUE(conn.put(head("POST", c.path, s.port(), tok + c.framing) + c.body));
+    ASSERT_TRUE(conn.put(head("POST", s.at(c.path), s.port(), tok + c.framing) + c.body));
     endWriting(conn.s);
     const std::string r = conn.all();
     EXPECT_EQ(statusOf(r), c.status) << c.framing;
@@ -403,7 +386,7 @@ TEST(HttpServer, BodiesCutShortOrBadlyFramedChangeNothing) {
                !std::filesystem::is_empty(s.app().cfg.outputDir, ec));
   // A chunked body read whole reaches its route.
   Raw conn(s.port());
-  ASSERT_TRUE(conn.put(head("POST", "/api/draft", s.port(), tok + "Transfer-Encoding: chunked\r\n") +
+  ASSERT_TRUE(conn.put(head("POST", s.at("/api/draft"), s.port(), tok + "Transfer-Encoding: chunked\r\n") +
                        "8\r\n{\"title\"\r\n7\r\n:\"chunk\r\n2\r\n\"}\r\n0\r\n\r\n"));
   EXPECT_EQ(statusOf(conn.reply()), 200);
   EXPECT_NE(s.post("/api/state").body.find(R"("draft":{"title":"chunk"})"), std::string::npos);
@@ -536,8 +519,8 @@ TEST(HttpServer, AnOverLimitLengthIsRefusedBeforeTheBodyIsSent) {
   for (const auto& [path, limit] : rows) {
     for (const std::string expect : {"", "Expect: 100-continue\r\n"}) {
       Raw c(s.port());
-      ASSERT_TRUE(
-          c.put(head("POST", path, s.port(), tok + expect + "Content-Length: " + std::to_string(limit + 1) + "\r\n")));
+      ASSERT_TRUE(c.put(
+          head("POST", s.at(path), s.port(), tok + expect + "Content-Length: " + std::to_string(limit + 1) + "\r\n")));
       const std::string r = c.reply();
       EXPECT_EQ(statusOf(r), 413) << path << " " << r;
       EXPECT_EQ(bodyOf(r), std::string(kv::kTooLargeText) + "\n") << path;
@@ -545,7 +528,7 @@ TEST(HttpServer, AnOverLimitLengthIsRefusedBeforeTheBodyIsSent) {
     }
     // At the limit the server asks for the body and waits for it.
     Raw c(s.port());
-    ASSERT_TRUE(c.put(head("POST", path, s.port(),
+    ASSERT_TRUE(c.put(head("POST", s.at(path), s.port(),
                            tok + "Expect: 100-continue\r\nContent-Length: " + std::to_string(limit) + "\r\n")));
     EXPECT_EQ(statusOf(c.reply()), 100) << path;
   }

@@ -1,4 +1,5 @@
-// The "/" page, "/api/print" and "/print", over real sockets.
+// The "/" page, the addresses outside the run's base, "/api/print" and
+// "/print", over real sockets.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -64,7 +65,7 @@ TEST(MainPage, AnswersEveryMethodOnRootOnly) {
   kvtest::Server s;
   const std::string filled = kv::fill(s.app().token, kv::assets::mainTemplate);
   for (const char* method : {"GET", "POST"}) {
-    kvtest::HttpResult r = kvtest::request(s.port(), method, "/?s=" + s.app().launchSecret);
+    kvtest::HttpResult r = kvtest::request(s.port(), method, s.at("/?s=" + s.app().launchSecret));
     EXPECT_EQ(r.status, 200) << method;
     expectPageHeaders(r);
     EXPECT_EQ(r.body, filled) << method;
@@ -76,6 +77,44 @@ TEST(MainPage, AnswersEveryMethodOnRootOnly) {
   }
 }
 
+// Outside the run's base nothing is served but the page that can do nothing,
+// whatever secret comes with the request.
+TEST(MainPage, NothingIsServedOutsideTheBase) {
+  kvtest::Server s;
+  const kv::App& app = s.app();
+  ASSERT_EQ(app.base.size(), 49u);
+  EXPECT_EQ(app.base[0], '/');
+  EXPECT_NE(app.base.substr(1), app.token);
+  EXPECT_NE(app.base.substr(1), app.launchSecret);
+  std::string otherBase = app.base;
+  otherBase[9] = otherBase[9] == 'a' ? 'b' : 'a';
+  const std::vector<std::pair<std::string, std::string>> cookie = {
+      {"Cookie", std::string(kv::kSessionCookie) + "=" + app.session}};
+  struct Case {
+    std::string target;
+    int status;  // 200: the page that can do nothing
+  } cases[] = {
+      {"/", 200},
+      {"/?s=" + app.launchSecret, 200},
+      {otherBase + "/?s=" + app.launchSecret, 200},
+      {app.base + "x/?s=" + app.launchSecret, 200},
+      {app.base.substr(0, 48) + "/?s=" + app.launchSecret, 200},
+      {app.base + "?s=" + app.launchSecret, 404},
+      {"/api/ping", 404},
+      {"/print?k=" + app.token, 404},
+      {otherBase + "/api/ping", 404},
+      {"/page/start.js", 404},
+  };
+  for (const Case& c : cases) {
+    for (const char* method : {"GET", "POST"}) {
+      kvtest::HttpResult r = kvtest::request(s.port(), method, c.target, "", {cookie[0], {"X-Token", app.token}});
+      EXPECT_EQ(r.status, c.status) << method << " " << c.target;
+      EXPECT_EQ(r.body, c.status == 200 ? std::string(kv::kLockedPage) : "404 page not found\n") << c.target;
+      EXPECT_EQ(r.header("Set-Cookie"), "") << c.target;
+    }
+  }
+}
+
 // The token goes only to the window: the launch secret opens the page and sets
 // the session cookie, which opens it again; anything else gets the page that
 // can do nothing.
@@ -83,8 +122,7 @@ TEST(MainPage, GivesTheTokenOnlyForTheLaunchSecretOrTheSessionCookie) {
   kvtest::Server s;
   const kv::App& app = s.app();
   const std::string filled = kv::fill(app.token, kv::assets::mainTemplate);
-  const std::string cookieName = "kavrilon-" + std::to_string(s.port());
-  EXPECT_EQ(app.cookieName(), cookieName);
+  const std::string cookieName = kv::kSessionCookie;
   ASSERT_EQ(app.launchSecret.size(), 48u);
   ASSERT_EQ(app.session.size(), 48u);
   EXPECT_NE(app.launchSecret, app.token);
@@ -93,7 +131,9 @@ TEST(MainPage, GivesTheTokenOnlyForTheLaunchSecretOrTheSessionCookie) {
 
   kvtest::HttpResult first = s.get("/?s=" + app.launchSecret);
   EXPECT_EQ(first.body, filled);
-  EXPECT_EQ(first.header("Set-Cookie"), cookieName + "=" + app.session + "; Path=/; HttpOnly; SameSite=Strict");
+  // The cookie goes back to the run's base alone.
+  EXPECT_EQ(first.header("Set-Cookie"),
+            cookieName + "=" + app.session + "; Path=" + app.base + "/; HttpOnly; SameSite=Strict");
 
   std::string wrongSecret = app.launchSecret;
   wrongSecret[7] = wrongSecret[7] == 'a' ? 'b' : 'a';
@@ -114,12 +154,13 @@ TEST(MainPage, GivesTheTokenOnlyForTheLaunchSecretOrTheSessionCookie) {
       {"/", cookieName + "=" + app.token, false},
       {"/", cookieName + "=" + app.session + "0", false},
       {"/", "kavrilon-1=" + app.session, false},
+      {"/", "kavrilon-" + std::to_string(s.port()) + "=" + app.session, false},
       {"/", "x" + cookieName + "=" + app.session, false},
   };
   for (const Case& c : cases) {
     std::vector<std::pair<std::string, std::string>> headers;
     if (!c.cookie.empty()) headers.push_back({"Cookie", c.cookie});
-    kvtest::HttpResult r = kvtest::request(s.port(), "GET", c.target, "", headers);
+    kvtest::HttpResult r = kvtest::request(s.port(), "GET", s.at(c.target), "", headers);
     EXPECT_EQ(r.status, 200) << c.target << " " << c.cookie;
     expectPageHeaders(r);
     EXPECT_EQ(r.body, c.opens ? filled : std::string(kv::kLockedPage)) << c.target << " " << c.cookie;
@@ -139,11 +180,12 @@ TEST(PrintRoutes, KeepsTheBookletAndAnswersThePrintAddress) {
   kvtest::HttpResult r = s.post("/api/print", booklet("ראשון").dump());
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.header("Content-Type"), "application/json");
-  EXPECT_EQ(r.body, "{\"url\":\"/print?k=" + s.token() + "\\u0026auto=1\"}\n");
+  // Relative: under the page's own base.
+  EXPECT_EQ(r.body, "{\"url\":\"print?k=" + s.token() + "\\u0026auto=1\"}\n");
   json reply = json::parse(r.body, nullptr, false);
   ASSERT_TRUE(reply.is_object());
   ASSERT_TRUE(reply["url"].is_string());
-  EXPECT_EQ(reply["url"].get<std::string>(), "/print?k=" + s.token() + "&auto=1");
+  EXPECT_EQ(reply["url"].get<std::string>(), "print?k=" + s.token() + "&auto=1");
   EXPECT_EQ(s.token().size(), 48u);
 
   std::lock_guard<std::mutex> lock(s.app().mu);
@@ -173,7 +215,7 @@ TEST(PrintRoutes, PrintPageNeedsTheToken) {
   };
   for (const std::string& target : targets) {
     for (const char* method : {"GET", "POST"}) {
-      kvtest::HttpResult r = kvtest::request(s.port(), method, target);
+      kvtest::HttpResult r = kvtest::request(s.port(), method, s.at(target));
       EXPECT_EQ(r.status, 403) << method << " " << target;
       EXPECT_EQ(r.body, "forbidden\n") << target;
       EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
@@ -213,7 +255,7 @@ TEST(PrintRoutes, APrintKeyOpensItsJobsOwnBookletWhileTheJobRuns) {
     EXPECT_EQ(titleAt(held), "ראשון");
     EXPECT_EQ(titleAt(s.token()), "חלון שני");
     EXPECT_EQ(s.get("/?s=" + held).body, kv::kLockedPage);
-    kvtest::HttpResult api = kvtest::request(s.port(), "POST", "/api/ping", "", {{"X-Token", held}});
+    kvtest::HttpResult api = kvtest::request(s.port(), "POST", s.at("/api/ping"), "", {{"X-Token", held}});
     EXPECT_EQ(api.status, 403);
   }
   EXPECT_EQ(titleAt(held), "403");
@@ -236,7 +278,7 @@ TEST(PrintRoutes, PageCarriesTheLastBookletAsEscapedJson) {
   const std::string title = "</script><script>alert(1)</script> & __LOGO__ __PUZZLE__ __EMBLEM__";
   ASSERT_EQ(s.post("/api/print", booklet(title).dump()).status, 200);
   for (const char* method : {"GET", "POST"}) {
-    kvtest::HttpResult r = kvtest::request(s.port(), method, "/print?k=" + s.token() + "&auto=1");
+    kvtest::HttpResult r = kvtest::request(s.port(), method, s.at("/print?k=" + s.token() + "&auto=1"));
     ASSERT_EQ(r.status, 200) << method;
     expectPageHeaders(r);
     const std::string& page = r.body;

@@ -194,7 +194,7 @@ TEST_F(RealEngine, OnlyAPageServedWholeIsPrinted) {
   const struct {
     std::string address, error;
   } cases[] = {
-      {s.app().origin() + "/print?k=" + std::string(48, '0'), "page status 403"},
+      {s.app().site() + "/print?k=" + std::string(48, '0'), "page status 403"},
       {"http://127.0.0.1:" + std::to_string(closedPort()) + "/print", "navigate: \"net::ERR_CONNECTION_REFUSED\""},
   };
   for (const auto& c : cases) {
@@ -204,7 +204,7 @@ TEST_F(RealEngine, OnlyAPageServedWholeIsPrinted) {
   }
   ASSERT_EQ(s.post("/api/print", booklet(s, "Fine", 1, 1, false)).status, 200);
   const std::string part = d.file("fine.pdf.part");
-  EXPECT_EQ(engine.print(s.app().origin() + "/print?k=" + s.token(), part), std::nullopt);
+  EXPECT_EQ(engine.print(s.app().site() + "/print?k=" + s.token(), part), std::nullopt);
   EXPECT_NE(text(part).find("Fine"), std::string::npos);
 }
 
@@ -248,7 +248,7 @@ struct Program {
   std::string home = dir.file("home");
   pid_t pid = 0;
   int port = 0;
-  std::string token;
+  std::string token, secret, base;
 
   Program() {
     EXPECT_FALSE(kv::platform::makeDirs(home));
@@ -271,7 +271,7 @@ struct Program {
     char c;
     while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
     ::close(out[0]);
-    std::istringstream(line) >> port >> token;
+    std::istringstream(line) >> port >> token >> secret >> base;
   }
   ~Program() { kill(); }
   void kill() {
@@ -281,7 +281,7 @@ struct Program {
     pid = 0;
   }
   kvtest::HttpResult post(const std::string& path, const std::string& body) const {
-    return kvtest::request(port, "POST", path, body, {{"X-Token", token}});
+    return kvtest::request(port, "POST", base + path, body, {{"X-Token", token}});
   }
   std::string engineMark() const { return home + "/cache/Sudoku/pdf-engine"; }
 };

@@ -36,7 +36,7 @@ TEST(Guard, TokenMethodAndHost) {
     std::vector<std::pair<std::string, std::string>> h;
     if (!c.token.empty()) h.emplace_back("X-Token", c.token);
     if (!c.host.empty()) h.emplace_back("Host", c.host);
-    auto r = request(s.port(), c.method, "/api/ping", "", h);
+    auto r = request(s.port(), c.method, s.at("/api/ping"), "", h);
     EXPECT_EQ(r.status, c.status) << c.method << " " << c.token << " " << c.host;
     EXPECT_EQ(r.body, c.body);
     if (c.status != 200) {
@@ -85,6 +85,6 @@ TEST(Guard, FailedHandlerStillCountsAsContact) {
   auto r = s.post("/api/draft", "");
   EXPECT_EQ(r.status, 400);
   EXPECT_GT(s.app().ping, before);
-  auto forbidden = request(s.port(), "POST", "/api/draft", "{}");
+  auto forbidden = request(s.port(), "POST", s.at("/api/draft"), "{}");
   EXPECT_EQ(forbidden.status, 403);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "http/router.h"
@@ -147,3 +148,69 @@ TEST(Router, WithoutARootRowUnknownPathsAre404) {
 }
 
 }  // namespace
+
+// Under a base the rows answer only there, and see their own paths; the rest
+// goes to the outside handler, before any token is looked at.
+TEST(Router, UnderABaseTheRowsStandThereAlone) {
+  Probe probe;
+  std::vector<kv::Route> routes;
+  routes.push_back({"/",
+                    [&probe](kv::Request& r, kv::Response& w) {
+                      probe.ran.push_back("root");
+                      w.body = "root " + r.path;
+                    },
+                    nullptr});
+  routes.push_back({"/api/ok", nullptr, [&probe](kv::Request&, kv::Response& w) -> kv::Error {
+                      probe.ran.push_back("ok");
+                      kv::reply(w, "true");
+                      return std::nullopt;
+                    }});
+  const kv::Site site{"/b4se", [&probe](kv::Request& r, kv::Response& w) {
+                        probe.ran.push_back("outside");
+                        w.body = "outside " + r.path;
+                      }};
+  const kv::Handler h = kv::makeRouter(kPort, {kToken, [&probe] { probe.contacts++; }}, std::move(routes), site);
+  const struct {
+    const char *path, *body;
+  } cases[] = {
+      {"/b4se/", "root /"},
+      {"/b4se/x", "root /x"},
+      {"/b4se/api/ok", "true\n"},
+      {"/b4se//api/ok", "root //api/ok"},
+      {"/b4se", "outside /b4se"},
+      {"/b4sex/api/ok", "outside /b4sex/api/ok"},
+      {"/api/ok", "outside /api/ok"},
+      {"/", "outside /"},
+      {"/B4SE/", "outside /B4SE/"},
+      {"/x/b4se/", "outside /x/b4se/"},
+      {"", "outside "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(h, "POST", c.path).body, c.body) << c.path;
+  EXPECT_EQ(probe.contacts, 1);
+  // A request from another host is refused before the base is looked at.
+  EXPECT_EQ(call(h, "POST", "/b4se/api/ok", kToken, "127.0.0.1:1").status, 403);
+}
+
+// Only a request that passes the token tells the server that its connection
+// is one of our windows'.
+TEST(Router, TheGuardVouchesForTheConnectionOnlyWithTheToken) {
+  Probe probe;
+  const kv::Handler h = makeTable(probe);
+  for (const auto& [method, token, path, trusted] : {std::tuple{"POST", kToken, "/api/ok", true},
+                                                     {"GET", kToken, "/api/ok", true},  // 405, but the token was right
+                                                     {"POST", kToken, "/api/fail", true},
+                                                     {"POST", "", "/api/ok", false},
+                                                     {"POST", "secret-tokeN", "/api/ok", false},
+                                                     {"POST", kToken, "/", false},
+                                                     {"POST", kToken, "/print", false}}) {
+    kv::Request r;
+    r.method = method;
+    r.path = path;
+    r.headers = {{"Host", "127.0.0.1:47000"}, {"X-Token", token}};
+    bool vouched = false;
+    r.trust = [&vouched] { vouched = true; };
+    kv::Response w;
+    h(r, w);
+    EXPECT_EQ(vouched, trusted) << method << " " << token << " " << path;
+  }
+}

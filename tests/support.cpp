@@ -11,10 +11,21 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -99,6 +110,132 @@ HttpResult request(int port, const std::string& method, const std::string& targe
   return out;
 }
 
+namespace {
+
+#ifdef _WIN32
+constexpr Socket kNoSocket = INVALID_SOCKET;
+void closeSock(Socket s) { closesocket(s); }
+struct WinsockUp {
+  WinsockUp() {
+    WSADATA d;
+    WSAStartup(MAKEWORD(2, 2), &d);
+  }
+} winsockUp;
+#else
+constexpr Socket kNoSocket = -1;
+void closeSock(Socket s) { ::close(s); }
+#endif
+
+}  // namespace
+
+Raw::Raw(int port) : s(::socket(AF_INET, SOCK_STREAM, 0)) {
+  int yes = 1;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<unsigned short>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    closeSock(s);
+    s = kNoSocket;
+  }
+}
+
+Raw::~Raw() {
+  if (s != kNoSocket) closeSock(s);
+}
+
+bool Raw::ok() const { return s != kNoSocket; }
+
+bool Raw::put(const std::string& bytes) {
+  return ::send(s, bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size());
+}
+
+std::string Raw::all() {
+  std::string got;
+  char buf[65536];
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    const int n = ::recv(s, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+std::string Raw::reply() {
+  while (true) {
+    const std::size_t end = rest.find("\r\n\r\n");
+    if (end != std::string::npos) {
+      std::size_t length = 0;
+      const std::size_t at = lowered(rest.substr(0, end)).find("\r\ncontent-length: ");
+      if (at != std::string::npos) length = std::stoul(rest.substr(at + 18));
+      if (rest.size() >= end + 4 + length) {
+        std::string r = rest.substr(0, end + 4 + length);
+        rest.erase(0, r.size());
+        return r;
+      }
+    }
+    char buf[65536];
+    const int n = ::recv(s, buf, sizeof buf, 0);
+    if (n <= 0) return "";
+    rest.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+bool Raw::some(std::string& got, int ms) {
+  pollfd p{};
+  p.fd = s;
+  p.events = POLLIN;
+#ifdef _WIN32
+  if (WSAPoll(&p, 1, ms) <= 0) return true;  // nothing within the time: still open
+#else
+  if (::poll(&p, 1, ms) <= 0) return true;
+#endif
+  char buf[4096];
+  const int n = ::recv(s, buf, sizeof buf, 0);
+  if (n <= 0) return false;
+  got.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+std::string Raw::lowered(std::string t) {
+  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return t;
+}
+
+void endWriting(Socket s) {
+#ifdef _WIN32
+  shutdown(s, SD_SEND);
+#else
+  shutdown(s, SHUT_WR);
+#endif
+}
+
+int statusOf(const std::string& reply) { return reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0; }
+
+std::string bodyOf(const std::string& reply) {
+  const std::size_t end = reply.find("\r\n\r\n");
+  return end == std::string::npos ? "" : reply.substr(end + 4);
+}
+
+std::string head(const std::string& method, const std::string& target, int port, const std::string& extra) {
+  return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + extra + "\r\n";
+}
+
+#ifndef _WIN32
+bool enoughDescriptors(unsigned long want) {
+  rlimit r{};
+  if (getrlimit(RLIMIT_NOFILE, &r) != 0) return false;
+  if (r.rlim_cur >= want) return true;
+  if (r.rlim_max < want) return false;
+  r.rlim_cur = want;
+  return setrlimit(RLIMIT_NOFILE, &r) == 0;
+}
+#else
+bool enoughDescriptors(unsigned long) { return true; }
+#endif
+
 Server::Server(kv::Config cfg) {
   if (cfg.port == kv::kPort) cfg.port = 0;
   if (cfg.settingsPath.empty()) cfg.settingsPath = dir.file("config/Sudoku/settings.json");
@@ -114,10 +251,10 @@ Server::~Server() {
 }
 
 HttpResult Server::post(const std::string& path, const std::string& body) {
-  return request(port(), "POST", path, body, {{"X-Token", token()}});
+  return request(port(), "POST", at(path), body, {{"X-Token", token()}});
 }
 
-HttpResult Server::get(const std::string& target) { return request(port(), "GET", target); }
+HttpResult Server::get(const std::string& target) { return request(port(), "GET", at(target)); }
 
 Refusal refusalOf(std::size_t bodySize, std::size_t limit, const std::string& routeText) {
   if (bodySize > limit) return {413, std::string(kv::kTooLargeText) + "\n"};

@@ -15,18 +15,30 @@
 namespace {
 
 const std::string kSecret = "0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::string kBase = "/fedcba9876543210fedcba9876543210fedcba9876543210";
 
 TEST(LaunchRecord, ReadsBackWhatItWritesAndRefusesAnythingUnsound) {
-  const kv::LaunchRecord r{47825, kSecret, 4242};
-  EXPECT_EQ(kv::encodeRecord(r), "{\"pid\":4242,\"port\":47825,\"secret\":\"" + kSecret + "\"}");
+  const kv::LaunchRecord r{47825, kBase, kSecret, 4242};
+  EXPECT_EQ(kv::encodeRecord(r),
+            "{\"base\":\"" + kBase + "\",\"pid\":4242,\"port\":47825,\"secret\":\"" + kSecret + "\"}");
   auto back = kv::parseRecord(kv::encodeRecord(r));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->port, 47825);
+  EXPECT_EQ(back->base, kBase);
   EXPECT_EQ(back->secret, kSecret);
   EXPECT_EQ(back->pid, 4242u);
 
+  // Each case below lacks a base or has a sound one, and is refused for the rest.
+  const std::string b = "\"base\":\"" + kBase + "\",";
   const std::string s = "\"secret\":\"" + kSecret + "\"";
-  for (const std::string& text : {
+  EXPECT_TRUE(kv::parseRecord("{" + b + "\"pid\":1,\"port\":47825," + s + "}"));
+  for (const std::string& base : {std::string(""), kBase.substr(1), "/" + kBase.substr(2), kBase + "/",
+                                  "/../" + kSecret, "//" + kSecret.substr(1)}) {
+    EXPECT_FALSE(kv::parseRecord("{\"base\":\"" + base + "\",\"pid\":1,\"port\":47825," + s + "}")) << base;
+  }
+  EXPECT_FALSE(kv::parseRecord("{\"base\":1,\"pid\":1,\"port\":47825," + s + "}"));
+  EXPECT_FALSE(kv::parseRecord("{\"pid\":1,\"port\":47825," + s + "}"));
+  for (std::string text : {
            std::string(""),
            std::string("{"),
            std::string("[]"),
@@ -43,13 +55,14 @@ TEST(LaunchRecord, ReadsBackWhatItWritesAndRefusesAnythingUnsound) {
            "{\"pid\":1,\"port\":47825,\"secret\":\"" + std::string(47, 'a') + "A\"}",
            "{\"pid\":1,\"port\":47825,\"secret\":\"" + std::string(47, 'a') + "\\\"\"}",
        }) {
+    if (text.size() > 1) text.insert(1, b);
     EXPECT_FALSE(kv::parseRecord(text)) << text;
   }
 }
 
 TEST(LaunchRecord, TheWindowFileLeadsToTheLaunchAddress) {
-  const kv::LaunchRecord r{50123, kSecret, 1};
-  const std::string to = "http://127.0.0.1:50123/?s=" + kSecret;
+  const kv::LaunchRecord r{50123, kBase, kSecret, 1};
+  const std::string to = "http://127.0.0.1:50123" + kBase + "/?s=" + kSecret;
   EXPECT_EQ(kv::launchAddress(r), to);
   const std::string html = kv::windowFile(r);
   EXPECT_EQ(kvtest::count(html, to), 3u);  // the refresh, the link, the script
@@ -67,9 +80,9 @@ TEST(UserInstance, OneClaimPerDataFolder) {
 TEST(UserInstance, TheRecordIsForItsUserAlone) {
   kvtest::TempDir d;
   const std::string dir = d.file("Sudoku");
-  ASSERT_FALSE(kv::writeRecord(dir, {47825, kSecret, 7}));
-  ASSERT_FALSE(kv::writeRecord(dir, {50000, kSecret, 8}));  // replaced whole
-  EXPECT_EQ(kv::platform::readFile(kv::recordPath(dir)).value_or(""), kv::encodeRecord({50000, kSecret, 8}));
+  ASSERT_FALSE(kv::writeRecord(dir, {47825, kBase, kSecret, 7}));
+  ASSERT_FALSE(kv::writeRecord(dir, {50000, kBase, kSecret, 8}));  // replaced whole
+  EXPECT_EQ(kv::platform::readFile(kv::recordPath(dir)).value_or(""), kv::encodeRecord({50000, kBase, kSecret, 8}));
   // Nothing but the record is left in the folder (no temporary file).
   EXPECT_EQ(kv::platform::listDir(dir), std::vector<std::string>{"instance.json"});
 #ifndef _WIN32
@@ -92,16 +105,16 @@ TEST(UserInstance, FindsOnlyALiveInstance) {
   const auto deadPid = static_cast<unsigned long>(gone.handle);
   kv::platform::waitProcess(gone);
   EXPECT_FALSE(kv::platform::processAlive(deadPid));
-  ASSERT_FALSE(kv::writeRecord(dir, {47825, kSecret, deadPid}));
+  ASSERT_FALSE(kv::writeRecord(dir, {47825, kBase, kSecret, deadPid}));
   EXPECT_FALSE(kv::runningInstance(dir, std::chrono::milliseconds(100)));
 
   // Its own record is not another instance.
-  ASSERT_FALSE(kv::writeRecord(dir, {47825, kSecret, kv::platform::processId()}));
+  ASSERT_FALSE(kv::writeRecord(dir, {47825, kBase, kSecret, kv::platform::processId()}));
   EXPECT_FALSE(kv::runningInstance(dir, std::chrono::milliseconds(0)));
 
   const auto parent = static_cast<unsigned long>(::getppid());
   ASSERT_TRUE(kv::platform::processAlive(parent));
-  ASSERT_FALSE(kv::writeRecord(dir, {50001, kSecret, parent}));
+  ASSERT_FALSE(kv::writeRecord(dir, {50001, kBase, kSecret, parent}));
   auto found = kv::runningInstance(dir, std::chrono::milliseconds(0));
   ASSERT_TRUE(found);
   EXPECT_EQ(found->port, 50001);
