@@ -50,8 +50,7 @@ void Instance::start(std::function<void()> onIdle) {
   App& app = *app_;
   initEngine();  // the read-only tables every request shares, built before serving
   app.token = newToken();
-  app.base = "/";
-  app.base += newToken();
+  app.base = newToken().insert(0, 1, '/');
   app.launchSecret = newToken();
   app.session = newToken();
   // One instance runs per user (see claimUser), so any temporary file of ours

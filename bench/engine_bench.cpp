@@ -267,7 +267,8 @@ ordered_json batches(int runs) {
     for (int run = 0; run < runs; ++run) {
       const ordered_json body{{"size", 9}, {"items", b.items}, {"seed", 1000003LL * (run + 1)}};
       const auto t = Clock::now();
-      const int status = cli.call(kvbench::post(inst->app().port, inst->app().token, "/api/generate", body.dump()));
+      const int status =
+          cli.call(kvbench::post(inst->app().port, inst->app().token, inst->app().base + "/api/generate", body.dump()));
       ms.push_back(secondsSince(t) * 1e3);
       if (status != 200) {
         std::printf("batch failed\n");
@@ -297,7 +298,8 @@ ordered_json variantRequests(int runs) {
     for (int seed = 1; seed <= 10; ++seed) {
       const ordered_json body{
           {"puzzle", kv::toJson(kv::generate(r.size, r.level, seed))}, {"count", 30}, {"seed", seed}};
-      const std::string request = kvbench::post(inst->app().port, inst->app().token, "/api/variants", body.dump());
+      const std::string request =
+          kvbench::post(inst->app().port, inst->app().token, inst->app().base + "/api/variants", body.dump());
       for (int run = 0; run < runs; ++run) {
         const auto t = Clock::now();
         const int status = cli.call(request);

@@ -210,7 +210,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   if (!scratch.inst) return 1;
   kv::Instance* inst = scratch.inst.get();
   const int port = inst->app().port;
-  const std::string ping = kvbench::post(port, inst->app().token, "/api/ping", "{}");
+  const std::string ping = kvbench::post(port, inst->app().token, inst->app().base + "/api/ping", "{}");
   ordered_json out;
 
   const kvbench::Figures quiet = kvbench::keptAlive(port, ping, samples);
@@ -239,7 +239,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
 
   // The batches outlive the figures: what they use lives until the process ends.
   ordered_json batch = {{"size", 9}, {"items", std::vector<std::string>(60, "expert")}, {"seed", 1}};
-  const std::string batchRequest = kvbench::post(port, inst->app().token, "/api/generate", batch.dump());
+  const std::string batchRequest =
+      kvbench::post(port, inst->app().token, inst->app().base + "/api/generate", batch.dump());
   std::atomic<bool> done{false};
   std::atomic<int> answered{0};
   {

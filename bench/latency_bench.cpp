@@ -62,9 +62,10 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   kv::Instance* inst = scratch.inst.get();
   const int port = inst->app().port;
   const std::string token = inst->app().token;
+  const std::string base = inst->app().base;  // where the routes stand
 
   ordered_json batch = {{"size", 9}, {"items", std::vector<std::string>(60, "expert")}, {"seed", 1}};
-  const std::string batchRequest = post(port, token, "/api/generate", batch.dump());
+  const std::string batchRequest = post(port, token, base + "/api/generate", batch.dump());
 
   ordered_json out = ordered_json::array();
   std::printf("%-10s %-12s %-15s %9s %9s %7s   (%d samples each)\n", "load", "route", "connection", "p50 ms", "p99 ms",
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
       std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the batches are under way
     }
     for (const char* route : {"/api/ping", "/api/state"}) {
-      const std::string request = post(port, token, route);
+      const std::string request = post(port, token, base + route);
       for (bool kept : {true, false}) {
         Figures f = kept ? keptAlive(port, request, samples) : newConnections(port, request, samples);
         const char* mode = kept ? "kept-alive" : "new";

@@ -126,9 +126,9 @@ check "the AppStream data names the desktop entry, 4×4 and Hebrew" sh -c \
   "grep -q '<launchable type=\"desktop-id\">$id.desktop</launchable>' '$metainfo' &&
    grep -q '4×4' '$metainfo' && grep -q 'xml:lang=\"he\"' '$metainfo' && grep -q '<release version=\"$version\"' '$metainfo'"
 
-answers() {  # answers PORT SECRET: the program serves its page (asked a few times on a loaded machine)
+answers() {  # answers PORT BASE SECRET: the program serves its page (asked a few times on a loaded machine)
   for _ in $(seq 1 6); do
-    curl -sf --max-time 10 "http://127.0.0.1:$1/?s=$2" | grep -q '<meta name="token"' && return 0
+    curl -sf --max-time 10 "http://127.0.0.1:$1$2/?s=$3" | grep -q '<meta name="token"' && return 0
     sleep 1
   done
   return 1
@@ -153,7 +153,7 @@ as_user $exec_line >/dev/null 2>&1 &
 launcher=$!
 record=$home/.cache/Sudoku/instance.json
 for _ in $(seq 1 300); do [[ -s "$record" ]] && break; sleep 0.1; done
-check "the program of the package answers" answers "$(json_field "$record" port)" "$(json_field "$record" secret)"
+check "the program of the package answers" answers "$(json_field "$record" port)" "$(json_field "$record" base)" "$(json_field "$record" secret)"
 check "the program of the package opened its window" grep -q -- '--app=file://' "$home/windows.log"
 # Docks link the window to the launcher by this class.
 check "the window's class is the desktop entry's StartupWMClass" sh -c \
@@ -245,15 +245,15 @@ start_app() {  # start_app EXE: true when it answers on its recorded port
   app_job=$!
   for _ in $(seq 1 300); do [[ -s "$record" ]] && break; sleep 0.1; done
   app_unix=$(pgrep -P "$app_job" | head -n 1)
-  answers "$(json_field "$record" port)" "$(json_field "$record" secret)"
+  answers "$(json_field "$record" port)" "$(json_field "$record" base)" "$(json_field "$record" secret)"
 }
 # What the started program's "/api/state" says of the terms (through the
 # window's own way in: the launch secret, its cookie and the page's token).
 accepted_in_state() {
-  local origin=http://127.0.0.1:$(json_field "$record" port) token
-  token=$(curl -s --max-time 10 -c "$scratch/jar" "$origin/?s=$(json_field "$record" secret)" |
+  local site=http://127.0.0.1:$(json_field "$record" port)$(json_field "$record" base) token
+  token=$(curl -s --max-time 10 -c "$scratch/jar" "$site/?s=$(json_field "$record" secret)" |
     sed -n 's/.*<meta name="token" content="\([0-9a-f]*\)">.*/\1/p')
-  curl -s --max-time 10 -b "$scratch/jar" -X POST -H "X-Token: $token" "$origin/api/state" |
+  curl -s --max-time 10 -b "$scratch/jar" -X POST -H "X-Token: $token" "$site/api/state" |
     python3 -c 'import json,sys; print(json.load(sys.stdin)["accepted"])' 2>/dev/null
 }
 ended() {  # the program started last has ended

@@ -136,7 +136,7 @@ wait_record() {  # wait_record PREFIX PID: until the record names a live instanc
   return 1
 }
 field() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1" "$2"; }
-token_at() {  # token_at ORIGIN SECRET: the token of the page the window is given
+token_at() {  # token_at SITE SECRET: the token of the page the window is given (SITE: origin and base)
   curl -s --max-time 5 "$1/?s=$2" | sed -n 's/.*<meta name="token" content="\([0-9a-f]*\)">.*/\1/p' | head -n 1
 }
 
@@ -149,10 +149,13 @@ check "the instance records its address in the user's LocalAppData" test -n "$re
 port=$(field "$record" port)
 secret=$(field "$record" secret)
 check "the first instance serves on the preferred port" test "$port" = 47825
-base=http://127.0.0.1:$port
+# The pages and the API stand under the run's base.
+base=http://127.0.0.1:$port$(field "$record" base)
 token=$(token_at "$base" "$secret")
 check "the page for the launch secret carries a 48-digit token" test "${#token}" -eq 48
 check "the page without the secret carries no token" sh -c "! curl -s --max-time 5 '$base/' | grep -q '<meta name=.token'"
+check "nothing outside the base carries the token" sh -c \
+  "! curl -s --max-time 5 'http://127.0.0.1:$port/?s=$secret' | grep -q '<meta name=.token'"
 window_file=$(dirname "$record")/window.html
 check "the window opens on a file that leads in with the secret" grep -q "$base/?s=$secret" "$window_file"
 
@@ -178,10 +181,11 @@ other_record=$(record_of "$other")
 check "the other user's instance has a record of its own" test -n "$other_record"
 other_port=$(field "$other_record" port 2>/dev/null)
 check "the other user's instance serves on another port" sh -c "test -n '$other_port' && test '$other_port' != 47825"
-other_token=$(token_at "http://127.0.0.1:$other_port" "$(field "$other_record" secret 2>/dev/null)")
+other_base=http://127.0.0.1:$other_port$(field "$other_record" base 2>/dev/null)
+other_token=$(token_at "$other_base" "$(field "$other_record" secret 2>/dev/null)")
 check "the other user's page carries its own token" sh -c "test ${#other_token} -eq 48 && test '$other_token' != '$token'"
 check "the first user's token opens nothing at the other's" test \
-  "$(curl -s -o /dev/null -w '%{http_code}' -d '' -H "X-Token: $token" "http://127.0.0.1:$other_port/api/ping")" = 403
+  "$(curl -s -o /dev/null -w '%{http_code}' -d '' -H "X-Token: $token" "$other_base/api/ping")" = 403
 kill "$(cat "$scratch/other.pid")" 2>/dev/null
 WINEPREFIX=$other wineserver -k 2>/dev/null
 echo "two users: first on $port, second on ${other_port:-none}"

@@ -57,15 +57,15 @@ TEST(Guard, UnknownPathsFallToTheMainRow) {
   }
 }
 
-// The pages' modules are served to anyone, as script, each at its own path;
-// a path near one is not.
+// The pages' modules are served to anyone, as script, each at its own path
+// under the run's base; a path near one is not.
 TEST(Scripts, EachModuleAtItsPathWithoutTheToken) {
   Server s;
   ASSERT_FALSE(kv::assets::scripts.empty());
   for (const auto& m : kv::assets::scripts) {
     const std::string path = "/" + std::string(m.path);
     for (const char* method : {"GET", "POST"}) {
-      auto r = request(s.port(), method, path);
+      auto r = request(s.port(), method, s.at(path));
       EXPECT_EQ(r.status, 200) << method << " " << path;
       EXPECT_EQ(r.header("Content-Type"), "text/javascript; charset=utf-8") << path;
       EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff") << path;

@@ -160,7 +160,7 @@ test('LibreOffice lays every Word file out one page per printed sheet', async ()
   const page = await browser.newPage();
   for (const c of cases) {
     await app.post('/api/print', c.booklet);
-    await page.goto(`${app.origin}/print?k=${app.token}`);
+    await page.goto(`${app.site}/print?k=${app.token}`);
     const printed = join(out, c.file + '.print.pdf');
     await page.pdf({ path: printed, preferCSSPageSize: true });
     const want = sheetCount(c.booklet);

@@ -35,7 +35,9 @@ test('the window opens on a file of the user, which leads in with the launch sec
   try {
     assert.equal(app.origin, fixedOrigin);
     const rec = JSON.parse(readFileSync(app.record, 'utf8'));
-    assert.deepEqual(Object.keys(rec).sort(), ['pid', 'port', 'secret']);
+    assert.deepEqual(Object.keys(rec).sort(), ['base', 'pid', 'port', 'secret']);
+    assert.match(rec.base, /^\/[0-9a-f]{48}$/);
+    assert.equal(rec.base, app.base);
     assert.equal(rec.port, 47825);
     assert.equal(rec.pid, app.child.pid);
     assert.match(rec.secret, /^[0-9a-f]{48}$/);
@@ -46,13 +48,15 @@ test('the window opens on a file of the user, which leads in with the launch sec
     assert.deepEqual(lines, [windowLine(app)]);
     assert.ok(!lines[0].includes(rec.secret), 'the secret is not on the command line');
     assert.equal(mode(app.windowFile), 0o600);
-    assert.ok(readFileSync(app.windowFile, 'utf8').includes(`${fixedOrigin}/?s=${rec.secret}`));
+    assert.ok(readFileSync(app.windowFile, 'utf8').includes(`${fixedOrigin}${rec.base}/?s=${rec.secret}`));
 
-    // Without the secret or the cookie: a page that can do nothing.
-    const bare = await (await fetch(`${fixedOrigin}/`)).text();
-    assert.equal(tokenIn(bare), undefined);
-    assert.ok(!bare.includes(app.token) && !bare.includes(rec.secret));
-    assert.ok(bare.includes('הפעילו את Kavrilon'));
+    // Without the secret or the cookie, or outside the base: a page that can do nothing.
+    for (const at of [`${fixedOrigin}/`, `${app.site}/`, `${fixedOrigin}/?s=${rec.secret}`]) {
+      const bare = await (await fetch(at)).text();
+      assert.equal(tokenIn(bare), undefined, at);
+      assert.ok(!bare.includes(app.token) && !bare.includes(rec.secret), at);
+      assert.ok(bare.includes('הפעילו את Kavrilon'), at);
+    }
 
     // The window's road, in a real browser: the file, the page with the token,
     // the secret gone from the address, and a reload that still works.
@@ -60,23 +64,25 @@ test('the window opens on a file of the user, which leads in with the launch sec
     try {
       const page = await browser.newPage();
       await page.goto(pathToFileURL(app.windowFile).href);
-      await page.waitForURL(`${fixedOrigin}/`);
+      await page.waitForURL(`${app.site}/`);
       await page.locator('body[data-state="ready"]').waitFor();
-      const cookies = await page.context().cookies(fixedOrigin);
+      const cookies = await page.context().cookies(`${app.site}/`);
+      assert.deepEqual(await page.context().cookies(`${fixedOrigin}/`), [], 'no cookie outside the base');
       assert.equal(cookies.length, 1);
-      assert.equal(cookies[0].name, 'kavrilon-47825');
+      assert.equal(cookies[0].name, 'kavrilon');
+      assert.equal(cookies[0].path, `${app.base}/`, 'the cookie goes to the run\'s base alone');
       assert.equal(cookies[0].httpOnly, true);
       assert.equal(cookies[0].sameSite, 'Strict');
       assert.notEqual(cookies[0].value, app.token);
       await page.reload();
       await page.locator('body[data-state="ready"]').waitFor();
-      assert.equal(page.url(), `${fixedOrigin}/`);
+      assert.equal(page.url(), `${app.site}/`);
       assert.equal(await page.evaluate(() => typeof document.cookie), 'string');
       assert.equal(await page.evaluate(() => document.cookie), '', 'the script cannot read the cookie');
       await page.screenshot({ path: '/work/shots/i21/window-after-reload.png' });
       // A second browser without the cookie gets nothing.
       const other = await browser.newPage();
-      await other.goto(`${fixedOrigin}/`);
+      await other.goto(`${app.site}/`);
       assert.equal(tokenIn(await other.content()), undefined);
       await other.screenshot({ path: '/work/shots/i21/locked-page.png' });
     } finally {
@@ -125,13 +131,14 @@ test('another user gets an instance of their own on another port', async () => {
     assert.equal(second.child.exitCode, null, 'the second user\'s program keeps running');
     const lines = await waitForLines(second.windowsLog, 1);
     assert.deepEqual(lines, [windowLine(second)]);
-    assert.ok(readFileSync(second.windowFile, 'utf8').includes(`${second.origin}/?s=${second.secret}`));
+    assert.ok(readFileSync(second.windowFile, 'utf8').includes(`${second.site}/?s=${second.secret}`));
+    assert.notEqual(second.base, first.base);
     // Each user's calls reach that user's own drafts.
     assert.equal((await second.post('/api/draft', { title: 'שני' })).status, 200);
     assert.equal((await first.post('/api/state')).json.draft, null);
     assert.equal((await second.post('/api/state')).json.draft.title, 'שני');
     // One user's token opens nothing at the other's.
-    const cross = await fetch(`${first.origin}/api/ping`, { method: 'POST', headers: { 'X-Token': second.token } });
+    const cross = await fetch(`${first.site}/api/ping`, { method: 'POST', headers: { 'X-Token': second.token } });
     assert.equal(cross.status, 403);
     assert.equal((await waitForLines(first.windowsLog, 1)).length, 1);
   } finally {

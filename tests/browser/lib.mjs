@@ -73,7 +73,7 @@ export async function startApp(opts = {}) {
     for (const d of ['config/Sudoku', 'cache/Sudoku', 'home/Documents/סודוקו']) mkdirSync(join(dir, d), { recursive: true });
     return spawn('unshare', ['--mount', '--propagation', 'private', 'sh', '-ec', `${opts.mounts}\nexec "$@"`, 'sh', cmd, ...args], how);
   };
-  let child, origin, token, secret;
+  let child, origin, token, secret, base;
   const record = join(dir, 'cache', 'Sudoku', 'instance.json');
   if (opts.real) {
     // The program records its address for its user alone; the test is that
@@ -87,7 +87,8 @@ export async function startApp(opts = {}) {
         if (rec.pid === child.pid) {
           origin = `http://127.0.0.1:${rec.port}`;
           secret = rec.secret;
-          const r = await fetch(`${origin}/?s=${secret}`);
+          base = rec.base;
+          const r = await fetch(`${origin}${base}/?s=${secret}`);
           if (r.status === 200) html = await r.text();
         }
       } catch { /* not recorded or not listening yet */ }
@@ -95,31 +96,37 @@ export async function startApp(opts = {}) {
     }
     token = /<meta name="token" content="([0-9a-f]{48})">/.exec(html)?.[1];
   } else {
-    child = run(testServer, ['0'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+    // { idleLimit: ms }: the program ends by itself that soon after its last
+    // window, as it does 45 s after it.
+    const args = opts.idleLimit ? ['0', String(opts.idleLimit)] : ['0'];
+    child = run(testServer, args, { env, stdio: ['ignore', 'pipe', 'ignore'] });
     const line = await new Promise((res) => {
       let buf = '';
       child.stdout.on('data', (d) => { buf += d; if (buf.includes('\n')) res(buf); });
       child.on('exit', () => res(buf));
     });
-    const [port, tok, sec] = line.trim().split(' ');
+    const [port, tok, sec, bas] = line.trim().split(' ');
     origin = `http://127.0.0.1:${port}`;
     token = tok;
     secret = sec;
+    base = bas;
   }
   let exited = child.exitCode !== null;
   child.on('exit', () => { exited = true; });
   if (!token || !/^[0-9a-f]{48}$/.test(token)) { child.kill('SIGKILL'); throw new Error('the program did not start'); }
   const m = [null, token];
+  // The pages and the API stand under the run's base.
+  const site = origin + base;
   const app = {
-    dir, child, token: m[1], origin, secret, env, record,
+    dir, child, token: m[1], origin, base, site, secret, env, record,
     // The window's first address: the page with the token, and the cookie.
-    launchUrl: `${origin}/?s=${secret}`,
+    launchUrl: `${site}/?s=${secret}`,
     windowFile: join(dir, 'cache', 'Sudoku', 'window.html'),
     documents: join(dir, 'home', 'Documents', 'סודוקו'),
     settingsFile: join(dir, 'config', 'Sudoku', 'settings.json'),
     windowsLog: windows,
     async post(path, body) {
-      const send = () => fetch(origin + path, {
+      const send = () => fetch(site + path, {
         method: 'POST', headers: { 'X-Token': m[1], 'Content-Type': 'application/json' },
         body: body === undefined ? '' : typeof body === 'string' ? body : JSON.stringify(body),
       });

@@ -50,7 +50,7 @@ async function open(b, { query = '', initScript, viewport } = {}) {
   assert.equal(r.status, 200, r.text);
   const page = await browser.newPage(viewport ? { viewport } : {});
   if (initScript) await page.addInitScript(initScript);
-  await page.goto(`${app.origin}/print?k=${app.token}${query}`);
+  await page.goto(`${app.site}/print?k=${app.token}${query}`);
   return page;
 }
 
@@ -235,10 +235,10 @@ test('with auto=1 the page prints after 300 ms and closes itself after printing'
     const ctx = await browser.newContext();
     await ctx.addInitScript(recordPrint);  // reaches the popup too
     const opener = await ctx.newPage();
-    await opener.goto(`${app.origin}/opener-host`);
+    await opener.goto(`${app.site}/opener-host`);
     const [page] = await Promise.all([
       opener.waitForEvent('popup'),
-      opener.evaluate((u) => { window.open(u, '_blank'); }, `/print?k=${app.token}${query}`),
+      opener.evaluate((u) => { window.open(u, '_blank'); }, `print?k=${app.token}${query}`),
     ]);
     await page.waitForFunction(() => window.__printed.length > 0);
     const [at] = await page.evaluate(() => window.__printed);
@@ -255,7 +255,7 @@ test('inside a frame the sheets are zoomed to the frame width, outside they are 
   await app.post('/api/print', booklet(2, 2));
   const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
   // A page of the same origin (framing is allowed to it only) holding the frame.
-  await page.goto(`${app.origin}/frame-host`);
+  await page.goto(`${app.site}/frame-host`);
   await page.evaluate((src) => new Promise((done) => {
     document.body.textContent = '';
     const f = document.createElement('iframe');
@@ -263,7 +263,7 @@ test('inside a frame the sheets are zoomed to the frame width, outside they are 
     f.onload = done;
     f.src = src;
     document.body.append(f);
-  }), `/print?k=${app.token}`);
+  }), `print?k=${app.token}`);
   const frame = page.frames().find((f) => f.url().includes('/print?'));
   const zoom = () => frame.evaluate(() => document.documentElement.style.zoom);
   assert.ok(Math.abs(Number(await zoom()) - 492 / 760) < 1e-6, await zoom());
@@ -321,7 +321,7 @@ test('chromium prints the page to PDF from the command line alone', async () => 
   const file = join(out, 'print-cli.pdf');
   const args = ['--headless=new', '--no-pdf-header-footer', `--print-to-pdf=${file}`,
                 `--user-data-dir=${join(app.dir, 'cli-profile')}`,
-                ...chromiumArgs, `${app.origin}/print?k=${app.token}`];
+                ...chromiumArgs, `${app.site}/print?k=${app.token}`];
   const run = spawnSync('/usr/bin/chromium', args, { encoding: 'utf8', timeout: 90000 });
   assert.equal(run.status, 0, run.stderr);
   const info = spawnSync('pdfinfo', [file], { encoding: 'utf8' }).stdout;

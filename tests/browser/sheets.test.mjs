@@ -64,7 +64,7 @@ test('every sheet of the matrix keeps its parts on the sheet, apart, and boards 
   const shrunk = [];
   for (const c of matrix()) {
     await app.post('/api/print', c.booklet);
-    await page.goto(`${app.origin}/print?k=${app.token}`);
+    await page.goto(`${app.site}/print?k=${app.token}`);
     const sheets = await page.evaluate(measure);
     assert.equal(sheets.length, sheetCount(c.booklet), c.name);
     const puzzleSheets = Math.ceil(c.booklet.puzzles.length / c.booklet.perPage);

@@ -68,7 +68,7 @@ test("axe-core finds nothing critical or serious in any view", async () => {
   await page.locator("#typein").waitFor({ state: "hidden" });
 
   const print = await page.context().newPage();
-  await print.goto(app.origin + url);
+  await print.goto(`${app.site}/${url}`);
   await print.locator(".sheet").first().waitFor();
   await clean(print, "print page");
   await print.close();

@@ -48,11 +48,11 @@ export async function closePage(page) {
   assert.deepEqual(errors, [], "the page's script threw");
 }
 
-// Records the POST bodies the page sends to one API path.
+// Records the POST bodies the page sends to one API path (under its base).
 export function record(page, path) {
   const bodies = [];
   page.on("request", (r) => {
-    if (new URL(r.url()).pathname === path && r.method() === "POST") bodies.push(r.postData());
+    if (new URL(r.url()).pathname.endsWith(path) && r.method() === "POST") bodies.push(r.postData());
   });
   return bodies;
 }

@@ -383,7 +383,7 @@ test("the pages view shows the preview without printing and follows the layout",
     await makeBatch(page, { easy: 3, medium: 0, hard: 0, expert: 0 });
     const prints = record(page, "/api/print");
 
-    const loaded = () => page.waitForResponse((r) => new URL(r.url()).pathname === "/print");
+    const loaded = () => page.waitForResponse((r) => new URL(r.url()).pathname === `${app.base}/print`);
     let load = loaded();
     await page.getByRole("tab", { name: "תצוגת הדפים" }).click();
     await load;
@@ -395,7 +395,7 @@ test("the pages view shows the preview without printing and follows the layout",
     await frame.locator(".sheet").nth(1).waitFor();
     assert.equal(await frame.locator(".sheet").count(), 2);
     const src = await page.locator("#frame").getAttribute("src");
-    assert.ok(src.startsWith("/print?k=" + app.token), src);
+    assert.ok(src.startsWith("print?k=" + app.token), src);
     assert.ok(!src.includes("auto=1"), src);
     assert.equal(await page.locator("#frame").getAttribute("title"), "תצוגת הדפים");
 
@@ -435,7 +435,7 @@ test("print opens the print page in the window named print", async () => {
     await page.getByRole("button", { name: "הדפסה" }).click();
     const win = await popup;
     await win.waitForLoadState();
-    assert.ok(win.url().endsWith("/print?k=" + app.token + "&auto=1"), win.url());
+    assert.equal(win.url(), `${app.site}/print?k=${app.token}&auto=1`);
     assert.equal(await win.evaluate(() => window.name), "print");
     await win.waitForFunction(() => window.__prints === 1);
     await closePage(page);
@@ -918,9 +918,10 @@ test("export failures show the server's text or the fallback, and hide the overl
     assert.equal(await toastText(page), "קרתה תקלה בתוכנה והפעולה לא בוצעה. נסו שוב.");
     assert.ok(!(await visible(page, "#busy")));
 
-    // No answer at all: the program is gone, and only opening it again helps.
+    // No answer while the window's line to the program stands: a passing
+    // fault, to try again (the program's end is said when the line ends).
     await page.getByRole("button", { name: "הדפסה", exact: true }).click();
-    await waitToast(page, "פתחו אותה שוב");
+    await waitToast(page, "הפעולה לא בוצעה. נסו שוב.");
     assert.deepEqual(await boardDigits(page, page.locator(".card .sb")), before);
     await closePage(page);
   });
@@ -940,6 +941,7 @@ test("a failing replacement leaves the puzzle where it was", async () => {
   });
 });
 
+// While the window's line stands, a failed ping is a passing fault.
 test("a refused draft is said until a try gets through; failing pings stay silent", async () => {
   await withApp({}, async (app) => {
     let refuse = true;
@@ -977,7 +979,9 @@ test("a refused draft is said until a try gets through; failing pings stay silen
   });
 });
 
-test("a failed state call shows a Hebrew error and leaves the start values", async () => {
+// A refusal of the token: what answers on this port now is not this window's
+// program (a newer run, or another program).
+test("a state call refused as foreign says the program is gone and leaves the start values", async () => {
   await withApp({}, async (app) => {
     const page = await openPage(browser, app, {
       setup: (pg) => pg.route("**/api/state", (route) =>
@@ -985,7 +989,7 @@ test("a failed state call shows a Hebrew error and leaves the start values", asy
     });
     assert.equal(await page.locator("body").getAttribute("data-state"), "failed");
     // The server's own "forbidden" is not for a child to read.
-    await waitToast(page, "החלון הזה שייך להפעלה קודמת של התוכנה");
+    await waitToast(page, "התוכנה נסגרה");
     assert.ok(!(await toastText(page)).includes("forbidden"));
     assert.equal(await sum(page), "6 סודוקו · 3 דפים עם הפתרונות");
     assert.ok(!(await visible(page, "#about")));

@@ -1,5 +1,5 @@
 // The page's start: wires the parts, then restores the draft.
-import { call } from "./api.js";
+import { call, ping, holdLine, onGone, GONE } from "./api.js";
 import { fail } from "./notice.js";
 import { restore } from "./draft.js";
 import { wirePanel, syncControls, drawLevels, drawSum } from "./panel.js";
@@ -36,7 +36,16 @@ wirePanel();
 wireAbout();
 wireGame();
 wireTypeIn();
-setInterval(() => call("/api/ping").catch(() => {}), 10000);
+// Whatever the page is doing when the program goes (a save under way, the
+// first-run dialog), the notice says so at once, and stays.
+onGone(() => fail(new Error(GONE)));
+holdLine();
+setInterval(ping, 10000);
+// A window that comes back into view asks at once, so that a program that
+// stopped answering while it was hidden is said as the user looks.
+document.addEventListener("visibilitychange", () => {
+  if (document.visibilityState === "visible") ping();
+});
 drawAll();
 
 // body[data-state] tells automation (and curious users of dev tools) that the
