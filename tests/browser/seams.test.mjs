@@ -6,7 +6,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync } from "node:fs";
 import { launch, startApp } from "./lib.mjs";
-import { openPage, closePage, record, makeBatch, boardDigits, waitToast } from "./ui-page.mjs";
+import { openPage, closePage, record, makeBatch, boardDigits, waitToast, saveAs } from "./ui-page.mjs";
 import { GLYPHS } from "./booklets.mjs";
 import { words } from "./pdf-words.mjs";
 
@@ -68,16 +68,6 @@ async function copies(page, card, k) {
 async function savedDraft(page, app) {
   await page.waitForTimeout(700);
   return (await app.post("/api/state")).json.draft;
-}
-
-async function saveAs(page, button) {
-  const reply = page.waitForResponse((r) => /\/api\/(pdf|docx)$/.test(r.url()), { timeout: 90000 });
-  await page.getByRole("button", { name: button, exact: true }).click();
-  const res = await reply;
-  assert.equal(res.status(), 200, await res.text());
-  const r = await res.json();
-  await waitToast(page, r.name);
-  return r;
 }
 
 const SCENARIOS = [

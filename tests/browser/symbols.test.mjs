@@ -4,7 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { launch, startApp } from "./lib.mjs";
-import { openPage, closePage, record, makeBatch, boardDigits, cell, selected, waitToast } from "./ui-page.mjs";
+import { openPage, closePage, record, makeBatch, boardDigits, cell, selected, saveAs } from "./ui-page.mjs";
 import { GLYPHS } from "./booklets.mjs";
 import { words, key } from "./pdf-words.mjs";
 
@@ -31,16 +31,6 @@ const keys = (page) => page.locator("#gPad button").evaluateAll((bs) => bs.map((
   glyph: [...b.childNodes].filter((x) => x.nodeType === 3).map((x) => x.textContent).join(""),
   key: b.querySelector("small")?.textContent ?? "",
 })));
-
-async function saveAs(page, button) {
-  const reply = page.waitForResponse((r) => /\/api\/(pdf|docx)$/.test(r.url()), { timeout: 90000 });
-  await page.getByRole("button", { name: button, exact: true }).click();
-  const res = await reply;
-  assert.equal(res.status(), 200, await res.text());
-  const r = await res.json();
-  await waitToast(page, r.name);
-  return r;
-}
 
 test("shapes on a 6×6 card and in the game, typed with digit keys; the choice in the booklet and the draft", async () => {
   await withApp(async (app, setApp) => {

@@ -132,6 +132,18 @@ export async function waitToast(page, text) {
   await page.locator("#toast:not(.off)").waitFor();
 }
 
+// Saves the booklet with the button named `button` (PDF or Word) and waits for
+// the saved-file notice; returns the route's reply (path and name).
+export async function saveAs(page, button) {
+  const reply = page.waitForResponse((r) => /\/api\/(pdf|docx)$/.test(r.url()), { timeout: 90000 });
+  await page.getByRole("button", { name: button, exact: true }).click();
+  const res = await reply;
+  assert.equal(res.status(), 200, await res.text());
+  const r = await res.json();
+  await waitToast(page, r.name);
+  return r;
+}
+
 // Peers share a row, a column or a box; a cell is its own peer.
 export function peers(n, a, b) {
   const [br, bc] = n === 6 ? [2, 3] : [3, 3];
