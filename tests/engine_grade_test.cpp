@@ -219,7 +219,10 @@ TEST(Grade, ResumedGradingDecidesAsTheFullGrade) {
       grids.emplace_back(s, std::move(g));
   int resumed = 0, added = 0;
   for (std::size_t k = 0; k < grids.size(); ++k) {
-    const auto& [s, g] = grids[k];
+    // Named references, not a structured binding: the lambda below uses them,
+    // and clang 14 cannot capture a binding.
+    const kv::Shape& s = grids[k].first;
+    const Grid& g = grids[k].second;
     if (kv::countSolutions(s, g) != 1) continue;
     const Grid solution = kv::solve(s, g);
     const kv::GradeResult full = kv::grade(s, g);
