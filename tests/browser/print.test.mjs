@@ -83,7 +83,7 @@ function readSheets(page) {
             boardHeight: mm(b.getBoundingClientRect().height),
             digits: fontMm(b),
             sol: b.querySelectorAll('.sol').length,
-            cls: b.className,
+            cls: b.getAttribute('class'),
           };
         }),
       };
@@ -365,6 +365,24 @@ test('the board module draws boards with the box classes, digits and labels the 
       given9: cells(b9).filter((c) => c.classList.contains('given')).map((c) => c.textContent).join(''),
       sol6: cells(b6).map((c) => c.textContent).join(''),
       solCls6: cells(b6).map((c) => (c.classList.contains('given') ? 'g' : c.classList.contains('sol') ? 's' : '-')).join(''),
+      // The printed picture of a board: each glyph, by where it stands, in
+      // the cell board() gives it (column 0 at the right), givens and
+      // solution apart; lines for the 5 cell and 2+3 box edges inside, and the frame.
+      ...(() => {
+        const pic = SB.svgBoard(p6, { solution: true, symbols: 'letters', side: 60, glyph: 6, lines: { edge: 0.7, line: 0.2, box: 0.6 } });
+        document.body.append(pic);
+        const n = 6, cell = pic.width.baseVal.value / n, at = new Array(n * n).fill('-');
+        for (const t of pic.querySelectorAll('text')) {
+          for (let k = 0; k < t.getNumberOfChars(); k++) {
+            const e = t.getExtentOfChar(k), r = Math.floor((e.y + e.height / 2) / cell);
+            at[r * n + (n - 1 - Math.floor((e.x + e.width / 2) / cell))] = (t.classList.contains('given') ? 'g' : 's') + t.textContent[k];
+          }
+        }
+        const out = { svgCls: pic.getAttribute('class'), svgCells: at.join(' '), svgLines: pic.querySelectorAll('line.ln').length + '/' + pic.querySelectorAll('line.bx').length,
+          svgLabel: pic.getAttribute('aria-label') };
+        pic.remove();
+        return out;
+      })(),
     };
   }, { p9: puzzle(9, 1), p6: puzzle(6, 2), p4: puzzle(4, 3) });
 
@@ -393,6 +411,10 @@ test('the board module draws boards with the box classes, digits and labels the 
   const p9 = puzzle(9, 1), p6 = puzzle(6, 2);
   assert.equal(r.given9, p9.grid.filter(Boolean).join(''));
   assert.equal(r.sol6, p6.solution.join(''));
+  assert.equal(r.svgCls, 'sb sb--6 sy-letters');
+  assert.equal(r.svgLabel, 'סודוקו 6 על 6');
+  assert.equal(r.svgLines, '7/3');
+  assert.equal(r.svgCells, p6.grid.map((d, i) => (d ? 'g' : 's') + GLYPHS.letters[p6.solution[i] - 1]).join(' '));
   assert.equal(r.solCls6, p6.grid.map((d) => (d ? 'g' : 's')).join(''));
   const p4 = puzzle(4, 3);
   assert.equal(r.letters9, p9.solution.map((d) => GLYPHS.letters[d - 1]).join(''));

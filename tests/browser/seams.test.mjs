@@ -6,7 +6,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync } from "node:fs";
 import { launch, startApp } from "./lib.mjs";
-import { openPage, closePage, record, makeBatch, boardDigits, waitToast, saveAs } from "./ui-page.mjs";
+import { openPage, closePage, record, makeBatch, boardDigits, sheetDrawn, waitToast, saveAs } from "./ui-page.mjs";
 import { GLYPHS } from "./booklets.mjs";
 import { words } from "./pdf-words.mjs";
 
@@ -100,7 +100,7 @@ const SCENARIOS = [
       await page.getByRole("tab", { name: "תצוגת הדפים" }).click();
       const sheetBoard = page.frameLocator("#frame").locator(".sheet .sb").nth(1);
       await sheetBoard.waitFor();
-      assert.deepEqual(await asDrawn(sheetBoard), cells);
+      assert.deepEqual(await sheetDrawn(sheetBoard), cells);
       // A typed puzzle is no setting of the panel.
       assert.ok(await stale(page).isHidden());
     },
@@ -161,8 +161,10 @@ const SCENARIOS = [
       const sheets = page.frameLocator("#frame").locator(".sheet");
       await sheets.first().waitFor();
       const sheetBoards = sheets.first().locator(".sb");
-      for (let k = 0; k < 2; k++) assert.deepEqual(await boardDigits(page, sheetBoards.nth(k)), shown(made[k].grid, "shapes"));
-      assert.deepEqual(await asDrawn(sheetBoards.nth(2)), [...book].map((ch) => (ch === "0" ? "" : ch)));
+      for (let k = 0; k < 2; k++) {
+        assert.deepEqual(await sheetDrawn(sheetBoards.nth(k)), readOrder(shown(made[k].grid, "shapes"), made[k].size));
+      }
+      assert.deepEqual(await sheetDrawn(sheetBoards.nth(2)), [...book].map((ch) => (ch === "0" ? "" : ch)));
       // Saved: the booklet keeps its shapes; the PDF has no shape on the 9×9.
       const sent = record(page, "/api/pdf");
       const pdf = await saveAs(page, "PDF");

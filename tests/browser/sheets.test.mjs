@@ -48,7 +48,7 @@ function measure() {
              ...[...s.querySelectorAll('.label')].map((l, i) => box(l, 'label ' + (i + 1))),
              box(s.querySelector('.foot span'), 'credit')],
       pictures: [box(s.querySelector('.head img'), 'logo'), box(s.querySelector('.foot img'), 'emblem')],
-      boards: [...s.querySelectorAll('.sb')].map((b, i) => ({ ...box(b, 'board ' + (i + 1)), size: Number(/sb--(\d)/.exec(b.className)[1]) })),
+      boards: [...s.querySelectorAll('.sb')].map((b, i) => ({ ...box(b, 'board ' + (i + 1)), size: Number(/sb--(\d)/.exec(b.getAttribute('class'))[1]) })),
     };
   });
 }

@@ -100,6 +100,22 @@ export function boardDigits(page, board) {
   }));
 }
 
+// A printed board's glyphs (one picture of it), row by row from the top, each
+// row from the left, "" where a cell shows none: by where each glyph stands.
+export function sheetDrawn(board) {
+  return board.evaluate((svg) => {
+    const n = Number(/sb--(\d)/.exec(svg.getAttribute("class"))[1]), cell = svg.width.baseVal.value / n;
+    const out = new Array(n * n).fill("");
+    for (const t of svg.querySelectorAll("text")) {
+      for (let k = 0; k < t.getNumberOfChars(); k++) {
+        const e = t.getExtentOfChar(k);
+        out[Math.floor((e.y + e.height / 2) / cell) * n + Math.floor((e.x + e.width / 2) / cell)] = t.textContent[k];
+      }
+    }
+    return out;
+  });
+}
+
 // Fills every empty cell of the open game with its digit: a click on the cell
 // and the digit's key, sent straight to the page (quicker than pointer moves).
 export async function solve(page, p) {
