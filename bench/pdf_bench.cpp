@@ -33,6 +33,7 @@ struct Program {
   Scratch scratch;
   int port = 0;
   std::string token;
+  std::string base;  // where this run's API stands
   explicit Program(bool warm) {
     kv::Config cfg = scratchConfig(warm ? "kavrilon-pdf-warm" : "kavrilon-pdf-once");
     cfg.browser = kv::platform::edgePath();
@@ -42,6 +43,7 @@ struct Program {
     scratch.inst->start([] {});
     port = scratch.inst->app().port;
     token = scratch.inst->app().token;
+    base = scratch.inst->app().base;
   }
   ~Program() {
     scratch.inst.reset();
@@ -53,7 +55,7 @@ struct Program {
   std::string call(const std::string& path, const std::string& body, int& status) {
     Conn c(port);
     std::string reply;
-    status = c.call(post(port, token, path, body), &reply);
+    status = c.call(post(port, token, base + path, body), &reply);
     return reply;
   }
   // One save, in milliseconds; negative when it failed.
