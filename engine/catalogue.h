@@ -48,6 +48,10 @@ inline constexpr std::size_t kMaxDigits = 9;
 struct SymbolSet {
   std::string_view id;
   std::array<std::string_view, kMaxDigits> glyphs;  // digit d at d - 1; empty past the set's end
+  // A glyph's size as a share of a digit's: Arial's shapes stand smaller in
+  // their em than digits, and are brought to about a digit's height.
+  double scale = 1;
+  bool boldGivens = true;  // a bold shape is only a blot
 
   constexpr std::int64_t size() const {
     std::int64_t n = 0;
@@ -62,7 +66,7 @@ inline constexpr std::array<SymbolSet, 3> kSymbolSets{{
     {kDigits, {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
     {"letters", {"א", "ב", "ג", "ד", "ה", "ו", "ז", "ח", "ט"}},
     // circle, square, triangle, heart, diamond, club
-    {"shapes", {"\u25CF", "\u25A0", "\u25B2", "\u2665", "\u2666", "\u2663"}},
+    {"shapes", {"\u25CF", "\u25A0", "\u25B2", "\u2665", "\u2666", "\u2663"}, 1.35, false},
 }};
 
 struct BoardKind {

@@ -33,9 +33,6 @@ constexpr double kHalfPointsPerMM = 2 * 72 / 25.4;
 // shapes and the Hebrew letters on Windows, as its metric twin has them for
 // LibreOffice, where David, the complex-script font of the digits, has no shapes.
 constexpr std::string_view kSymbolFont = "Arial";
-// The shapes of Arial stand smaller in their em than digits: this brings them
-// to about a digit's height, as on the printed sheet.
-constexpr int kShapePercent = 135;
 // The name line of the puzzle pages: blanks long enough for a child's hand.
 constexpr std::string_view kNameLine = "שם: ____________________      תאריך: ______________";
 constexpr double kEmuPerMM = 36000;
@@ -166,12 +163,12 @@ std::string boardTable(const Puzzle& p, double sideMM, double glyphMM, bool solu
   const Shape shape = shapeForSize(p.Size);
   const int n = int(shape.N), br = int(shape.BR), bc = int(shape.BC);
   const bool digits = symbols == kDigits;
-  const bool boldGivens = symbols != "shapes";  // a bold shape is only a blot
+  const SymbolSet* set = findSymbols(symbols);
+  const bool boldGivens = !set || set->boldGivens;
   // As large as the printed board: Word draws the outer line on the cells'
   // edges, half of it outside them, so the cells share the side less one line.
   const int cell = twips((sideMM - kHeavyMM) / n);
-  int digit = halfPoints(glyphMM);
-  if (symbols == "shapes") digit = digit * kShapePercent / 100;
+  const int digit = halfPoints(glyphMM * (set ? set->scale : 1));
   const std::string c = std::to_string(cell);
 
   // Right to left like the print page: the first cell of a row in document

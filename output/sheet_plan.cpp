@@ -303,6 +303,7 @@ ojson toJson(const SheetPlan& plan) {
   j["sheet"] = ojson{{"w", kSheetW}, {"h", kSheetH}, {"left", kSheetLeft}, {"top", kSheetTop}};
   // The size a title shrinks from, in 64ths, where its words break.
   j["headingFont"] = kHeadingFont;
+  j["lines"] = ojson{{"edge", kEdgeLine}, {"line", kCellLine}, {"box", kBoxLine}};
   j["sheets"] = std::move(sheets);
   return j;
 }

@@ -35,6 +35,8 @@ inline constexpr double kFootH = 5.5;                // the footer row: emblem a
 inline constexpr double kFootFont = 2.8;
 inline constexpr double kNameFont = 4.6;
 inline constexpr double kRowGap = 5, kColumnGap = 7;  // between the tracks of the boards' grid
+// A board's lines: its edge, between cells, between boxes.
+inline constexpr double kEdgeLine = 0.7, kCellLine = 0.2, kBoxLine = 0.6;
 }  // namespace sheet
 
 struct Box {

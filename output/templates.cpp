@@ -79,11 +79,12 @@ std::string catalogueJson() {
   }
   ojson names = ojson::object();
   for (const LevelKind& l : kLevels) names[std::string(l.id)] = l.name;
-  ojson sets = ojson::object();
+  ojson sets = ojson::object(), looks = ojson::object();
   for (const SymbolSet& set : kSymbolSets) {
     ojson glyphs = ojson::array();
     for (std::int64_t d = 1; d <= set.size(); ++d) glyphs.push_back(set.glyphs[std::size_t(d - 1)]);
     sets[std::string(set.id)] = std::move(glyphs);
+    looks[std::string(set.id)] = ojson{{"scale", set.scale}, {"boldGivens", set.boldGivens}};
   }
   // The layouts a booklet may have (puzzles to a sheet), each with the
   // layout of its solution sheets, for the pages that count sheets.
@@ -94,6 +95,7 @@ std::string catalogueJson() {
   j["boards"] = std::move(boards);
   j["levelNames"] = std::move(names);
   j["symbolSets"] = std::move(sets);
+  j["symbolLooks"] = std::move(looks);
   j["solutionLayout"] = std::move(layouts);
   return jsonText(j);
 }

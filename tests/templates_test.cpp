@@ -84,6 +84,9 @@ TEST(Fill, BothPagesGetTheCatalogue) {
     EXPECT_EQ(j["levelNames"]["expert"], "מומחה");
     EXPECT_EQ(j["symbolSets"]["letters"], nlohmann::json::parse(R"(["א","ב","ג","ד","ה","ו","ז","ח","ט"])"));
     EXPECT_EQ(j["symbolSets"]["shapes"].size(), 6u);
+    // Shapes are drawn larger than digits and never bold, on the page as in Word.
+    EXPECT_EQ(j["symbolLooks"]["shapes"], nlohmann::json::parse(R"({"scale":1.35,"boldGivens":false})"));
+    EXPECT_EQ(j["symbolLooks"]["digits"], nlohmann::json::parse(R"({"scale":1,"boldGivens":true})"));
     EXPECT_EQ(j["solutionLayout"], nlohmann::json::parse(R"({"1":4,"2":6,"4":12,"6":12})"));
   }
 }

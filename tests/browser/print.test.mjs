@@ -383,8 +383,22 @@ test('the board module draws boards with the box classes, digits and labels the 
         pic.remove();
         return out;
       })(),
+      // Shapes stand larger than digits and their givens are not bold, in
+      // the printed picture as on a card: the catalogue's look of the set.
+      shapesLook: (() => {
+        const pic = SB.svgBoard(p4, { symbols: 'shapes', side: 40, glyph: 5, lines: { edge: 0.7, line: 0.2, box: 0.6 } });
+        const card = SB.board(p4, { symbols: 'shapes' });
+        document.body.append(pic, card);
+        const size = (e) => parseFloat(getComputedStyle(e).fontSize);
+        const t = pic.querySelector('text.given'), c = card.querySelector('.sc.given');
+        const out = [size(t) / size(pic), size(c) / size(card), getComputedStyle(t).fontWeight, getComputedStyle(c).fontWeight];
+        pic.remove();
+        card.remove();
+        return out.map((v) => (typeof v === 'number' ? Math.round(v * 100) / 100 : v));
+      })(),
     };
   }, { p9: puzzle(9, 1), p6: puzzle(6, 2), p4: puzzle(4, 3) });
+  assert.deepEqual(r.shapesLook, [1.35, 1.35, '400', '400']);
 
   assert.deepEqual(r.names, { easy: 'קל', medium: 'בינוני', hard: 'קשה', expert: 'מומחה' });
   assert.deepEqual(r.glyphs, GLYPHS);

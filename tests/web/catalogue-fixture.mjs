@@ -16,6 +16,11 @@ export const CATALOGUE = {
     letters: ["א", "ב", "ג", "ד", "ה", "ו", "ז", "ח", "ט"],
     shapes: ["\u25CF", "\u25A0", "\u25B2", "\u2665", "\u2666", "\u2663"],
   },
+  symbolLooks: {
+    digits: { scale: 1, boldGivens: true },
+    letters: { scale: 1, boldGivens: true },
+    shapes: { scale: 1.35, boldGivens: false },
+  },
   solutionLayout: { 1: 4, 2: 6, 4: 12, 6: 12 },
 };
 

@@ -1,6 +1,6 @@
 // Draws a sudoku board the same way on paper, in the preview and in the game.
 // Each page's style sheet gives the classes their look.
-import { board as kind, glyph, isSymbolSet } from "./catalogue.js";
+import { board as kind, glyph, isSymbolSet, symbolLook } from "./catalogue.js";
 
 // The geometry of a board size: n cells a side, boxes of br rows by bc columns.
 export function shape(size) {
@@ -20,7 +20,15 @@ export function cellAt(n, r, fromLeft) {
 function classes(n, opt) {
   let cls = "sb sb--" + n + (opt.cls ? " " + opt.cls : "");
   if (isSymbolSet(opt.symbols) && opt.symbols !== "digits") cls += " sy-" + opt.symbols;
+  const look = symbolLook(opt.symbols);
+  if (look.scale !== 1) cls += " scaled";
+  if (!look.boldGivens) cls += " plain";
   return cls;
+}
+// The glyphs' size where the set draws them larger than digits (class "scaled").
+function scaleGlyphs(el, opt) {
+  const scale = symbolLook(opt.symbols).scale;
+  if (scale !== 1) el.style.setProperty("--glyph-scale", String(scale));
 }
 function labelOf(n, opt) {
   return opt.label || "סודוקו " + n + " על " + n;
@@ -39,6 +47,7 @@ export function board(p, opt) {
   opt = opt || {};
   const s = shape(p.size), n = s.n, el = document.createElement("div");
   el.className = classes(n, opt);
+  scaleGlyphs(el, opt);
   // A board on paper or on a card is a picture to a screen reader; the game
   // makes its own board a grid of rows and cells.
   el.setAttribute("role", "img");
@@ -82,6 +91,7 @@ export function svgBoard(p, opt) {
   const svg = svgEl("svg", { class: classes(n, opt), role: "img", "aria-label": labelOf(n, opt),
     width: px(side), height: px(side) });
   svg.style.fontSize = opt.glyph + "mm";
+  scaleGlyphs(svg, opt);
   // Line k (1..n-1) between cells k-1 and k, from the right and from the top;
   // a box's line is drawn over the cells' lines.
   const at = (k, width) => w.edge + k * cell + width / 2;

@@ -40,6 +40,12 @@ export function glyph(d, symbols) {
   return set[d - 1] || String(d);
 }
 
+// How a set's glyphs are drawn: their size as a share of a digit's, and
+// whether the given ones are bold.
+export function symbolLook(id) {
+  return catalogue().symbolLooks[id] || { scale: 1, boldGivens: true };
+}
+
 export function canShow(size, symbols) {
   return board(size).symbols.includes(symbols);
 }
