@@ -208,11 +208,21 @@ TEST_F(RealEngine, OnlyAPageServedWholeIsPrinted) {
   EXPECT_NE(text(part).find("Fine"), std::string::npos);
 }
 
+// A file of /proc/PID, "" when the process ended meanwhile: a read of a
+// process that is gone fails (ESRCH), and the stream says so by throwing.
+std::string procFile(const fs::path& file) {
+  try {
+    std::ifstream f(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
 // The process group of /proc/PID, "" when it is gone or no process.
 std::string groupOf(const fs::path& proc) {
   if (proc.filename().string().find_first_not_of("0123456789") != std::string::npos) return "";
-  std::ifstream f(proc / "stat");
-  std::string stat((std::istreambuf_iterator<char>(f)), {});
+  const std::string stat = procFile(proc / "stat");
   std::size_t close = stat.rfind(')');
   if (close == std::string::npos) return "";
   std::istringstream rest(stat.substr(close + 2));
@@ -228,9 +238,7 @@ std::set<std::string> groupsNaming(const std::string& mark) {
   for (const auto& e : fs::directory_iterator("/proc")) {
     const std::string group = groupOf(e.path());
     if (group.empty()) continue;
-    std::ifstream f(e.path() / "cmdline", std::ios::binary);
-    std::string cmd((std::istreambuf_iterator<char>(f)), {});
-    if (cmd.find(mark) != std::string::npos) out.insert(group);
+    if (procFile(e.path() / "cmdline").find(mark) != std::string::npos) out.insert(group);
   }
   return out;
 }
