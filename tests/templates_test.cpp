@@ -107,10 +107,10 @@ TEST(Scripts, EveryImportIsAnEmbeddedModuleAndNoneHoldsAPlaceholder) {
     EXPECT_FALSE(std::regex_search(text, x, std::regex("__[A-Z]+__"))) << path << ": " << x.str();
     importers.emplace_back(path.substr(0, path.rfind('/') + 1), text);
   }
-  const std::regex spec(R"re((?:from |src=)"(\.{1,2}/[^"]+)")re");
+  const std::regex relativeImport(R"re((?:from |src=)"(\.{1,2}/[^"]+)")re");
   std::size_t imports = 0;
   for (const auto& [dir, text] : importers) {
-    for (std::sregex_iterator it(text.begin(), text.end(), spec), end; it != end; ++it) {
+    for (std::sregex_iterator it(text.begin(), text.end(), relativeImport), end; it != end; ++it) {
       // "./x" from the importer's folder, "../x" from the one above it (the
       // modules stand one folder deep).
       const std::string target = (*it)[1];
