@@ -6,7 +6,8 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync } from "node:fs";
 import { launch, startApp } from "./lib.mjs";
-import { openPage, closePage, record, makeBatch, boardDigits, sheetDrawn, waitToast, saveAs } from "./ui-page.mjs";
+import { openPage, closePage, record, makeBatch, boardDigits, sheetDrawn, waitToast, saveAs,
+  openTypeIn, checkTypeIn } from "./ui-page.mjs";
 import { GLYPHS } from "./booklets.mjs";
 import { words } from "./pdf-words.mjs";
 
@@ -34,16 +35,8 @@ async function generate(app, size, level, seed) {
   return r.json[0];
 }
 
-async function openTypeIn(page) {
-  await page.getByRole("button", { name: "⌨️ הקלדת סודוקו" }).click();
-  await page.locator("#typein").waitFor();
-}
-
 async function checkTyped(page) {
-  const reply = page.waitForResponse((r) => r.url().endsWith("/api/check"));
-  await page.locator("#tCheck").click();
-  assert.equal((await reply).status(), 200);
-  await page.locator("#tResult:not(:empty)").waitFor();
+  await checkTypeIn(page);
   assert.match(await page.locator("#tResult").textContent(), /^סודוקו תקין/);
 }
 

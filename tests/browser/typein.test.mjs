@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { launch, startApp } from "./lib.mjs";
-import { openPage, closePage } from "./ui-page.mjs";
+import { openPage, closePage, openTypeIn, checkTypeIn } from "./ui-page.mjs";
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -51,18 +51,6 @@ const asDrawn = (page, sel) => page.locator(sel + " .sc").evaluateAll((cs) => cs
 // page's cell 0 stands at the right of the top row.
 const gridOfLine = (digits, n) => digits.map((_, i) => digits[Math.floor(i / n) * n + (n - 1 - (i % n))]);
 
-async function openTypeIn(page) {
-  await page.getByRole("button", { name: "⌨️ הקלדת סודוקו" }).click();
-  await page.locator("#typein").waitFor();
-}
-
-async function check(page) {
-  const reply = page.waitForResponse((r) => r.url().endsWith("/api/check"));
-  await page.locator("#tCheck").click();
-  const r = await reply;
-  assert.equal(r.status(), 200, await r.text());
-  await page.locator("#tResult:not(:empty)").waitFor();
-}
 
 test("typed boards from a table: checked, and only a proper one offered to play and keep", async () => {
   await withApp(async (app) => {
@@ -74,7 +62,7 @@ test("typed boards from a table: checked, and only a proper one offered to play 
       assert.deepEqual(await asDrawn(page, "#tBoard"), want, b.name + ": the line as the board shows it");
       assert.deepEqual(await typedCells(page), gridOfLine(want, b.size), b.name);
       assert.equal(await page.locator(`input[name="tSize"][value="${b.size}"]`).isChecked(), true, b.name);
-      await check(page);
+      await checkTypeIn(page);
       assert.match(await result(page), b.says, b.name);
       assert.equal(await page.locator("#tPlay").isVisible(), b.ok, b.name);
       assert.equal(await page.locator("#tAdd").isVisible(), b.ok, b.name);
@@ -125,7 +113,7 @@ test("a proper typed puzzle is played with a hint and added to the booklet", asy
     await openTypeIn(page);
     const b = BOARDS[0];
     await page.locator("#tPaste").fill(b.text);
-    await check(page);
+    await checkTypeIn(page);
     await page.locator("#tPlay").click();
     await page.locator("#game").waitFor();
     assert.equal(await page.locator("#gTitle").textContent(), "הסודוקו שהקלדתם");

@@ -148,6 +148,21 @@ export async function waitToast(page, text) {
   await page.locator("#toast:not(.off)").waitFor();
 }
 
+// The typing dialog, opened from the panel's footer.
+export async function openTypeIn(page) {
+  await page.getByRole("button", { name: "⌨️ הקלדת סודוקו" }).click();
+  await page.locator("#typein").waitFor();
+}
+
+// Presses the dialog's check and waits for its answer to show.
+export async function checkTypeIn(page) {
+  const reply = page.waitForResponse((r) => r.url().endsWith("/api/check"));
+  await page.locator("#tCheck").click();
+  const r = await reply;
+  assert.equal(r.status(), 200, await r.text());
+  await page.locator("#tResult:not(:empty)").waitFor();
+}
+
 // Saves the booklet with the button named `button` (PDF or Word) and waits for
 // the saved-file notice; returns the route's reply (path and name).
 export async function saveAs(page, button) {
