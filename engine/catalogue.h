@@ -69,6 +69,47 @@ inline constexpr std::array<SymbolSet, 3> kSymbolSets{{
     {"shapes", {"\u25CF", "\u25A0", "\u25B2", "\u2665", "\u2666", "\u2663"}, 1.35, false},
 }};
 
+// The rules a board may play by beyond rows, columns and boxes. A puzzle
+// names its variant; every existing puzzle, request and draft without one is
+// classic. `sizes` are the boards that offer it, in the panel's order.
+struct VariantKind {
+  std::string_view id;
+  std::string_view name;              // Hebrew, the panel's button
+  std::string_view rule;              // Hebrew, one line under the buttons
+  std::array<std::int64_t, 3> sizes;  // 0 past the end
+  bool digitsOnly;                    // sums are read in digits, whatever the booklet's symbols
+  bool typeIn;                        // can be typed in: its rules need nothing drawn but digits
+
+  constexpr bool offers(std::int64_t size) const {
+    for (std::int64_t n : sizes)
+      if (n != 0 && n == size) return true;
+    return false;
+  }
+};
+inline constexpr std::string_view kClassic = "classic";
+inline constexpr std::array<VariantKind, 4> kVariants{{
+    {kClassic, "רגיל", "בכל שורה, בכל עמודה ובכל תיבה כל סימן מופיע פעם אחת.", {9, 6, 4}, false, true},
+    {"x", "אלכסונים", "כמו ברגיל, וגם בכל אחד משני האלכסונים כל סימן מופיע פעם אחת.", {9, 6, 0}, false, true},
+    {"jigsaw",
+     "אזורים",
+     "במקום תיבות יש אזורים בצורות שונות: בכל שורה, בכל עמודה ובכל אזור כל סימן מופיע פעם אחת.",
+     {9, 6, 4},
+     false,
+     false},
+    {"killer",
+     "כלובים",
+     "כמו ברגיל, וגם סכום המספרים בכל כלוב מקווקו הוא המספר שבפינתו, בלי מספר שחוזר בכלוב.",
+     {9, 6, 4},
+     true,
+     false},
+}};
+
+constexpr const VariantKind* findVariant(std::string_view id) {
+  for (const VariantKind& v : kVariants)
+    if (v.id == id) return &v;
+  return nullptr;
+}
+
 struct BoardKind {
   Shape shape;
   std::array<std::string_view, kLevels.size()> levels;       // ids it offers, easiest first; empty past the end
@@ -127,7 +168,11 @@ constexpr const SymbolSet* findSymbols(std::string_view id) {
 }
 // What a board of this size shows in a booklet of `symbols`: that set where the
 // board can show it, digits otherwise, so that no board mixes two sets.
-constexpr std::string_view symbolsFor(std::int64_t size, std::string_view symbols) {
+// A variant whose rules are sums shows digits whatever the booklet's set.
+constexpr std::string_view symbolsFor(std::int64_t size, std::string_view symbols,
+                                      std::string_view variant = kClassic) {
+  const VariantKind* v = findVariant(variant);
+  if (v && v->digitsOnly) return kDigits;
   return boardKind(size).shows(symbols) ? symbols : kDigits;
 }
 // The text of digit d in set `symbols`; the digit itself where the set has none.

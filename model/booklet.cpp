@@ -72,6 +72,78 @@ std::size_t codePoints(std::string_view s) {
   return n;
 }
 
+bool readCages(const json& obj, std::vector<Cage>& out) {
+  const json* v = member(obj, "cages");
+  if (!v) return true;
+  if (!v->is_array()) return false;
+  out.clear();
+  for (const json& e : *v) {
+    Cage c;
+    if (!e.is_object() || !readInts(e, "cells", c.Cells) || !readInt(e, "sum", c.Sum)) return false;
+    out.push_back(std::move(c));
+  }
+  return true;
+}
+
+// Each of `n` groups of cells (regions, or one cage) is one piece: every
+// cell reaches the first by steps to a side neighbour within the group.
+bool connected(std::int64_t n, const std::vector<std::int64_t>& cells) {
+  if (cells.empty()) return false;
+  std::vector<bool> in(static_cast<std::size_t>(n * n)), seen(in.size());
+  for (std::int64_t c : cells) in[static_cast<std::size_t>(c)] = true;
+  std::vector<std::int64_t> todo{cells[0]};
+  seen[static_cast<std::size_t>(cells[0])] = true;
+  std::size_t reached = 1;
+  while (!todo.empty()) {
+    const std::int64_t c = todo.back();
+    todo.pop_back();
+    const std::int64_t r = c / n, k = c % n;
+    const std::int64_t next[4] = {r > 0 ? c - n : -1, r < n - 1 ? c + n : -1, k > 0 ? c - 1 : -1,
+                                  k < n - 1 ? c + 1 : -1};
+    for (std::int64_t x : next) {
+      if (x < 0 || !in[static_cast<std::size_t>(x)] || seen[static_cast<std::size_t>(x)]) continue;
+      seen[static_cast<std::size_t>(x)] = true;
+      ++reached;
+      todo.push_back(x);
+    }
+  }
+  return reached == cells.size();
+}
+
+// Regions: N of them, N cells each, each one piece.
+bool validRegions(std::int64_t n, const std::vector<std::int64_t>& regions) {
+  if (regions.size() != static_cast<std::size_t>(n * n)) return false;
+  std::vector<std::vector<std::int64_t>> cells(static_cast<std::size_t>(n));
+  for (std::size_t k = 0; k < regions.size(); ++k) {
+    if (regions[k] < 0 || regions[k] >= n) return false;
+    cells[static_cast<std::size_t>(regions[k])].push_back(static_cast<std::int64_t>(k));
+  }
+  for (const auto& c : cells)
+    if (c.size() != static_cast<std::size_t>(n) || !connected(n, c)) return false;
+  return true;
+}
+
+// Cages: one piece each, no cell in two, and the solution's digits in each
+// are distinct and add up to its sum.
+bool validCages(const Puzzle& p) {
+  const std::int64_t n = p.Size;
+  std::vector<bool> used(static_cast<std::size_t>(n * n));
+  for (const Cage& c : p.Cages) {
+    std::int64_t sum = 0;
+    unsigned digits = 0;
+    for (std::int64_t cell : c.Cells) {
+      if (cell < 0 || cell >= n * n || used[static_cast<std::size_t>(cell)]) return false;
+      used[static_cast<std::size_t>(cell)] = true;
+      const std::int64_t d = p.Solution[static_cast<std::size_t>(cell)];
+      if (digits & (1u << d)) return false;
+      digits |= 1u << d;
+      sum += d;
+    }
+    if (sum != c.Sum || !connected(n, c.Cells)) return false;
+  }
+  return true;
+}
+
 // The known level ids are the keys of the engine's names map, whatever the size.
 bool knownLevel(const std::string& id) { return levelNames().count(id) != 0; }
 
@@ -87,10 +159,15 @@ Error validPuzzle(const Puzzle& p) {
     if (g < 0 || g > p.Size || s < 1 || s > p.Size) return kBadBooklet;
     if (g != 0 && g != s) return kBadBooklet;
   }
+  const VariantKind* v = findVariant(p.Variant);
+  if (!v || !v->offers(p.Size)) return kBadBooklet;
+  const bool jigsaw = p.Variant == "jigsaw", killer = p.Variant == "killer";
+  if (jigsaw ? !validRegions(p.Size, p.Regions) : !p.Regions.empty()) return kBadBooklet;
+  if (killer ? (p.Cages.empty() || !validCages(p)) : !p.Cages.empty()) return kBadBooklet;
   return std::nullopt;
 }
 
-std::string_view boardSymbols(const Booklet& b, const Puzzle& p) { return symbolsFor(p.Size, b.Symbols); }
+std::string_view boardSymbols(const Booklet& b, const Puzzle& p) { return symbolsFor(p.Size, b.Symbols, p.Variant); }
 
 ojson toJson(const Puzzle& p) {
   ojson j = ojson::object();
@@ -100,6 +177,14 @@ ojson toJson(const Puzzle& p) {
   j["solution"] = p.Solution;
   j["seed"] = p.Seed;
   j["clues"] = p.Clues;
+  j["variant"] = p.Variant;
+  if (!p.Regions.empty()) j["regions"] = p.Regions;
+  if (!p.Cages.empty()) {
+    ojson cages = ojson::array();
+    for (const Cage& c : p.Cages) cages.push_back(ojson{{"cells", c.Cells}, {"sum", c.Sum}});
+    j["cages"] = std::move(cages);
+  }
+  if (!p.Code.empty()) j["code"] = p.Code;
   return j;
 }
 
@@ -120,7 +205,9 @@ ojson toJson(const Booklet& b) {
 bool fromJson(const json& j, Puzzle& out) {
   if (!j.is_object()) return false;
   return readInt(j, "size", out.Size) && readText(j, "level", out.Level) && readInts(j, "grid", out.Grid) &&
-         readInts(j, "solution", out.Solution) && readInt(j, "seed", out.Seed) && readInt(j, "clues", out.Clues);
+         readInts(j, "solution", out.Solution) && readInt(j, "seed", out.Seed) && readInt(j, "clues", out.Clues) &&
+         readText(j, "variant", out.Variant) && readInts(j, "regions", out.Regions) && readCages(j, out.Cages) &&
+         readText(j, "code", out.Code);
 }
 
 bool fromJson(const json& j, Booklet& out) {

@@ -91,8 +91,21 @@ std::string catalogueJson() {
   ojson layouts = ojson::object();
   for (std::int64_t perPage = 1; perPage <= kMaxLayout; ++perPage)
     if (validLayout(perPage)) layouts[std::to_string(perPage)] = solutionLayout(perPage);
+  ojson variants = ojson::array();
+  for (const VariantKind& v : kVariants) {
+    ojson sizes = ojson::array();
+    for (std::int64_t n : v.sizes)
+      if (n != 0) sizes.push_back(n);
+    variants.push_back(ojson{{"id", v.id},
+                             {"name", v.name},
+                             {"rule", v.rule},
+                             {"sizes", std::move(sizes)},
+                             {"digitsOnly", v.digitsOnly},
+                             {"typeIn", v.typeIn}});
+  }
   ojson j = ojson::object();
   j["boards"] = std::move(boards);
+  j["variants"] = std::move(variants);
   j["levelNames"] = std::move(names);
   j["symbolSets"] = std::move(sets);
   j["symbolLooks"] = std::move(looks);

@@ -36,6 +36,28 @@ json puzzleJson(int n = 9, const std::string& level = "easy") {
   return {{"size", n}, {"level", level}, {"grid", grid}, {"solution", sol}, {"seed", 1200045}, {"clues", clues}};
 }
 
+// The boxes of a 9x9 board as jigsaw regions: N connected pieces of N cells.
+json boxRegions() {
+  json r = json::array();
+  for (int k = 0; k < 81; ++k) r.push_back(k / 27 * 3 + k % 9 / 3);
+  return r;
+}
+
+void jigsaw(json& b, const json& regions) {
+  b["puzzles"][0]["variant"] = "jigsaw";
+  b["puzzles"][0]["regions"] = regions;
+}
+
+// The first puzzle as killer with one cage over `cells`, its sum off by `off`.
+void killer(json& b, std::vector<int> cells, int off) {
+  json& p = b["puzzles"][0];
+  int sum = off;
+  for (int c : cells)
+    if (c < 81) sum += p["solution"][std::size_t(c)].get<int>();
+  p["variant"] = "killer";
+  p["cages"] = json::array({{{"cells", cells}, {"sum", sum}}});
+}
+
 json bookletJson(int count = 2) {
   json list = json::array();
   for (int i = 0; i < count; i++) list.push_back(puzzleJson(i % 2 ? 6 : 9));
@@ -242,6 +264,70 @@ const Case kCases[] = {
     {"name line as text", [](json& b) { b["nameLine"] = "true"; }, false},
     {"name line as number", [](json& b) { b["nameLine"] = 1; }, false},
     {"levels hidden", [](json& b) { b["showLevels"] = false; }, true},
+    // Variants: the rules a board offers, and the regions or cages they need.
+    {"variant x on 9x9", [](json& b) { b["puzzles"][0]["variant"] = "x"; }, true},
+    {"variant x on 4x4",
+     [](json& b) {
+       b["puzzles"][0] = puzzleJson(4);
+       b["puzzles"][0]["variant"] = "x";
+     },
+     false},
+    {"variant unknown", [](json& b) { b["puzzles"][0]["variant"] = "X"; }, false},
+    {"variant as number", [](json& b) { b["puzzles"][0]["variant"] = 1; }, false},
+    {"jigsaw with the boxes as regions", [](json& b) { jigsaw(b, boxRegions()); }, true},
+    {"jigsaw without regions", [](json& b) { b["puzzles"][0]["variant"] = "jigsaw"; }, false},
+    {"jigsaw region of 10 cells and one of 8",
+     [](json& b) {
+       json r = boxRegions();
+       r[0] = 1;
+       jigsaw(b, r);
+     },
+     false},
+    {"jigsaw region in two pieces",
+     [](json& b) {
+       json r = boxRegions();
+       std::swap(r[0], r[80]);  // box 0 gets a far corner, box 8 a cell of box 0
+       jigsaw(b, r);
+     },
+     false},
+    {"regions on a classic board", [](json& b) { b["puzzles"][0]["regions"] = boxRegions(); }, false},
+    {"killer with a right sum",
+     [](json& b) {
+       killer(b, {0, 1}, 0);
+     },
+     true},
+    {"killer with a wrong sum",
+     [](json& b) {
+       killer(b, {0, 1}, 1);
+     },
+     false},
+    {"killer cage in two pieces",
+     [](json& b) {
+       killer(b, {0, 2}, 0);
+     },
+     false},
+    {"killer cage off the board",
+     [](json& b) {
+       killer(b, {80, 81}, 0);
+     },
+     false},
+    {"killer cage with a digit twice",
+     [](json& b) {
+       killer(b, {0, 9, 18, 27, 36, 45, 54, 63, 72, 73}, 0);
+     },
+     false},
+    {"killer without cages", [](json& b) { b["puzzles"][0]["variant"] = "killer"; }, false},
+    {"cages on a classic board",
+     [](json& b) {
+       b["puzzles"][0]["cages"] = json::array({{{"cells", {0}}, {"sum", 1}}});
+     },
+     false},
+    {"cage as a list",
+     [](json& b) {
+       killer(b, {0, 1}, 0);
+       b["puzzles"][0]["cages"][0] = json::array({0, 1});
+     },
+     false},
     {"levels shown as text", [](json& b) { b["showLevels"] = "false"; }, false},
 };
 
@@ -396,7 +482,8 @@ TEST(BookletJson, KeysInFieldOrderAndHtmlSafeStrings) {
             "{\"title\":\"\\u003c/script\\u003e\\u0026\\u2028\",\"perPage\":1,\"solutions\":false,"
             "\"puzzles\":[{\"size\":6,\"level\":\"expert\",\"grid\":" +
                 grid + ",\"solution\":" + sol +
-                ",\"seed\":100000,\"clues\":1}],\"symbols\":\"digits\",\"nameLine\":false,\"showLevels\":true}");
+                ",\"seed\":100000,\"clues\":1,\"variant\":\"classic\"}],\"symbols\":\"digits\",\"nameLine\":false,"
+                "\"showLevels\":true}");
 }
 
 TEST(BookletJson, EmptyRecordsWriteEveryKey) {
@@ -404,7 +491,7 @@ TEST(BookletJson, EmptyRecordsWriteEveryKey) {
             "{\"title\":\"\",\"perPage\":0,\"solutions\":false,\"puzzles\":[],\"symbols\":\"digits\","
             "\"nameLine\":false,\"showLevels\":true}");
   EXPECT_EQ(kv::jsonText(kv::toJson(kv::Puzzle{})),
-            "{\"size\":0,\"level\":\"\",\"grid\":[],\"solution\":[],\"seed\":0,\"clues\":0}");
+            "{\"size\":0,\"level\":\"\",\"grid\":[],\"solution\":[],\"seed\":0,\"clues\":0,\"variant\":\"classic\"}");
 }
 
 TEST(BookletJson, WrittenBookletReadsBackTheSame) {

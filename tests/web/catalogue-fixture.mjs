@@ -10,6 +10,12 @@ export const CATALOGUE = {
     { size: 4, boxRows: 2, boxCols: 2, levels: ["easy", "medium"], symbols: ["digits", "letters", "shapes"],
       printScale: 0.8, typeIn: { paste: 16 } },
   ],
+  variants: [
+    { id: "classic", name: "רגיל", rule: "", sizes: [9, 6, 4], digitsOnly: false, typeIn: true },
+    { id: "x", name: "אלכסונים", rule: "", sizes: [9, 6], digitsOnly: false, typeIn: true },
+    { id: "jigsaw", name: "אזורים", rule: "", sizes: [9, 6, 4], digitsOnly: false, typeIn: false },
+    { id: "killer", name: "כלובים", rule: "", sizes: [9, 6, 4], digitsOnly: true, typeIn: false },
+  ],
   levelNames: { easy: "קל", medium: "בינוני", hard: "קשה", expert: "מומחה" },
   symbolSets: {
     digits: ["1", "2", "3", "4", "5", "6", "7", "8", "9"],

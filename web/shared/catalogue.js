@@ -21,6 +21,19 @@ export function board(size) {
   return all.find((b) => b.size === size) || all.find((b) => b.size === 9) || all[0];
 }
 
+// The variants in the panel's order: id, Hebrew name and one-line rule, the
+// sizes that offer it, whether it shows digits whatever the booklet's set and
+// whether it can be typed in.
+export function variants() {
+  return catalogue().variants;
+}
+
+// A variant's entry; an unknown or missing id is classic, as it is to the server.
+export function variant(id) {
+  const all = variants();
+  return all.find((v) => v.id === id) || all.find((v) => v.id === "classic") || all[0];
+}
+
 export function levelName(id) {
   return catalogue().levelNames[id] || "";
 }
@@ -53,6 +66,7 @@ export function canShow(size, symbols) {
 // What a board shows in a booklet of `bookletSymbols`: those, where the board
 // can show them, else digits. A board never mixes the two.
 export function symbolsFor(puzzle, bookletSymbols) {
+  if (variant(puzzle.variant).digitsOnly) return "digits";
   return canShow(puzzle.size, bookletSymbols) ? bookletSymbols : "digits";
 }
 
