@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "engine/check.h"
 #include "engine/generate.h"
+#include "engine/rules.h"
 
 namespace kv {
 namespace {
@@ -21,6 +22,7 @@ constexpr const char* kRepeated = "אותה ספרה מופיעה פעמיים �
 
 struct CheckRequest {
   std::int64_t Size = 0;
+  Rules Play;
   Grid Cells;
 };
 
@@ -32,12 +34,13 @@ bool readCheck(Request& req, CheckRequest& out) {
   const json& j = *parsed;
   auto size = j.find("size");
   if (size == j.end() || !readInRange(*size, 1, 16, out.Size) || !isBoardSize(out.Size)) return false;
-  return readGrid(j, "grid", 0, out.Size, static_cast<std::size_t>(out.Size * out.Size), out.Cells);
+  return readRules(j, out.Size, out.Play) &&
+         readGrid(j, "grid", 0, out.Size, static_cast<std::size_t>(out.Size * out.Size), out.Cells);
 }
 
-// A digit twice in a row, column or box among the givens.
-bool repeats(Shape s, const Grid& g) {
-  for (const auto& unit : s.units()) {
+// A digit twice in a unit of the rules among the givens.
+bool repeats(const Rules& r, const Grid& g) {
+  for (const auto& unit : unitsOf(r)) {
     unsigned seen = 0;
     for (auto i : unit) {
       const auto v = g[static_cast<std::size_t>(i)];
@@ -56,9 +59,10 @@ ApiHandler checkApi() {
   return [](Request& req, Response& w) -> Error {
     CheckRequest r;
     if (!readCheck(req, r)) return kBadCheck;
-    const Shape s = shapeForSize(r.Size);
-    if (repeats(s, r.Cells)) return kRepeated;
-    const CheckResult c = checkPuzzle(s, r.Cells);
+    if (repeats(r.Play, r.Cells)) return kRepeated;
+    // The classic board keeps its own fast count.
+    const CheckResult c =
+        r.Play.variant == kClassic ? checkPuzzle(r.Play.shape, r.Cells) : checkPuzzle(r.Play, r.Cells);
     ojson j = ojson::object();
     j["solutions"] = c.solutions;
     if (c.solutions == 1) {

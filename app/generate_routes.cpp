@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/json.h"
-#include "engine/generate.h"
+#include "engine/rules.h"
 #include "model/booklet.h"
 
 namespace kv {
@@ -35,12 +35,22 @@ bool readItems(const json& obj, std::vector<std::string>& out) {
   return true;
 }
 
+// Missing or null: classic, as every request made before variants means.
+bool readVariant(const json& obj, std::string& out) {
+  auto it = obj.find("variant");
+  if (it == obj.end() || it->is_null()) return true;
+  if (!it->is_string()) return false;
+  out = it->get<std::string>();
+  return findVariant(out) != nullptr;
+}
+
 }  // namespace
 
 bool parseBatch(std::string_view text, BatchRequest& out) {
   const auto j = firstJsonValue(text);
   if (!j || !j->is_object()) return false;
-  return readInt(*j, "size", out.Size) && readItems(*j, out.Items) && readInt(*j, "seed", out.Seed);
+  return readInt(*j, "size", out.Size) && readItems(*j, out.Items) && readInt(*j, "seed", out.Seed) &&
+         readVariant(*j, out.Variant);
 }
 
 namespace {
@@ -55,7 +65,7 @@ std::vector<Puzzle> makeAll(const BatchRequest& b, unsigned parallel) {
     for (std::size_t i; (i = next.fetch_add(1)) < out.size();) {
       // Wraps around at 64 bits; unsigned, where the wrap is defined behaviour.
       const auto seed = static_cast<std::int64_t>(static_cast<std::uint64_t>(b.Seed) + i * kSeedStep);
-      out[i] = generate(b.Size, b.Items[i], seed);
+      out[i] = generate(b.Size, b.Items[i], seed, b.Variant);
     }
   };
   std::vector<std::thread> helpers;
@@ -83,6 +93,9 @@ ApiHandler generateApi(unsigned parallel) {
     if (!parseBatch(req.readBody(kBatchLimit).bytes, b)) return kBadBatch;
     if (b.Items.empty() || b.Items.size() > kMaxItems) return kBadBatch;
     b.Size = shapeForSize(b.Size).N;
+    // A variant the board does not offer, or one not made yet, is refused
+    // rather than answered with puzzles of other rules.
+    if (!findVariant(b.Variant)->offers(b.Size) || !generates(b.Variant)) return kBadBatch;
     ojson list = ojson::array();
     for (const Puzzle& p : makeAll(b, parallel)) list.push_back(toJson(p));
     reply(w, jsonText(list));

@@ -1,5 +1,7 @@
 #include "app/grid_body.h"
 
+#include "model/booklet.h"
+
 namespace kv {
 
 bool isBoardSize(std::int64_t size) { return boardOfSize(size).has_value(); }
@@ -27,6 +29,21 @@ bool readGrid(const nlohmann::json& obj, const char* key, std::int64_t lo, std::
     out.push_back(v);
   }
   return true;
+}
+
+bool readRules(const nlohmann::json& obj, std::int64_t size, Rules& out) {
+  // Only the rules' keys: the record's other fields are the request's own.
+  nlohmann::json keys = nlohmann::json::object();
+  for (const char* k : {"variant", "regions", "cages"})
+    if (auto it = obj.find(k); it != obj.end() && !it->is_null()) keys[k] = *it;
+  Puzzle p;
+  if (!fromJson(keys, p)) return false;
+  p.Size = size;
+  out = rulesOf(p);
+  // Regions or cages sent with a variant that has none are a mistake, not
+  // something to ignore.
+  if (out.regions.size() != p.Regions.size() || out.cages.size() != p.Cages.size()) return false;
+  return playable(out);
 }
 
 }  // namespace kv

@@ -9,6 +9,7 @@
 #include "base/json.h"
 #include "engine/explain.h"
 #include "engine/generate.h"
+#include "engine/rules.h"
 
 namespace kv {
 namespace {
@@ -20,6 +21,7 @@ constexpr const char* kBadHint = "לא הצלחנו למצוא רמז";
 
 struct HintRequest {
   std::int64_t Size = 0;
+  Rules Play;
   Grid Givens, Current, Solution;
 };
 
@@ -31,7 +33,7 @@ bool readHint(Request& req, HintRequest& out) {
   auto size = j.find("size");
   if (size == j.end() || !readInRange(*size, 1, 16, out.Size) || !isBoardSize(out.Size)) return false;
   const auto cells = static_cast<std::size_t>(out.Size * out.Size);
-  return readGrid(j, "givens", 0, out.Size, cells, out.Givens) &&
+  return readRules(j, out.Size, out.Play) && readGrid(j, "givens", 0, out.Size, cells, out.Givens) &&
          readGrid(j, "current", 0, out.Size, cells, out.Current) &&
          readGrid(j, "solution", 1, out.Size, cells, out.Solution);
 }
@@ -41,7 +43,7 @@ bool readHint(Request& req, HintRequest& out) {
 bool consistent(const HintRequest& r) {
   for (std::size_t i = 0; i < r.Givens.size(); ++i)
     if (r.Givens[i] && r.Givens[i] != r.Solution[i]) return false;
-  return countSolutions(shapeForSize(r.Size), r.Solution) == 1;
+  return countSolutions(r.Play, r.Solution) == 1;
 }
 
 const char* techniqueName(Technique t) {
@@ -65,6 +67,8 @@ const char* unitName(UnitKind k) {
     case UnitKind::Row: return "row";
     case UnitKind::Column: return "column";
     case UnitKind::Box: return "box";
+    case UnitKind::Diagonal: return "diagonal";
+    case UnitKind::Region: return "region";
   }
   return "row";
 }
@@ -112,7 +116,7 @@ ApiHandler hintApi() {
   return [](Request& req, Response& w) -> Error {
     HintRequest r;
     if (!readHint(req, r) || !consistent(r)) return kBadHint;
-    reply(w, jsonText(toJson(explain(shapeForSize(r.Size), r.Givens, r.Current, r.Solution))));
+    reply(w, jsonText(toJson(explain(r.Play, r.Givens, r.Current, r.Solution))));
     return std::nullopt;
   };
 }

@@ -30,9 +30,11 @@ enum class Technique : std::uint8_t {
 // and Wrong.
 int techniqueGrade(Technique t);
 
-enum class UnitKind : std::uint8_t { Row, Column, Box };
+// Diagonal 0 runs from the top-left corner to the bottom-right, 1 from the
+// top-right to the bottom-left; a region is a jigsaw board's piece by its number.
+enum class UnitKind : std::uint8_t { Row, Column, Box, Diagonal, Region };
 
-// A row, column or box, counted from 0 as the engine counts them.
+// A row, column, box, diagonal or region, counted from 0 as the engine counts them.
 struct UnitRef {
   UnitKind kind = UnitKind::Row;
   std::int64_t index = 0;

@@ -1,6 +1,7 @@
 #include "model/booklet.h"
 
 #include "engine/catalogue.h"
+#include "engine/rules.h"
 
 #include <cstdint>
 #include <string_view>
@@ -85,44 +86,6 @@ bool readCages(const json& obj, std::vector<Cage>& out) {
   return true;
 }
 
-// Each of `n` groups of cells (regions, or one cage) is one piece: every
-// cell reaches the first by steps to a side neighbour within the group.
-bool connected(std::int64_t n, const std::vector<std::int64_t>& cells) {
-  if (cells.empty()) return false;
-  std::vector<bool> in(static_cast<std::size_t>(n * n)), seen(in.size());
-  for (std::int64_t c : cells) in[static_cast<std::size_t>(c)] = true;
-  std::vector<std::int64_t> todo{cells[0]};
-  seen[static_cast<std::size_t>(cells[0])] = true;
-  std::size_t reached = 1;
-  while (!todo.empty()) {
-    const std::int64_t c = todo.back();
-    todo.pop_back();
-    const std::int64_t r = c / n, k = c % n;
-    const std::int64_t next[4] = {r > 0 ? c - n : -1, r < n - 1 ? c + n : -1, k > 0 ? c - 1 : -1,
-                                  k < n - 1 ? c + 1 : -1};
-    for (std::int64_t x : next) {
-      if (x < 0 || !in[static_cast<std::size_t>(x)] || seen[static_cast<std::size_t>(x)]) continue;
-      seen[static_cast<std::size_t>(x)] = true;
-      ++reached;
-      todo.push_back(x);
-    }
-  }
-  return reached == cells.size();
-}
-
-// Regions: N of them, N cells each, each one piece.
-bool validRegions(std::int64_t n, const std::vector<std::int64_t>& regions) {
-  if (regions.size() != static_cast<std::size_t>(n * n)) return false;
-  std::vector<std::vector<std::int64_t>> cells(static_cast<std::size_t>(n));
-  for (std::size_t k = 0; k < regions.size(); ++k) {
-    if (regions[k] < 0 || regions[k] >= n) return false;
-    cells[static_cast<std::size_t>(regions[k])].push_back(static_cast<std::int64_t>(k));
-  }
-  for (const auto& c : cells)
-    if (c.size() != static_cast<std::size_t>(n) || !connected(n, c)) return false;
-  return true;
-}
-
 // Cages: one piece each, no cell in two, and the solution's digits in each
 // are distinct and add up to its sum.
 bool validCages(const Puzzle& p) {
@@ -139,7 +102,7 @@ bool validCages(const Puzzle& p) {
       digits |= 1u << d;
       sum += d;
     }
-    if (sum != c.Sum || !connected(n, c.Cells)) return false;
+    if (sum != c.Sum || !connectedCells(n, c.Cells)) return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "app/generate_routes.h"
 #include "engine/generate.h"
+#include "engine/rules.h"
 #include "support.h"
 
 using kvtest::Server;
@@ -131,6 +132,34 @@ TEST(GenerateRoute, APuzzleSentBackWithItsSeedComesBackTheSame) {
   }
 }
 
+TEST(GenerateRoute, AVariantIsMadeUnderItsRulesAndWithoutOneItIsClassic) {
+  Server s;
+  for (const char* variant : {"x", "jigsaw"}) {
+    const json req = {{"size", 6}, {"items", {"easy", "hard"}}, {"seed", 12}, {"variant", variant}};
+    auto r = s.post("/api/generate", req.dump());
+    ASSERT_EQ(r.status, 200) << r.body;
+    const json list = parsed(r);
+    ASSERT_EQ(list.size(), 2u);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      kv::Puzzle p;
+      ASSERT_TRUE(kv::fromJson(list[i], p));
+      EXPECT_EQ(p.Variant, variant);
+      EXPECT_EQ(kv::toJson(p),
+                kv::toJson(kv::generate(6, i == 0 ? "easy" : "hard", 12 + std::int64_t(i) * 104729, variant)));
+      EXPECT_FALSE(kv::validPuzzle(p).has_value());
+      EXPECT_EQ(kv::countSolutions(kv::rulesOf(p), p.Grid), 1);
+      EXPECT_EQ(p.Regions.empty(), p.Variant != "jigsaw");
+    }
+  }
+  for (const char* body : {R"({"items":["easy"],"seed":4})", R"({"items":["easy"],"seed":4,"variant":"classic"})",
+                           R"({"items":["easy"],"seed":4,"variant":null})"}) {
+    auto r = s.post("/api/generate", body);
+    ASSERT_EQ(r.status, 200) << body;
+    EXPECT_EQ(parsed(r)[0]["variant"], "classic");
+    EXPECT_EQ(parsed(r)[0]["grid"], json(kv::generate(9, "easy", 4).Grid));
+  }
+}
+
 TEST(GenerateRoute, UnknownKeysAreIgnored) {
   Server s;
   auto r = s.post("/api/generate", R"({"title":"x","items":["easy"],"extra":{"a":[1,2.5,null]},"seed":3} trailing)");
@@ -166,6 +195,12 @@ TEST(GenerateRoute, RefusesEveryBadBodyWithItsOneText) {
       R"({"seed":1e3,"items":["easy"]})",
       R"({"seed":9223372036854775808,"items":["easy"]})",
       R"({"seed":-9223372036854775809,"items":["easy"]})",
+      R"({"items":["easy"],"variant":"diagonal"})",
+      R"({"items":["easy"],"variant":"X"})",
+      R"({"items":["easy"],"variant":7})",
+      R"({"items":["easy"],"variant":["x"]})",
+      // Offered on no such board.
+      R"({"size":4,"items":["easy"],"variant":"x"})",
       // A valid request that only ends after 64 KiB.
       "{\"items\":[\"easy\"]," + longPad + "\"seed\":1}",
       // Deep nesting, within the limit, where a list is wanted.

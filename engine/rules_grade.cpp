@@ -1,0 +1,39 @@
+#include <algorithm>
+
+#include "engine/rules.h"
+#include "engine/rules_grader.h"
+
+namespace kv {
+
+GradeResult grade(const Layout& l, const Grid& grid, int maxGrade) {
+  if (grid.size() != static_cast<std::size_t>(l.C)) return {5, 0};
+  std::int8_t cells[kMaxCells];
+  for (int i = 0; i < l.C; ++i) {
+    const std::int64_t v = grid[static_cast<std::size_t>(i)];
+    if (v < 0 || v > l.N) return {5, 0};
+    cells[i] = static_cast<std::int8_t>(v);
+  }
+  rules::Grader gr(l);
+  gr.setup(cells);
+  return gr.run(maxGrade);
+}
+
+const Level& levelOf(const Rules& r, std::int64_t grade, std::int64_t givens) {
+  // Every variant offers its board's levels, judged as the board judges them.
+  return levelOf(r.shape, grade, givens);
+}
+
+CheckResult checkPuzzle(const Rules& r, const Grid& grid) {
+  CheckResult c;
+  if (!playable(r)) return c;
+  const Layout l = layoutOf(r);
+  c.solutions = countSolutions(l, grid, &c.solution);
+  if (c.solutions != 1) return c;
+  const GradeResult gr = grade(l, grid);
+  const auto empties = std::count(grid.begin(), grid.end(), 0);
+  c.grade = relabel(r.shape, gr.grade, gr.hidden, empties);
+  c.level = levelOf(r, c.grade, static_cast<std::int64_t>(grid.size()) - empties).ID;
+  return c;
+}
+
+}  // namespace kv
