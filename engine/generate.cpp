@@ -93,10 +93,27 @@ struct Digging {
   std::int64_t givens = C;
   std::int64_t dugOut[C];  // the first cell of each pair dug out
   int nDug = 0;
+  // Per cell, how many pairs were dug out when removing it with its partner
+  // was refused (kUnknown: never tried). A refusal holds for every grid dug
+  // further from that one: a second solution stays a second solution with
+  // fewer givens, and singles that cannot finish a grid cannot finish one
+  // with fewer givens either. So each pair is tried once, not once from
+  // each of its two cells, and digging on from a grid skips what its
+  // forebears refused.
+  static constexpr std::int8_t kUnknown = -1;
+  std::int8_t refusedAt[C];
 
   explicit Digging(const std::int8_t* solution) : dug(solution) {
     std::copy(solution, solution + C, cells);
     std::fill(unitDigits, unitDigits + 3 * N, static_cast<std::uint16_t>((1u << N) - 1));
+    std::fill(refusedAt, refusedAt + C, kUnknown);
+  }
+
+  // Forgets the refusals seen on grids that the grid no longer descends from:
+  // those after the first `kept` pairs were dug out.
+  void forgetAfter(int kept) {
+    for (auto& r : refusedAt)
+      if (r > kept) r = kUnknown;
   }
 
   static std::int64_t partner(std::int64_t i) { return C - 1 - i; }
@@ -139,7 +156,8 @@ struct Digging {
       if (next.run(below, true).grade <= below || next.run(maxGrade, true).grade > maxGrade) continue;
       toggle(r, q);
       if (gradeCells<N>(cells, maxGrade).grade == row.NeedGrade) {
-        dugOut[k] = c;  // the pair now dug out instead
+        dugOut[k] = c;   // the pair now dug out instead
+        forgetAfter(k);  // the grid holds pair k again: it descends only from the grids before it
         givens += pairSize(r, q) - pairSize(c, p);
         return true;
       }
@@ -167,7 +185,7 @@ struct Digging {
     bool fillBack = aim && maxGrade >= 3 && maxGrade <= 4 && row.NeedGrade == maxGrade;
     for (int k = 0; k < n && givens > stopAt; ++k) {
       const std::int64_t c = order[k];
-      if (!cells[c]) continue;
+      if (!cells[c] || refusedAt[c] != kUnknown) continue;
       // An empty partner leaves c alone to remove (never the case while every
       // removal takes both).
       std::int64_t p = partner(c);
@@ -187,6 +205,7 @@ struct Digging {
         dugOut[nDug++] = c;
         continue;
       }
+      if (v == Verdict::Refused) refusedAt[c] = refusedAt[p] = static_cast<std::int8_t>(nDug);
       if (v == Verdict::Harder && fillBack && refill(row, maxGrade, c, p)) {
         fillBack = false;  // one is enough; dig on from it
         continue;
