@@ -24,6 +24,12 @@ enum class Technique : std::uint8_t {
   HiddenPair,    // two digits have the same two places in a unit: those cells lose every other digit
   XWing,         // a digit's places on two lines are the same two positions: the rest of those crossing lines lose it
   NakedTriple,   // three cells of a unit hold three digits between them: the rest of the unit loses them
+  // Killer: cages with sums.
+  CageDigits,    // only some sets of digits add up to a cage's sum: its cells lose the digits no set has
+  Innie,         // units add up to a known total; the cages inside them leave one cell whose digit is the rest
+  Outie,         // the cages that cover units reach out of them by one cell, whose digit is what they add beyond the units
+  CagePointing,  // a digit every set of a cage has can only be where the cage meets one unit: the rest of that unit loses it
+  CageClaiming,  // a digit's places in a unit all lie in one cage: the cage holds it there, and loses it and the sets without it elsewhere
 };
 
 // The grade at which the grader first needs the technique (1 to 4); 0 for None
@@ -31,10 +37,12 @@ enum class Technique : std::uint8_t {
 int techniqueGrade(Technique t);
 
 // Diagonal 0 runs from the top-left corner to the bottom-right, 1 from the
-// top-right to the bottom-left; a region is a jigsaw board's piece by its number.
-enum class UnitKind : std::uint8_t { Row, Column, Box, Diagonal, Region };
+// top-right to the bottom-left; a region is a jigsaw board's piece by its
+// number; a cage is a killer board's cage by its place in the puzzle's list.
+enum class UnitKind : std::uint8_t { Row, Column, Box, Diagonal, Region, Cage };
 
-// A row, column, box, diagonal or region, counted from 0 as the engine counts them.
+// A row, column, box, diagonal, region or cage, counted from 0 as the engine
+// counts them.
 struct UnitRef {
   UnitKind kind = UnitKind::Row;
   std::int64_t index = 0;
@@ -65,7 +73,12 @@ struct Step {
   // Pointing: the box, then the line; claiming: the line, then the box. Pairs
   // and triples: their unit. X-wing: the two lines holding the corners, then the
   // two crossing lines.
+  // Killer pointing and claiming: the cage and the unit, in that order or the
+  // other way round as for the classic steps. Cage digits: the cage. Innie and
+  // outie: the units added up, then the cages counted.
   std::vector<UnitRef> units;
+  // Innie and outie: what the cages counted add up to.
+  std::int64_t sum = 0;
   bool operator==(const Step&) const = default;
 };
 

@@ -1,0 +1,1013 @@
+#include "engine/killer.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <optional>
+
+#include "engine/catalogue.h"
+
+namespace kv {
+
+// ---- digit sets --------------------------------------------------------------
+
+namespace {
+
+constexpr int kDigitsMax = int(kMaxDigits);
+constexpr int kSumMax = kDigitsMax * (kDigitsMax + 1) / 2;  // 45
+constexpr int kCellsMax = kDigitsMax * kDigitsMax;
+
+// Every set of digits 1..9 by its size and sum, masks ascending within each:
+// a board of n digits takes the prefix of masks below 1 << n.
+struct SetTable {
+  std::array<std::uint16_t, 1 << kDigitsMax> masks{};
+  std::array<std::array<std::uint16_t, kSumMax + 2>, kDigitsMax + 1> start{};
+
+  constexpr SetTable() {
+    std::array<std::array<std::uint16_t, kSumMax + 1>, kDigitsMax + 1> count{};
+    auto sumOf = [](unsigned m) {
+      int s = 0;
+      for (int d = 0; d < kDigitsMax; ++d)
+        if (m >> d & 1) s += d + 1;
+      return s;
+    };
+    for (unsigned m = 0; m < masks.size(); ++m) ++count[std::popcount(m)][sumOf(m)];
+    std::uint16_t at = 0;
+    for (int k = 0; k <= kDigitsMax; ++k)
+      for (int s = 0; s <= kSumMax + 1; ++s) {
+        start[k][s] = at;
+        if (s <= kSumMax) at = static_cast<std::uint16_t>(at + count[k][s]);
+      }
+    auto next = start;
+    for (unsigned m = 0; m < masks.size(); ++m) masks[next[std::popcount(m)][sumOf(m)]++] = static_cast<std::uint16_t>(m);
+  }
+};
+constexpr SetTable kSets{};
+
+std::uint16_t bitOf(int d) { return static_cast<std::uint16_t>(1u << (d - 1)); }
+
+std::vector<std::int64_t> digitList(std::uint16_t mask) {
+  std::vector<std::int64_t> out;
+  for (; mask; mask &= mask - 1) out.push_back(std::countr_zero(mask) + 1);
+  return out;
+}
+
+}  // namespace
+
+std::span<const std::uint16_t> cageSets(std::int64_t n, std::int64_t cells, std::int64_t sum) {
+  if (n < 1 || n > kDigitsMax || cells < 0 || cells > n || sum < 0 || sum > kSumMax) return {};
+  const auto k = static_cast<std::size_t>(cells), s = static_cast<std::size_t>(sum);
+  const std::uint16_t* first = kSets.masks.data() + kSets.start[k][s];
+  const std::uint16_t* last = kSets.masks.data() + kSets.start[k][s + 1];
+  const std::uint16_t* end = std::lower_bound(first, last, static_cast<std::uint16_t>(1u << n));
+  return {first, static_cast<std::size_t>(end - first)};
+}
+
+// ---- cages ---------------------------------------------------------------------
+
+namespace {
+
+// The side neighbours of cell i on an n x n board, in ascending order.
+int neighbours(int n, int i, int* out) {
+  int k = 0;
+  const int r = i / n, c = i % n;
+  if (r > 0) out[k++] = i - n;
+  if (c > 0) out[k++] = i - 1;
+  if (c + 1 < n) out[k++] = i + 1;
+  if (r + 1 < n) out[k++] = i + n;
+  return k;
+}
+
+}  // namespace
+
+std::vector<Cage> randomCages(Shape s, const Grid& solution, Rng& rnd, CageStyle style) {
+  const int n = static_cast<int>(s.N), cells = n * n;
+  const int smallest = std::max(1, style.smallest), largest = std::max(smallest, style.largest);
+  std::vector<int> cageOf(static_cast<std::size_t>(cells), -1);
+  std::vector<std::vector<int>> cages;
+  std::vector<std::uint16_t> digits;
+  auto digitAt = [&](int i) { return bitOf(static_cast<int>(solution[static_cast<std::size_t>(i)])); };
+
+  std::vector<int> order(static_cast<std::size_t>(cells));
+  for (int i = 0; i < cells; ++i) order[static_cast<std::size_t>(i)] = i;
+  rnd.shuffle(order.data(), order.size());
+  for (int start : order) {
+    if (cageOf[static_cast<std::size_t>(start)] >= 0) continue;
+    const int target = smallest + static_cast<int>(rnd.below(static_cast<std::uint64_t>(largest - smallest + 1)));
+    const int id = static_cast<int>(cages.size());
+    std::vector<int> cage{start};
+    std::uint16_t has = digitAt(start);
+    cageOf[static_cast<std::size_t>(start)] = id;
+    while (static_cast<int>(cage.size()) < target) {
+      // The free neighbours that bring a new digit, each once, ascending.
+      std::vector<int> frontier;
+      for (int c : cage) {
+        int nb[4];
+        for (int k = neighbours(n, c, nb); k-- > 0;) {
+          const int j = nb[k];
+          if (cageOf[static_cast<std::size_t>(j)] < 0 && !(has & digitAt(j)) &&
+              std::find(frontier.begin(), frontier.end(), j) == frontier.end())
+            frontier.push_back(j);
+        }
+      }
+      if (frontier.empty()) break;
+      std::sort(frontier.begin(), frontier.end());
+      const int j = frontier[rnd.below(frontier.size())];
+      cage.push_back(j);
+      has |= digitAt(j);
+      cageOf[static_cast<std::size_t>(j)] = id;
+    }
+    cages.push_back(std::move(cage));
+    digits.push_back(has);
+  }
+  // A cage of one cell is a given in disguise: where the style wants none,
+  // join it to the smallest neighbouring cage that lacks its digit and has
+  // room (the first such in cell order).
+  if (smallest > 1)
+    for (std::size_t id = 0; id < cages.size(); ++id) {
+      if (cages[id].size() != 1) continue;
+      const int c = cages[id][0];
+      int nb[4], into = -1;
+      for (int k = 0, m = neighbours(n, c, nb); k < m; ++k) {
+        const int other = cageOf[static_cast<std::size_t>(nb[k])];
+        const auto& o = cages[static_cast<std::size_t>(other)];
+        if (other == static_cast<int>(id) || o.empty() || static_cast<int>(o.size()) > largest ||
+            (digits[static_cast<std::size_t>(other)] & digitAt(c)))
+          continue;
+        if (into < 0 || o.size() < cages[static_cast<std::size_t>(into)].size()) into = other;
+      }
+      if (into < 0) continue;
+      cages[static_cast<std::size_t>(into)].push_back(c);
+      digits[static_cast<std::size_t>(into)] |= digitAt(c);
+      cageOf[static_cast<std::size_t>(c)] = into;
+      cages[id].clear();
+    }
+  std::vector<Cage> out;
+  for (auto& cage : cages) {
+    if (cage.empty()) continue;
+    std::sort(cage.begin(), cage.end());
+    Cage k;
+    for (int c : cage) {
+      k.Cells.push_back(c);
+      k.Sum += solution[static_cast<std::size_t>(c)];
+    }
+    out.push_back(std::move(k));
+  }
+  std::sort(out.begin(), out.end(), [](const Cage& a, const Cage& b) { return a.Cells[0] < b.Cells[0]; });
+  return out;
+}
+
+bool cagesFit(Shape s, const std::vector<Cage>& cages, const Grid& solution) {
+  const std::int64_t cells = s.N * s.N;
+  if (solution.size() != static_cast<std::size_t>(cells)) return false;
+  std::vector<int> seen(static_cast<std::size_t>(cells), 0);
+  for (const Cage& k : cages) {
+    if (k.Cells.empty()) return false;
+    std::uint16_t has = 0;
+    std::int64_t sum = 0;
+    for (std::int64_t c : k.Cells) {
+      if (c < 0 || c >= cells || seen[static_cast<std::size_t>(c)]++) return false;
+      const std::int64_t d = solution[static_cast<std::size_t>(c)];
+      if (d < 1 || d > s.N || (has & bitOf(static_cast<int>(d)))) return false;
+      has |= bitOf(static_cast<int>(d));
+      sum += d;
+    }
+    if (sum != k.Sum) return false;
+    // Connected: every cell reached from the first through side neighbours.
+    std::vector<std::int64_t> reached{k.Cells[0]};
+    for (std::size_t at = 0; at < reached.size(); ++at) {
+      int nb[4];
+      for (int j = neighbours(static_cast<int>(s.N), static_cast<int>(reached[at]), nb); j-- > 0;)
+        if (std::find(k.Cells.begin(), k.Cells.end(), nb[j]) != k.Cells.end() &&
+            std::find(reached.begin(), reached.end(), nb[j]) == reached.end())
+          reached.push_back(nb[j]);
+    }
+    if (reached.size() != k.Cells.size()) return false;
+  }
+  return std::all_of(seen.begin(), seen.end(), [](int v) { return v == 1; });
+}
+
+// ---- the board -------------------------------------------------------------------
+
+namespace {
+
+// The geometry of one killer puzzle: the classic units, the cages, each cell's
+// peers (its row, column and box, and its cage) and the groups of units whose
+// total the rule of 45 adds up.
+struct KillerGeo {
+  struct Group {
+    std::vector<int> units;      // unit indexes: rows, columns, boxes
+    int total = 0;               // what the units add up to
+    std::vector<int> inside;     // cages wholly inside
+    std::vector<int> reaching;   // cages partly inside
+    int insideSum = 0, reachingSum = 0;
+    std::vector<std::uint8_t> innies;  // cells of the units outside the cages inside
+    std::vector<std::uint8_t> outies;  // cells of the reaching cages outside the units
+  };
+
+  int N = 9, C = 81, U = 27;
+  std::uint16_t all = 0x1ff;
+  std::array<std::array<std::uint8_t, kDigitsMax>, 3 * kDigitsMax> unit{};
+  std::array<std::uint8_t, kCellsMax> row{}, col{}, box{};
+  std::array<std::int16_t, kCellsMax> cageOf{};
+  std::vector<std::vector<std::uint8_t>> cage;
+  std::vector<int> sum;
+  std::vector<std::vector<std::uint8_t>> peers;
+  std::vector<Group> groups;
+  int singleGroups = 0;  // the first groups are single units, the rest unions
+
+  // False when the cages do not cover the board once each.
+  bool build(Shape s, const std::vector<Cage>& cages) {
+    N = static_cast<int>(s.N), C = N * N, U = 3 * N;
+    all = static_cast<std::uint16_t>((1u << N) - 1);
+    const UnitList units = s.units();
+    for (int u = 0; u < U; ++u)
+      for (int k = 0; k < N; ++k) unit[u][k] = static_cast<std::uint8_t>(units[u][k]);
+    for (int i = 0; i < C; ++i) {
+      row[i] = static_cast<std::uint8_t>(i / N), col[i] = static_cast<std::uint8_t>(i % N);
+      box[i] = static_cast<std::uint8_t>(s.box(i / N, i % N));
+    }
+    cageOf.fill(-1);
+    for (std::size_t k = 0; k < cages.size(); ++k) {
+      const Cage& cg = cages[k];
+      std::vector<std::uint8_t> cells;
+      for (std::int64_t c : cg.Cells) {
+        if (c < 0 || c >= C || cageOf[c] >= 0) return false;
+        cageOf[c] = static_cast<std::int16_t>(k);
+        cells.push_back(static_cast<std::uint8_t>(c));
+      }
+      if (cells.empty() || cells.size() > static_cast<std::size_t>(N) || cg.Sum < 1 || cg.Sum > kSumMax) return false;
+      cage.push_back(std::move(cells));
+      sum.push_back(static_cast<int>(cg.Sum));
+    }
+    for (int i = 0; i < C; ++i)
+      if (cageOf[i] < 0) return false;
+    peers.assign(static_cast<std::size_t>(C), {});
+    for (int i = 0; i < C; ++i)
+      for (int j = 0; j < C; ++j)
+        if (j != i && (row[j] == row[i] || col[j] == col[i] || box[j] == box[i] || cageOf[j] == cageOf[i]))
+          peers[i].push_back(static_cast<std::uint8_t>(j));
+    buildGroups(s);
+    return true;
+  }
+
+  void addGroup(std::vector<int> units, std::vector<std::vector<bool>>& seen) {
+    std::vector<bool> in(static_cast<std::size_t>(C), false);
+    for (int u : units)
+      for (int c : unit[u]) in[c] = true;
+    if (std::find(seen.begin(), seen.end(), in) != seen.end()) return;
+    seen.push_back(in);
+    Group gr;
+    gr.total = static_cast<int>(units.size()) * N * (N + 1) / 2;
+    gr.units = std::move(units);
+    for (std::size_t k = 0; k < cage.size(); ++k) {
+      const auto inCount = std::count_if(cage[k].begin(), cage[k].end(), [&](int c) { return in[c]; });
+      if (inCount == 0) continue;
+      if (inCount == static_cast<long>(cage[k].size())) {
+        gr.inside.push_back(static_cast<int>(k)), gr.insideSum += sum[k];
+      } else {
+        gr.reaching.push_back(static_cast<int>(k)), gr.reachingSum += sum[k];
+        for (int c : cage[k])
+          if (!in[c]) gr.outies.push_back(static_cast<std::uint8_t>(c));
+      }
+    }
+    for (int c = 0; c < C; ++c)
+      if (in[c] && std::find(gr.inside.begin(), gr.inside.end(), cageOf[c]) == gr.inside.end())
+        gr.innies.push_back(static_cast<std::uint8_t>(c));
+    std::sort(gr.outies.begin(), gr.outies.end());
+    groups.push_back(std::move(gr));
+  }
+
+  // Single units first (rows, columns, boxes), then runs of adjacent rows and
+  // of adjacent columns, shortest first, then pairs of boxes side by side; a
+  // group with the same cells as one before it is left out.
+  void buildGroups(Shape s) {
+    std::vector<std::vector<bool>> seen;
+    for (int u = 0; u < U; ++u) addGroup({u}, seen);
+    singleGroups = static_cast<int>(groups.size());
+    for (int len = 2; len < N; ++len)
+      for (int first = 0; first + len <= N; ++first)
+        for (int base : {0, N}) {
+          std::vector<int> units;
+          for (int k = 0; k < len; ++k) units.push_back(base + first + k);
+          addGroup(std::move(units), seen);
+        }
+    const int across = N / static_cast<int>(s.BC), down = N / static_cast<int>(s.BR);
+    for (int b = 0; b < N; ++b) {
+      if (b % across + 1 < across) addGroup({2 * N + b, 2 * N + b + 1}, seen);
+      if (b / across + 1 < down) addGroup({2 * N + b, 2 * N + b + across}, seen);
+    }
+  }
+
+  UnitRef ref(int u) const { return {static_cast<UnitKind>(u / N), u % N}; }
+  static UnitRef cageRef(int k) { return {UnitKind::Cage, k}; }
+};
+
+using Findings = std::vector<Step>;
+
+void take(Step& st, int cell, std::uint16_t bits) {
+  if (bits) st.removals.push_back({cell, digitList(bits)});
+}
+
+bool record(Findings& out, Step st) {
+  if (st.removals.empty()) return false;
+  std::sort(st.cells.begin(), st.cells.end());
+  std::sort(st.removals.begin(), st.removals.end(), [](const Removal& a, const Removal& b) { return a.cell < b.cell; });
+  out.push_back(std::move(st));
+  return true;
+}
+
+// Whether the open cells can take the digits of `set`, one each.
+bool assignable(const std::uint8_t* cells, int n, const std::uint16_t* m, std::uint16_t set) {
+  // The digits used by the first k cells fix k, so the state is the mask of
+  // used digits alone: remembering the dead ones bounds the search by 512.
+  std::array<std::uint64_t, 8> dead{};
+  auto go = [&](auto& self, int k, std::uint16_t used) -> bool {
+    if (k == n) return true;
+    if (dead[used >> 6] >> (used & 63) & 1) return false;
+    for (std::uint16_t ds = static_cast<std::uint16_t>(m[cells[k]] & set & ~used); ds; ds &= ds - 1)
+      if (self(self, k + 1, static_cast<std::uint16_t>(used | (ds & -ds)))) return true;
+    dead[used >> 6] |= std::uint64_t{1} << (used & 63);
+    return false;
+  };
+  return go(go, 0, 0);
+}
+
+struct Board {
+  const KillerGeo* k = nullptr;
+  std::int8_t g[kCellsMax] = {};
+  std::uint16_t m[kCellsMax] = {};
+  int left = 0;
+  int level = 1;
+  int hidden = 0;
+
+  void setup(const KillerGeo& geo, const std::int8_t* cells) {
+    k = &geo;
+    std::copy(cells, cells + geo.C, g);
+    left = 0;
+    for (int i = 0; i < geo.C; ++i) m[i] = g[i] ? 0 : geo.all;
+    for (int i = 0; i < geo.C; ++i)
+      if (g[i])
+        for (int p : geo.peers[i]) m[p] &= static_cast<std::uint16_t>(~bitOf(g[i]));
+      else
+        ++left;
+  }
+
+  void place(int i, int d) {
+    g[i] = static_cast<std::int8_t>(d);
+    m[i] = 0;
+    for (int p : k->peers[i]) m[p] &= static_cast<std::uint16_t>(~bitOf(d));
+    --left;
+  }
+
+  // What a cage can still hold: the digits of its open cells' possible sets
+  // (any), and those every possible set has (must); its open cells.
+  struct Span {
+    std::uint16_t any = 0, must = 0, placed = 0;
+    std::uint8_t open[kDigitsMax];
+    int nOpen = 0, rest = 0;  // the sum its open cells add up to
+  };
+  Span span(int c, int needDigit = 0) const {
+    Span sp;
+    sp.rest = k->sum[c];
+    for (int i : k->cage[c]) {
+      if (g[i]) sp.placed |= bitOf(g[i]), sp.rest -= g[i];
+      else sp.open[sp.nOpen++] = static_cast<std::uint8_t>(i);
+    }
+    if (!sp.nOpen) return sp;
+    sp.must = k->all;
+    for (std::uint16_t set : cageSets(k->N, sp.nOpen, sp.rest)) {
+      if ((set & sp.placed) || (needDigit && !(set & bitOf(needDigit)))) continue;
+      if (!assignable(sp.open, sp.nOpen, m, set)) continue;
+      sp.any |= set, sp.must &= set;
+    }
+    if (!sp.any) sp.must = 0;
+    return sp;
+  }
+
+  std::vector<std::int64_t> cellsOf(const UnitRef& r) const {
+    std::vector<std::int64_t> out;
+    if (r.kind == UnitKind::Cage) {
+      for (int c : k->cage[static_cast<std::size_t>(r.index)]) out.push_back(c);
+    } else {
+      for (int c : k->unit[static_cast<std::size_t>(static_cast<int>(r.kind) * k->N + r.index)]) out.push_back(c);
+    }
+    return out;
+  }
+
+  // ---- the killer findings --------------------------------------------------------
+
+  bool cageDigits(Findings& out) const {
+    bool found = false;
+    for (std::size_t c = 0; c < k->cage.size(); ++c) {
+      const Span sp = span(static_cast<int>(c));
+      if (!sp.nOpen) continue;
+      Step st;
+      st.technique = Technique::CageDigits;
+      st.units = {KillerGeo::cageRef(static_cast<int>(c))};
+      st.digits = digitList(sp.any);
+      for (int j = 0; j < sp.nOpen; ++j) {
+        st.cells.push_back(sp.open[j]);
+        take(st, sp.open[j], static_cast<std::uint16_t>(m[sp.open[j]] & ~sp.any));
+      }
+      found |= record(out, std::move(st));
+    }
+    return found;
+  }
+
+  // A digit every set of the cage has, with one place left in it.
+  std::optional<Step> cageHiddenSingle() const {
+    for (std::size_t c = 0; c < k->cage.size(); ++c) {
+      const Span sp = span(static_cast<int>(c));
+      for (std::uint16_t ds = sp.must; ds; ds &= ds - 1) {
+        int at = -1, places = 0;
+        for (int j = 0; j < sp.nOpen; ++j)
+          if (m[sp.open[j]] & ds & -ds) at = sp.open[j], ++places;
+        if (places != 1) continue;
+        Step st;
+        st.technique = Technique::HiddenSingle;
+        st.cell = at;
+        st.digit = std::countr_zero(ds) + 1;
+        st.units = {KillerGeo::cageRef(static_cast<int>(c))};
+        return st;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The first group (from `first` to `last`) that leaves one open innie or
+  // one open outie; its digit is what the rest of the sum leaves.
+  std::optional<Step> ruleOf45(int first, int last) const {
+    for (int gi = first; gi < last; ++gi) {
+      const KillerGeo::Group& gr = k->groups[static_cast<std::size_t>(gi)];
+      for (bool outie : {false, true}) {
+        const auto& cells = outie ? gr.outies : gr.innies;
+        int open = -1, nOpen = 0, filled = 0;
+        std::vector<std::int64_t> known;
+        for (int c : cells) {
+          if (g[c]) filled += g[c], known.push_back(c);
+          else open = c, ++nOpen;
+        }
+        if (nOpen != 1) continue;
+        Step st;
+        st.technique = outie ? Technique::Outie : Technique::Innie;
+        st.cell = open;
+        st.sum = outie ? gr.insideSum + gr.reachingSum : gr.insideSum;
+        st.digit = (outie ? st.sum - gr.total : gr.total - st.sum) - filled;
+        st.cells = std::move(known);
+        for (int u : gr.units) st.units.push_back(k->ref(u));
+        for (int c : gr.inside) st.units.push_back(KillerGeo::cageRef(c));
+        if (outie)
+          for (int c : gr.reaching) st.units.push_back(KillerGeo::cageRef(c));
+        return st;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // A digit every set of a cage has whose places in the cage all lie in one
+  // unit: it is there, so the unit's other cells lose it.
+  bool cagePointing(Findings& out) const {
+    bool found = false;
+    for (std::size_t c = 0; c < k->cage.size(); ++c) {
+      const Span sp = span(static_cast<int>(c));
+      for (std::uint16_t ds = sp.must; ds; ds &= ds - 1) {
+        const auto bit = static_cast<std::uint16_t>(ds & -ds);
+        std::vector<std::int64_t> at;
+        for (int j = 0; j < sp.nOpen; ++j)
+          if (m[sp.open[j]] & bit) at.push_back(sp.open[j]);
+        if (at.empty()) continue;
+        const int i0 = static_cast<int>(at[0]);
+        for (int u : {int(k->row[i0]), k->N + k->col[i0], 2 * k->N + k->box[i0]}) {
+          const auto& cells = k->unit[u];
+          const bool allIn = std::all_of(at.begin(), at.end(), [&](std::int64_t i) {
+            return std::find(cells.begin(), cells.begin() + k->N, i) != cells.begin() + k->N;
+          });
+          if (!allIn) continue;
+          Step st;
+          st.technique = Technique::CagePointing;
+          st.digit = std::countr_zero(bit) + 1;
+          st.units = {KillerGeo::cageRef(static_cast<int>(c)), k->ref(u)};
+          st.cells = at;
+          for (int j = 0; j < k->N; ++j)
+            if (k->cageOf[cells[j]] != static_cast<int>(c)) take(st, cells[j], m[cells[j]] & bit);
+          found |= record(out, std::move(st));
+        }
+      }
+    }
+    return found;
+  }
+
+  // A digit whose places in a unit (two or more) all lie in one cage: the
+  // cage holds it there, so its cells outside the unit lose it, and every
+  // cell of the cage loses the digits only sets without it have.
+  bool cageClaiming(Findings& out) const {
+    bool found = false;
+    for (int u = 0; u < k->U; ++u) {
+      const auto& cells = k->unit[u];
+      for (int d = 1; d <= k->N; ++d) {
+        int cage = -1, places = 0;
+        bool one = true;
+        for (int j = 0; j < k->N && one; ++j) {
+          const int i = cells[j];
+          if (g[i] == d) one = false;  // placed already
+          if (!(m[i] & bitOf(d))) continue;
+          ++places;
+          if (cage < 0) cage = k->cageOf[i];
+          else if (cage != k->cageOf[i]) one = false;
+        }
+        if (!one || places < 2) continue;
+        const Span sp = span(cage, d);
+        Step st;
+        st.technique = Technique::CageClaiming;
+        st.digit = d;
+        st.units = {k->ref(u), KillerGeo::cageRef(cage)};
+        for (int j = 0; j < k->N; ++j)
+          if (m[cells[j]] & bitOf(d)) st.cells.push_back(cells[j]);
+        for (int j = 0; j < sp.nOpen; ++j) {
+          const int i = sp.open[j];
+          const bool inUnit = std::find(cells.begin(), cells.begin() + k->N, i) != cells.begin() + k->N;
+          take(st, i, static_cast<std::uint16_t>(m[i] & (~sp.any | (inUnit ? 0 : bitOf(d)))));
+        }
+        found |= record(out, std::move(st));
+      }
+    }
+    return found;
+  }
+
+  // The classic eliminations on the candidates as they are; the cages only
+  // narrow the candidates, so the classic patterns hold as they do there.
+  bool classic(int rung, Findings& out) const {
+    const std::size_t before = out.size();
+    withSide(k->N, [&](auto n) { findSteps<decltype(n)::value>(g, m, rung, out); });
+    return out.size() > before;
+  }
+
+  // ---- singles ---------------------------------------------------------------------
+
+  std::optional<Step> nakedSingle() const {
+    for (int i = 0; i < k->C; ++i)
+      if (m[i] && !(m[i] & (m[i] - 1))) {
+        Step st;
+        st.technique = Technique::NakedSingle;
+        st.cell = i;
+        st.digit = std::countr_zero(m[i]) + 1;
+        st.units = {k->ref(k->row[i]), k->ref(k->N + k->col[i]), k->ref(2 * k->N + k->box[i])};
+        for (int d = 1; d <= k->N; ++d) {
+          if (d == st.digit) continue;
+          for (int p : k->peers[i])
+            if (g[p] == d) {
+              st.cells.push_back(p);
+              break;
+            }
+        }
+        std::sort(st.cells.begin(), st.cells.end());
+        st.cells.erase(std::unique(st.cells.begin(), st.cells.end()), st.cells.end());
+        return st;
+      }
+    return std::nullopt;
+  }
+
+  std::optional<Step> hiddenSingle() const {
+    for (int u = 0; u < k->U; ++u) {
+      std::uint16_t once = 0, twice = 0;
+      for (int j = 0; j < k->N; ++j) {
+        const std::uint16_t v = m[k->unit[u][j]];
+        twice |= once & v, once |= v;
+      }
+      const auto only = static_cast<std::uint16_t>(once & ~twice);
+      if (!only) continue;
+      const int d = std::countr_zero(only) + 1;
+      for (int j = 0; j < k->N; ++j) {
+        const int i = k->unit[u][j];
+        if (!(m[i] & bitOf(d))) continue;
+        Step st;
+        st.technique = Technique::HiddenSingle;
+        st.cell = i;
+        st.digit = d;
+        st.units = {k->ref(u)};
+        for (int jj = 0; jj < k->N; ++jj) {
+          const int o = k->unit[u][jj];
+          if (o == i || g[o]) continue;
+          for (int p : k->peers[o])
+            if (g[p] == d) {
+              st.cells.push_back(p);
+              break;
+            }
+        }
+        std::sort(st.cells.begin(), st.cells.end());
+        st.cells.erase(std::unique(st.cells.begin(), st.cells.end()), st.cells.end());
+        return st;
+      }
+    }
+    return std::nullopt;
+  }
+
+  void apply(const Step& st) {
+    for (const Removal& r : st.removals)
+      for (auto d : r.digits) m[r.cell] &= static_cast<std::uint16_t>(~bitOf(static_cast<int>(d)));
+  }
+  bool applyAll(const Findings& found) {
+    for (const Step& st : found) apply(st);
+    return !found.empty();
+  }
+
+  // A placement the grader or the explainer found; false when its digit
+  // cannot stand there (the cages contradict the board).
+  bool placeStep(const Step& st) {
+    if (st.digit < 1 || st.digit > k->N || !(m[st.cell] & bitOf(static_cast<int>(st.digit)))) return false;
+    place(static_cast<int>(st.cell), static_cast<int>(st.digit));
+    return true;
+  }
+
+  // ---- grading ---------------------------------------------------------------------
+
+  // One naked-single scan in cell order; -1 when an open cell has no
+  // candidate left.
+  int nakedScan() {
+    int placed = 0;
+    for (int i = 0; i < k->C; ++i) {
+      if (g[i]) continue;
+      if (!m[i]) return -1;
+      if (!(m[i] & (m[i] - 1))) place(i, std::countr_zero(m[i]) + 1), ++placed;
+    }
+    return placed;
+  }
+
+  GradeResult stuck() const { return {5, hidden}; }
+
+  // Runs the ladder from the board as it is; resumable after a given is
+  // placed. Stops with a grade above `maxGrade` as soon as a step beyond it
+  // would be needed.
+  GradeResult run(int maxGrade) {
+    Findings found;
+    for (;;) {
+      if (!left) return {level, hidden};
+      const int placed = nakedScan();
+      if (placed < 0) return stuck();
+      if (placed > 0) continue;
+      found.clear();
+      if (applyAll((cageDigits(found), found))) continue;
+      if (maxGrade < 2) return {2, hidden};
+      if (auto st = hiddenSingle(); st || (st = cageHiddenSingle())) {
+        if (!placeStep(*st)) return stuck();
+        level = std::max(level, 2), ++hidden;
+        continue;
+      }
+      if (auto st = ruleOf45(0, k->singleGroups)) {
+        if (!placeStep(*st)) return stuck();
+        level = std::max(level, 2);
+        continue;
+      }
+      if (maxGrade < 3) return {3, hidden};
+      found.clear();
+      bool any = cagePointing(found);
+      any |= cageClaiming(found);
+      if (!any) any = classic(0, found);
+      if (applyAll(found)) {
+        level = std::max(level, 3);
+        continue;
+      }
+      if (maxGrade < 4) return {4, hidden};
+      if (auto st = ruleOf45(k->singleGroups, static_cast<int>(k->groups.size()))) {
+        if (!placeStep(*st)) return stuck();
+        level = 4;
+        continue;
+      }
+      if (applyAll((classic(1, found), found)) || applyAll((classic(2, found), found))) {
+        level = 4;
+        continue;
+      }
+      return stuck();
+    }
+  }
+};
+
+bool cellsOfGrid(Shape s, const Grid& grid, std::int8_t* cells) {
+  if (grid.size() != static_cast<std::size_t>(s.N * s.N)) return false;
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    if (grid[i] < 0 || grid[i] > s.N) return false;
+    cells[i] = static_cast<std::int8_t>(grid[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
+GradeResult gradeKiller(Shape s, const std::vector<Cage>& cages, const Grid& grid, int maxGrade) {
+  s = shapeForSize(s.N);
+  KillerGeo geo;
+  std::int8_t cells[kCellsMax];
+  if (!geo.build(s, cages) || !cellsOfGrid(s, grid, cells)) return {5, 0};
+  Board b;
+  b.setup(geo, cells);
+  return b.run(maxGrade);
+}
+
+// ---- explaining ----------------------------------------------------------------------
+
+namespace {
+
+bool completeUnder(const KillerGeo& geo, const Grid& solution) {
+  for (int u = 0; u < geo.U; ++u) {
+    unsigned seen = 0;
+    for (int j = 0; j < geo.N; ++j) {
+      const std::int64_t d = solution[geo.unit[u][j]];
+      if (d < 1 || d > geo.N) return false;
+      seen |= 1u << (d - 1);
+    }
+    if (seen != geo.all) return false;
+  }
+  return true;
+}
+
+// The candidates a step looks at to be sure of itself, by cell.
+void reads(const Board& b, const Step& st, std::uint16_t* need) {
+  const std::uint16_t all = b.k->all;
+  const auto bit = static_cast<std::uint16_t>(st.digit > 0 ? bitOf(static_cast<int>(st.digit)) : 0);
+  auto unitCells = [&](std::size_t k, std::uint16_t digits) {
+    for (auto c : b.cellsOf(st.units[k])) need[c] |= digits;
+  };
+  switch (st.technique) {
+    case Technique::NakedSingle: need[st.cell] = all; break;
+    case Technique::Innie:
+    case Technique::Outie: break;  // digits only
+    case Technique::HiddenSingle:
+      // A cage's hidden single rests on the cage's sets: every candidate there.
+      unitCells(0, st.units[0].kind == UnitKind::Cage ? all : bit);
+      break;
+    case Technique::Pointing:
+    case Technique::Claiming: unitCells(0, bit); break;
+    case Technique::XWing: unitCells(0, bit), unitCells(1, bit); break;
+    case Technique::HiddenPair: {
+      std::uint16_t pair = 0;
+      for (auto d : st.digits) pair |= bitOf(static_cast<int>(d));
+      unitCells(0, pair);
+      break;
+    }
+    case Technique::CageDigits:
+    case Technique::CagePointing: unitCells(0, all); break;
+    case Technique::CageClaiming: unitCells(0, bit), unitCells(1, all); break;
+    default:  // naked pairs and triples: every candidate of their cells
+      for (auto c : st.cells) need[c] = all;
+  }
+}
+
+// Drops the eliminations that the placement at the end does not rest on,
+// directly or through a later elimination it keeps.
+std::vector<Step> needed(const Board& b, std::vector<Step> chain) {
+  std::uint16_t need[kCellsMax] = {};
+  reads(b, chain.back(), need);
+  std::vector<bool> kept(chain.size(), false);
+  kept.back() = true;
+  for (std::size_t j = chain.size() - 1; j-- > 0;) {
+    for (const Removal& r : chain[j].removals)
+      for (auto d : r.digits)
+        if (need[r.cell] >> (d - 1) & 1) kept[j] = true;
+    if (kept[j]) reads(b, chain[j], need);
+  }
+  std::vector<Step> out;
+  for (std::size_t j = 0; j < chain.size(); ++j)
+    if (kept[j]) out.push_back(std::move(chain[j]));
+  return out;
+}
+
+// The easiest of `found` to follow: the first after which a naked single is
+// there at once, else the first.
+const Step& easiest(const Board& b, const Findings& found) {
+  for (const Step& st : found) {
+    Board next = b;
+    next.apply(st);
+    if (next.nakedSingle()) return st;
+  }
+  return found.front();
+}
+
+// The next step by the grader's ladder: a placement ends the chain, an
+// elimination is applied and the ladder starts again from the bottom.
+std::optional<Step> nextStep(const Board& b) {
+  if (auto st = b.nakedSingle()) return st;
+  Findings found;
+  if (b.cageDigits(found)) return easiest(b, found);
+  if (auto st = b.hiddenSingle()) return st;
+  if (auto st = b.cageHiddenSingle()) return st;
+  if (auto st = b.ruleOf45(0, b.k->singleGroups)) return st;
+  b.cagePointing(found);
+  b.cageClaiming(found);
+  if (!found.empty() || b.classic(0, found)) return easiest(b, found);
+  if (auto st = b.ruleOf45(b.k->singleGroups, static_cast<int>(b.k->groups.size()))) return st;
+  for (int rung = 1; rung < 3; ++rung)
+    if (b.classic(rung, found)) return easiest(b, found);
+  return std::nullopt;
+}
+
+bool placing(Technique t) {
+  return t == Technique::NakedSingle || t == Technique::HiddenSingle || t == Technique::Innie || t == Technique::Outie;
+}
+
+}  // namespace
+
+Hint explainKiller(Shape s, const std::vector<Cage>& cages, const Grid& givens, const Grid& current,
+                   const Grid& solution) {
+  s = shapeForSize(s.N);
+  KillerGeo geo;
+  const auto cells = static_cast<std::size_t>(s.N * s.N);
+  if (!geo.build(s, cages) || givens.size() != cells || current.size() != cells || solution.size() != cells ||
+      !completeUnder(geo, solution) || !cagesFit(s, cages, solution))
+    return {};
+  Hint h;
+  std::int8_t board[kCellsMax];
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (givens[i] < 0 || givens[i] > s.N || current[i] < 0 || current[i] > s.N) return {};
+    if (givens[i] && givens[i] != solution[i]) return {};
+    if (!givens[i] && current[i] && current[i] != solution[i]) h.wrong.push_back(static_cast<std::int64_t>(i));
+    board[i] = static_cast<std::int8_t>(givens[i] ? givens[i] : current[i]);
+  }
+  if (!h.wrong.empty()) {
+    h.technique = Technique::Wrong;
+    return h;
+  }
+  Board b;
+  b.setup(geo, board);
+  // Every digit on the board agrees with the solution, so every step is
+  // sound; each elimination takes a candidate away, so the chain ends.
+  std::vector<Step> chain;
+  for (;;) {
+    auto st = nextStep(b);
+    if (!st) return {};
+    chain.push_back(std::move(*st));
+    if (placing(chain.back().technique)) break;
+    b.apply(chain.back());
+  }
+  h.steps = needed(b, std::move(chain));
+  h.technique = h.steps.front().technique;
+  return h;
+}
+
+std::vector<Step> killerFindings(Shape s, const std::vector<Cage>& cages, const Grid& board,
+                                 const std::vector<std::uint16_t>& masks, Technique t) {
+  s = shapeForSize(s.N);
+  KillerGeo geo;
+  std::int8_t cells[kCellsMax];
+  if (!geo.build(s, cages) || !cellsOfGrid(s, board, cells) || masks.size() != board.size()) return {};
+  Board b;
+  b.setup(geo, cells);
+  std::copy(masks.begin(), masks.end(), b.m);
+  Findings out;
+  auto one = [&](std::optional<Step> st) {
+    if (st) out.push_back(std::move(*st));
+  };
+  switch (t) {
+    case Technique::CageDigits: b.cageDigits(out); break;
+    case Technique::CagePointing: b.cagePointing(out); break;
+    case Technique::CageClaiming: b.cageClaiming(out); break;
+    case Technique::HiddenSingle: one(b.cageHiddenSingle()); break;
+    case Technique::Innie:
+    case Technique::Outie:
+      for (int gi = 0; gi < static_cast<int>(geo.groups.size()); ++gi)
+        if (auto st = b.ruleOf45(gi, gi + 1); st && st->technique == t) out.push_back(std::move(*st));
+      break;
+    default: break;
+  }
+  return out;
+}
+
+// ---- levels and the generator -------------------------------------------------------------
+
+namespace {
+
+struct KillerRow {
+  std::string_view id;
+  std::int64_t needGrade;
+  CageStyle cages;
+};
+struct KillerTable {
+  std::int64_t size;
+  std::vector<KillerRow> rows;
+};
+
+// Per board, easiest first. Larger cages leave fewer sets to a sum, so the
+// harder levels are cut into larger cages; givens are added only where the
+// level's steps would not finish the board without them.
+const std::vector<KillerTable>& killerTables() {
+  static const std::vector<KillerTable> tables{
+      {9, {{"easy", 1, {2, 3}}, {"medium", 2, {2, 4}}, {"hard", 3, {2, 5}}, {"expert", 4, {3, 6}}}},
+      {6, {{"easy", 1, {2, 3}}, {"medium", 2, {2, 4}}, {"hard", 3, {2, 4}}}},
+      // The youngest: cages of two or three cells, sums up to 10.
+      {4, {{"easy", 1, {2, 3}}, {"medium", 2, {2, 3}}}},
+  };
+  return tables;
+}
+
+const KillerTable& tableOf(Shape s) {
+  for (const KillerTable& t : killerTables())
+    if (t.size == s.N) return t;
+  return killerTables().front();
+}
+
+struct KillerAttempt {
+  Grid puzzle, solution;
+  std::vector<Cage> cages;
+  std::int64_t grade = 5;
+  std::int64_t givens = 0;
+};
+
+GradeResult gradeCells(const KillerGeo& geo, const std::int8_t* cells, int maxGrade) {
+  Board b;
+  b.setup(geo, cells);
+  return b.run(maxGrade);
+}
+
+// A complete grid cut into cages; givens added where the level's steps get
+// stuck (each a random open cell of the stuck board), then taken away again
+// where the board is finished without them.
+KillerAttempt killerAttempt(Shape s, Rng& rnd, const KillerRow& row) {
+  const int cellCount = static_cast<int>(s.N * s.N);
+  const int maxGrade = static_cast<int>(row.needGrade);
+  KillerAttempt a;
+  a.solution = fullGrid(s, rnd);
+  a.cages = randomCages(s, a.solution, rnd, row.cages);
+  KillerGeo geo;
+  geo.build(s, a.cages);
+  std::int8_t cells[kCellsMax] = {};
+  std::vector<int> order(static_cast<std::size_t>(cellCount));
+  for (int i = 0; i < cellCount; ++i) order[static_cast<std::size_t>(i)] = i;
+  rnd.shuffle(order.data(), order.size());
+  Board b;
+  b.setup(geo, cells);
+  std::vector<int> added;
+  GradeResult r = b.run(maxGrade);
+  for (std::size_t k = 0; r.grade > maxGrade && k < order.size(); ++k) {
+    const int c = order[k];
+    if (b.g[c]) continue;
+    const auto d = static_cast<int>(a.solution[static_cast<std::size_t>(c)]);
+    cells[c] = static_cast<std::int8_t>(d);
+    added.push_back(c);
+    b.place(c, d);
+    r = b.run(maxGrade);
+  }
+  for (int c : added) {
+    cells[c] = 0;
+    if (gradeCells(geo, cells, maxGrade).grade > maxGrade) cells[c] = static_cast<std::int8_t>(a.solution[c]);
+  }
+  a.grade = gradeCells(geo, cells, 5).grade;
+  if (a.grade > maxGrade) {
+    // Grading from the start took another road than the resumed grading
+    // did; the board with every given added is the one that was proven.
+    for (int c : added) cells[c] = static_cast<std::int8_t>(a.solution[static_cast<std::size_t>(c)]);
+    a.grade = r.grade;
+  }
+  a.puzzle.assign(cells, cells + cellCount);
+  a.givens = std::count_if(cells, cells + cellCount, [](std::int8_t v) { return v != 0; });
+  return a;
+}
+
+constexpr int kKillerAttempts = 40;
+
+}  // namespace
+
+const Level& killerLevelOf(Shape s, std::int64_t grade) {
+  const KillerTable& t = tableOf(shapeForSize(s.N));
+  const auto& levels = levelsFor(shapeForSize(s.N));
+  const KillerRow* pick = &t.rows.back();
+  for (const KillerRow& r : t.rows)
+    if (r.needGrade == grade) pick = &r;
+  return levels.at(std::string(pick->id));
+}
+
+Puzzle generateKiller(std::int64_t size, const std::string& level, std::int64_t seed,
+                      std::chrono::steady_clock::duration budget) {
+  const LevelChoice pick = lookupLevel(size, level);
+  const KillerTable& table = tableOf(pick.shape);
+  const KillerRow* row = &table.rows.front();
+  for (const KillerRow& r : table.rows)
+    if (r.id == pick.row->ID) row = &r;
+  Level aim = *pick.row;
+  aim.NeedGrade = row->needGrade;
+  Rng rnd(static_cast<std::uint64_t>(seed));
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  KillerAttempt best;
+  std::int64_t bestScore = 0;
+  for (int k = 0; k < kKillerAttempts; ++k) {
+    KillerAttempt a = killerAttempt(pick.shape, rnd, *row);
+    if (a.grade == row->needGrade) {
+      best = std::move(a);
+      break;
+    }
+    const std::int64_t sc = score(aim, a.grade, a.givens);
+    if (k == 0 || sc > bestScore) best = std::move(a), bestScore = sc;
+    if (std::chrono::steady_clock::now() > deadline) break;
+  }
+  Puzzle p;
+  p.Size = pick.shape.N;
+  p.Level = killerLevelOf(pick.shape, best.grade).ID;
+  p.Grid = std::move(best.puzzle);
+  p.Solution = std::move(best.solution);
+  p.Seed = seed;
+  p.Clues = best.givens;
+  p.Variant = "killer";
+  p.Cages = std::move(best.cages);
+  return p;
+}
+
+}  // namespace kv
