@@ -58,6 +58,11 @@ const char* techniqueName(Technique t) {
     case Technique::HiddenPair: return "hiddenPair";
     case Technique::XWing: return "xWing";
     case Technique::NakedTriple: return "nakedTriple";
+    case Technique::CageDigits: return "cageDigits";
+    case Technique::Innie: return "innie";
+    case Technique::Outie: return "outie";
+    case Technique::CagePointing: return "cagePointing";
+    case Technique::CageClaiming: return "cageClaiming";
   }
   return "none";
 }
@@ -69,6 +74,7 @@ const char* unitName(UnitKind k) {
     case UnitKind::Box: return "box";
     case UnitKind::Diagonal: return "diagonal";
     case UnitKind::Region: return "region";
+    case UnitKind::Cage: return "cage";
   }
   return "row";
 }
@@ -96,6 +102,8 @@ ojson toJson(const Step& st) {
   j["cells"] = st.cells;
   j["units"] = std::move(units);
   j["removals"] = std::move(removals);
+  // Only the steps that add cages up have a sum to show.
+  if (st.technique == Technique::Innie || st.technique == Technique::Outie) j["sum"] = st.sum;
   return j;
 }
 

@@ -38,6 +38,12 @@ int techniqueGrade(Technique t) {
     case Technique::HiddenPair: return 3;
     case Technique::XWing:
     case Technique::NakedTriple: return 4;
+    // Killer: the grade at which the killer grader first takes the step.
+    case Technique::CageDigits: return 1;
+    case Technique::Innie:
+    case Technique::Outie: return 2;  // of one unit; of adjacent units they are grade 4
+    case Technique::CagePointing:
+    case Technique::CageClaiming: return 3;
     default: return 0;
   }
 }

@@ -25,11 +25,13 @@ enum class Technique : std::uint8_t {
   XWing,         // a digit's places on two lines are the same two positions: the rest of those crossing lines lose it
   NakedTriple,   // three cells of a unit hold three digits between them: the rest of the unit loses them
   // Killer: cages with sums.
-  CageDigits,    // only some sets of digits add up to a cage's sum: its cells lose the digits no set has
-  Innie,         // units add up to a known total; the cages inside them leave one cell whose digit is the rest
-  Outie,         // the cages that cover units reach out of them by one cell, whose digit is what they add beyond the units
-  CagePointing,  // a digit every set of a cage has can only be where the cage meets one unit: the rest of that unit loses it
-  CageClaiming,  // a digit's places in a unit all lie in one cage: the cage holds it there, and loses it and the sets without it elsewhere
+  CageDigits,  // only some sets of digits add up to a cage's sum: its cells lose the digits no set has
+  Innie,       // units add up to a known total; the cages inside them leave one cell whose digit is the rest
+  Outie,  // the cages that cover units reach out of them by one cell, whose digit is what they add beyond the units
+  CagePointing,  // a digit every set of a cage has can only be where the cage meets one unit: the rest of that unit
+                 // loses it
+  CageClaiming,  // a digit's places in a unit all lie in one cage: the cage holds it there, and loses it and the sets
+                 // without it elsewhere
 };
 
 // The grade at which the grader first needs the technique (1 to 4); 0 for None

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/catalogue.h"
+#include "engine/rules.h"
 
 namespace kv {
 
@@ -39,7 +40,8 @@ struct SetTable {
         if (s <= kSumMax) at = static_cast<std::uint16_t>(at + count[k][s]);
       }
     auto next = start;
-    for (unsigned m = 0; m < masks.size(); ++m) masks[next[std::popcount(m)][sumOf(m)]++] = static_cast<std::uint16_t>(m);
+    for (unsigned m = 0; m < masks.size(); ++m)
+      masks[next[std::popcount(m)][sumOf(m)]++] = static_cast<std::uint16_t>(m);
   }
 };
 constexpr SetTable kSets{};
@@ -93,7 +95,8 @@ std::vector<Cage> randomCages(Shape s, const Grid& solution, Rng& rnd, CageStyle
   rnd.shuffle(order.data(), order.size());
   for (int start : order) {
     if (cageOf[static_cast<std::size_t>(start)] >= 0) continue;
-    const int target = smallest + static_cast<int>(rnd.below(static_cast<std::uint64_t>(largest - smallest + 1)));
+    const auto spread = static_cast<std::uint64_t>(largest - smallest) + 1;
+    const int target = smallest + static_cast<int>(rnd.below(spread));
     const int id = static_cast<int>(cages.size());
     std::vector<int> cage{start};
     std::uint16_t has = digitAt(start);
@@ -157,123 +160,83 @@ std::vector<Cage> randomCages(Shape s, const Grid& solution, Rng& rnd, CageStyle
   return out;
 }
 
-bool cagesFit(Shape s, const std::vector<Cage>& cages, const Grid& solution) {
-  const std::int64_t cells = s.N * s.N;
-  if (solution.size() != static_cast<std::size_t>(cells)) return false;
-  std::vector<int> seen(static_cast<std::size_t>(cells), 0);
-  for (const Cage& k : cages) {
-    if (k.Cells.empty()) return false;
-    std::uint16_t has = 0;
-    std::int64_t sum = 0;
-    for (std::int64_t c : k.Cells) {
-      if (c < 0 || c >= cells || seen[static_cast<std::size_t>(c)]++) return false;
-      const std::int64_t d = solution[static_cast<std::size_t>(c)];
-      if (d < 1 || d > s.N || (has & bitOf(static_cast<int>(d)))) return false;
-      has |= bitOf(static_cast<int>(d));
-      sum += d;
-    }
-    if (sum != k.Sum) return false;
-    // Connected: every cell reached from the first through side neighbours.
-    std::vector<std::int64_t> reached{k.Cells[0]};
-    for (std::size_t at = 0; at < reached.size(); ++at) {
-      int nb[4];
-      for (int j = neighbours(static_cast<int>(s.N), static_cast<int>(reached[at]), nb); j-- > 0;)
-        if (std::find(k.Cells.begin(), k.Cells.end(), nb[j]) != k.Cells.end() &&
-            std::find(reached.begin(), reached.end(), nb[j]) == reached.end())
-          reached.push_back(nb[j]);
-    }
-    if (reached.size() != k.Cells.size()) return false;
-  }
-  return std::all_of(seen.begin(), seen.end(), [](int v) { return v == 1; });
-}
-
 // ---- the board -------------------------------------------------------------------
 
 namespace {
 
-// The geometry of one killer puzzle: the classic units, the cages, each cell's
-// peers (its row, column and box, and its cage) and the groups of units whose
-// total the rule of 45 adds up.
+// The rules' layout of one killer puzzle (its classic units, its cages, each
+// cell's peers in its units and its cage) and the groups of units whose total
+// the rule of 45 adds up.
 struct KillerGeo {
   struct Group {
-    std::vector<int> units;      // unit indexes: rows, columns, boxes
-    int total = 0;               // what the units add up to
-    std::vector<int> inside;     // cages wholly inside
-    std::vector<int> reaching;   // cages partly inside
+    std::vector<int> units;     // unit indexes: rows, columns, boxes
+    int total = 0;              // what the units add up to
+    std::vector<int> inside;    // cages wholly inside
+    std::vector<int> reaching;  // cages partly inside
     int insideSum = 0, reachingSum = 0;
     std::vector<std::uint8_t> innies;  // cells of the units outside the cages inside
     std::vector<std::uint8_t> outies;  // cells of the reaching cages outside the units
+    bool caged = true;                 // every cell of the units is in a cage
   };
 
+  Layout l;
   int N = 9, C = 81, U = 27;
   std::uint16_t all = 0x1ff;
-  std::array<std::array<std::uint8_t, kDigitsMax>, 3 * kDigitsMax> unit{};
-  std::array<std::uint8_t, kCellsMax> row{}, col{}, box{};
-  std::array<std::int16_t, kCellsMax> cageOf{};
-  std::vector<std::vector<std::uint8_t>> cage;
-  std::vector<int> sum;
-  std::vector<std::vector<std::uint8_t>> peers;
   std::vector<Group> groups;
   int singleGroups = 0;  // the first groups are single units, the rest unions
 
-  // False when the cages do not cover the board once each.
-  bool build(Shape s, const std::vector<Cage>& cages) {
-    N = static_cast<int>(s.N), C = N * N, U = 3 * N;
-    all = static_cast<std::uint16_t>((1u << N) - 1);
-    const UnitList units = s.units();
-    for (int u = 0; u < U; ++u)
-      for (int k = 0; k < N; ++k) unit[u][k] = static_cast<std::uint8_t>(units[u][k]);
-    for (int i = 0; i < C; ++i) {
-      row[i] = static_cast<std::uint8_t>(i / N), col[i] = static_cast<std::uint8_t>(i % N);
-      box[i] = static_cast<std::uint8_t>(s.box(i / N, i % N));
-    }
-    cageOf.fill(-1);
-    for (std::size_t k = 0; k < cages.size(); ++k) {
-      const Cage& cg = cages[k];
-      std::vector<std::uint8_t> cells;
-      for (std::int64_t c : cg.Cells) {
-        if (c < 0 || c >= C || cageOf[c] >= 0) return false;
-        cageOf[c] = static_cast<std::int16_t>(k);
-        cells.push_back(static_cast<std::uint8_t>(c));
-      }
-      if (cells.empty() || cells.size() > static_cast<std::size_t>(N) || cg.Sum < 1 || cg.Sum > kSumMax) return false;
-      cage.push_back(std::move(cells));
-      sum.push_back(static_cast<int>(cg.Sum));
-    }
-    for (int i = 0; i < C; ++i)
-      if (cageOf[i] < 0) return false;
-    peers.assign(static_cast<std::size_t>(C), {});
-    for (int i = 0; i < C; ++i)
-      for (int j = 0; j < C; ++j)
-        if (j != i && (row[j] == row[i] || col[j] == col[i] || box[j] == box[i] || cageOf[j] == cageOf[i]))
-          peers[i].push_back(static_cast<std::uint8_t>(j));
-    buildGroups(s);
+  // False for rules that are not a playable killer board.
+  bool build(const Rules& r) {
+    if (r.variant != kKiller || !playable(r)) return false;
+    l = layoutOf(r);
+    N = l.N, C = l.C, U = l.U, all = l.all;
+    buildGroups(r.shape);
     return true;
+  }
+
+  int rowOf(int i) const { return l.cellUnits[i][0]; }
+  int colOf(int i) const { return l.cellUnits[i][1]; }
+  int boxOf(int i) const { return l.cellUnits[i][2]; }
+  const std::vector<std::uint8_t>& cage(int k) const { return l.cages[static_cast<std::size_t>(k)].cells; }
+  int cages() const { return static_cast<int>(l.cages.size()); }
+  std::span<const std::uint8_t> peers(int i) const { return {l.peers[i].data(), l.nPeers[i]}; }
+  std::span<const std::uint8_t> unit(int u) const {
+    return {l.unit[static_cast<std::size_t>(u)].data(), std::size_t(N)};
+  }
+  bool inUnit(int u, int cell) const {
+    const auto cells = unit(u);
+    return std::find(cells.begin(), cells.end(), cell) != cells.end();
   }
 
   void addGroup(std::vector<int> units, std::vector<std::vector<bool>>& seen) {
     std::vector<bool> in(static_cast<std::size_t>(C), false);
     for (int u : units)
-      for (int c : unit[u]) in[c] = true;
+      for (int c : unit(u)) in[c] = true;
     if (std::find(seen.begin(), seen.end(), in) != seen.end()) return;
     seen.push_back(in);
     Group gr;
     gr.total = static_cast<int>(units.size()) * N * (N + 1) / 2;
     gr.units = std::move(units);
-    for (std::size_t k = 0; k < cage.size(); ++k) {
-      const auto inCount = std::count_if(cage[k].begin(), cage[k].end(), [&](int c) { return in[c]; });
+    for (int k = 0; k < cages(); ++k) {
+      const auto& cells = cage(k);
+      const auto inCount = std::count_if(cells.begin(), cells.end(), [&](int c) { return in[c]; });
       if (inCount == 0) continue;
-      if (inCount == static_cast<long>(cage[k].size())) {
-        gr.inside.push_back(static_cast<int>(k)), gr.insideSum += sum[k];
+      const int sum = l.cages[static_cast<std::size_t>(k)].sum;
+      if (inCount == static_cast<long>(cells.size())) {
+        gr.inside.push_back(k), gr.insideSum += sum;
       } else {
-        gr.reaching.push_back(static_cast<int>(k)), gr.reachingSum += sum[k];
-        for (int c : cage[k])
+        gr.reaching.push_back(k), gr.reachingSum += sum;
+        for (int c : cells)
           if (!in[c]) gr.outies.push_back(static_cast<std::uint8_t>(c));
       }
     }
-    for (int c = 0; c < C; ++c)
-      if (in[c] && std::find(gr.inside.begin(), gr.inside.end(), cageOf[c]) == gr.inside.end())
+    // A cell outside every cage is an innie too: the units' total counts it.
+    for (int c = 0; c < C; ++c) {
+      if (!in[c]) continue;
+      gr.caged &= l.cageOf[c] >= 0;
+      if (std::find(gr.inside.begin(), gr.inside.end(), l.cageOf[c]) == gr.inside.end())
         gr.innies.push_back(static_cast<std::uint8_t>(c));
+    }
     std::sort(gr.outies.begin(), gr.outies.end());
     groups.push_back(std::move(gr));
   }
@@ -299,7 +262,7 @@ struct KillerGeo {
     }
   }
 
-  UnitRef ref(int u) const { return {static_cast<UnitKind>(u / N), u % N}; }
+  UnitRef ref(int u) const { return l.ref(u); }
   static UnitRef cageRef(int k) { return {UnitKind::Cage, k}; }
 };
 
@@ -348,7 +311,7 @@ struct Board {
     for (int i = 0; i < geo.C; ++i) m[i] = g[i] ? 0 : geo.all;
     for (int i = 0; i < geo.C; ++i)
       if (g[i])
-        for (int p : geo.peers[i]) m[p] &= static_cast<std::uint16_t>(~bitOf(g[i]));
+        for (int p : geo.peers(i)) m[p] &= static_cast<std::uint16_t>(~bitOf(g[i]));
       else
         ++left;
   }
@@ -356,7 +319,7 @@ struct Board {
   void place(int i, int d) {
     g[i] = static_cast<std::int8_t>(d);
     m[i] = 0;
-    for (int p : k->peers[i]) m[p] &= static_cast<std::uint16_t>(~bitOf(d));
+    for (int p : k->peers(i)) m[p] &= static_cast<std::uint16_t>(~bitOf(d));
     --left;
   }
 
@@ -369,10 +332,12 @@ struct Board {
   };
   Span span(int c, int needDigit = 0) const {
     Span sp;
-    sp.rest = k->sum[c];
-    for (int i : k->cage[c]) {
-      if (g[i]) sp.placed |= bitOf(g[i]), sp.rest -= g[i];
-      else sp.open[sp.nOpen++] = static_cast<std::uint8_t>(i);
+    sp.rest = k->l.cages[static_cast<std::size_t>(c)].sum;
+    for (int i : k->cage(c)) {
+      if (g[i])
+        sp.placed |= bitOf(g[i]), sp.rest -= g[i];
+      else
+        sp.open[sp.nOpen++] = static_cast<std::uint8_t>(i);
     }
     if (!sp.nOpen) return sp;
     sp.must = k->all;
@@ -388,9 +353,9 @@ struct Board {
   std::vector<std::int64_t> cellsOf(const UnitRef& r) const {
     std::vector<std::int64_t> out;
     if (r.kind == UnitKind::Cage) {
-      for (int c : k->cage[static_cast<std::size_t>(r.index)]) out.push_back(c);
-    } else {
-      for (int c : k->unit[static_cast<std::size_t>(static_cast<int>(r.kind) * k->N + r.index)]) out.push_back(c);
+      for (int c : k->cage(static_cast<int>(r.index))) out.push_back(c);
+    } else if (const int u = k->l.unitIndex(r); u >= 0) {
+      for (int c : k->unit(u)) out.push_back(c);
     }
     return out;
   }
@@ -399,12 +364,12 @@ struct Board {
 
   bool cageDigits(Findings& out) const {
     bool found = false;
-    for (std::size_t c = 0; c < k->cage.size(); ++c) {
-      const Span sp = span(static_cast<int>(c));
+    for (int c = 0; c < k->cages(); ++c) {
+      const Span sp = span(c);
       if (!sp.nOpen) continue;
       Step st;
       st.technique = Technique::CageDigits;
-      st.units = {KillerGeo::cageRef(static_cast<int>(c))};
+      st.units = {KillerGeo::cageRef(c)};
       st.digits = digitList(sp.any);
       for (int j = 0; j < sp.nOpen; ++j) {
         st.cells.push_back(sp.open[j]);
@@ -417,8 +382,8 @@ struct Board {
 
   // A digit every set of the cage has, with one place left in it.
   std::optional<Step> cageHiddenSingle() const {
-    for (std::size_t c = 0; c < k->cage.size(); ++c) {
-      const Span sp = span(static_cast<int>(c));
+    for (int c = 0; c < k->cages(); ++c) {
+      const Span sp = span(c);
       for (std::uint16_t ds = sp.must; ds; ds &= ds - 1) {
         int at = -1, places = 0;
         for (int j = 0; j < sp.nOpen; ++j)
@@ -428,7 +393,7 @@ struct Board {
         st.technique = Technique::HiddenSingle;
         st.cell = at;
         st.digit = std::countr_zero(ds) + 1;
-        st.units = {KillerGeo::cageRef(static_cast<int>(c))};
+        st.units = {KillerGeo::cageRef(c)};
         return st;
       }
     }
@@ -441,12 +406,17 @@ struct Board {
     for (int gi = first; gi < last; ++gi) {
       const KillerGeo::Group& gr = k->groups[static_cast<std::size_t>(gi)];
       for (bool outie : {false, true}) {
+        // Outies count the units' cells through the cages that reach out:
+        // a cell in no cage would be left out of that sum.
+        if (outie && !gr.caged) continue;
         const auto& cells = outie ? gr.outies : gr.innies;
         int open = -1, nOpen = 0, filled = 0;
         std::vector<std::int64_t> known;
         for (int c : cells) {
-          if (g[c]) filled += g[c], known.push_back(c);
-          else open = c, ++nOpen;
+          if (g[c])
+            filled += g[c], known.push_back(c);
+          else
+            open = c, ++nOpen;
         }
         if (nOpen != 1) continue;
         Step st;
@@ -469,8 +439,8 @@ struct Board {
   // unit: it is there, so the unit's other cells lose it.
   bool cagePointing(Findings& out) const {
     bool found = false;
-    for (std::size_t c = 0; c < k->cage.size(); ++c) {
-      const Span sp = span(static_cast<int>(c));
+    for (int c = 0; c < k->cages(); ++c) {
+      const Span sp = span(c);
       for (std::uint16_t ds = sp.must; ds; ds &= ds - 1) {
         const auto bit = static_cast<std::uint16_t>(ds & -ds);
         std::vector<std::int64_t> at;
@@ -478,19 +448,17 @@ struct Board {
           if (m[sp.open[j]] & bit) at.push_back(sp.open[j]);
         if (at.empty()) continue;
         const int i0 = static_cast<int>(at[0]);
-        for (int u : {int(k->row[i0]), k->N + k->col[i0], 2 * k->N + k->box[i0]}) {
-          const auto& cells = k->unit[u];
-          const bool allIn = std::all_of(at.begin(), at.end(), [&](std::int64_t i) {
-            return std::find(cells.begin(), cells.begin() + k->N, i) != cells.begin() + k->N;
-          });
-          if (!allIn) continue;
+        for (int u : {k->rowOf(i0), k->colOf(i0), k->boxOf(i0)}) {
+          const auto cells = k->unit(u);
+          if (!std::all_of(at.begin(), at.end(), [&](std::int64_t i) { return k->inUnit(u, static_cast<int>(i)); }))
+            continue;
           Step st;
           st.technique = Technique::CagePointing;
           st.digit = std::countr_zero(bit) + 1;
-          st.units = {KillerGeo::cageRef(static_cast<int>(c)), k->ref(u)};
+          st.units = {KillerGeo::cageRef(c), k->ref(u)};
           st.cells = at;
-          for (int j = 0; j < k->N; ++j)
-            if (k->cageOf[cells[j]] != static_cast<int>(c)) take(st, cells[j], m[cells[j]] & bit);
+          for (int i : cells)
+            if (k->l.cageOf[i] != c) take(st, i, m[i] & bit);
           found |= record(out, std::move(st));
         }
       }
@@ -504,19 +472,22 @@ struct Board {
   bool cageClaiming(Findings& out) const {
     bool found = false;
     for (int u = 0; u < k->U; ++u) {
-      const auto& cells = k->unit[u];
+      const auto cells = k->unit(u);
       for (int d = 1; d <= k->N; ++d) {
-        int cage = -1, places = 0;
+        constexpr int kNone = -2;  // no place seen yet (-1 is a cell in no cage)
+        int cage = kNone, places = 0;
         bool one = true;
         for (int j = 0; j < k->N && one; ++j) {
           const int i = cells[j];
           if (g[i] == d) one = false;  // placed already
           if (!(m[i] & bitOf(d))) continue;
           ++places;
-          if (cage < 0) cage = k->cageOf[i];
-          else if (cage != k->cageOf[i]) one = false;
+          if (cage == kNone)
+            cage = k->l.cageOf[i];
+          else if (cage != k->l.cageOf[i])
+            one = false;
         }
-        if (!one || places < 2) continue;
+        if (!one || places < 2 || cage < 0) continue;
         const Span sp = span(cage, d);
         Step st;
         st.technique = Technique::CageClaiming;
@@ -526,8 +497,7 @@ struct Board {
           if (m[cells[j]] & bitOf(d)) st.cells.push_back(cells[j]);
         for (int j = 0; j < sp.nOpen; ++j) {
           const int i = sp.open[j];
-          const bool inUnit = std::find(cells.begin(), cells.begin() + k->N, i) != cells.begin() + k->N;
-          take(st, i, static_cast<std::uint16_t>(m[i] & (~sp.any | (inUnit ? 0 : bitOf(d)))));
+          take(st, i, static_cast<std::uint16_t>(m[i] & (~sp.any | (k->inUnit(u, i) ? 0 : bitOf(d)))));
         }
         found |= record(out, std::move(st));
       }
@@ -552,10 +522,10 @@ struct Board {
         st.technique = Technique::NakedSingle;
         st.cell = i;
         st.digit = std::countr_zero(m[i]) + 1;
-        st.units = {k->ref(k->row[i]), k->ref(k->N + k->col[i]), k->ref(2 * k->N + k->box[i])};
+        st.units = {k->ref(k->rowOf(i)), k->ref(k->colOf(i)), k->ref(k->boxOf(i))};
         for (int d = 1; d <= k->N; ++d) {
           if (d == st.digit) continue;
-          for (int p : k->peers[i])
+          for (int p : k->peers(i))
             if (g[p] == d) {
               st.cells.push_back(p);
               break;
@@ -571,25 +541,20 @@ struct Board {
   std::optional<Step> hiddenSingle() const {
     for (int u = 0; u < k->U; ++u) {
       std::uint16_t once = 0, twice = 0;
-      for (int j = 0; j < k->N; ++j) {
-        const std::uint16_t v = m[k->unit[u][j]];
-        twice |= once & v, once |= v;
-      }
+      for (int i : k->unit(u)) twice |= once & m[i], once |= m[i];
       const auto only = static_cast<std::uint16_t>(once & ~twice);
       if (!only) continue;
       const int d = std::countr_zero(only) + 1;
-      for (int j = 0; j < k->N; ++j) {
-        const int i = k->unit[u][j];
+      for (int i : k->unit(u)) {
         if (!(m[i] & bitOf(d))) continue;
         Step st;
         st.technique = Technique::HiddenSingle;
         st.cell = i;
         st.digit = d;
         st.units = {k->ref(u)};
-        for (int jj = 0; jj < k->N; ++jj) {
-          const int o = k->unit[u][jj];
+        for (int o : k->unit(u)) {
           if (o == i || g[o]) continue;
-          for (int p : k->peers[o])
+          for (int p : k->peers(o))
             if (g[p] == d) {
               st.cells.push_back(p);
               break;
@@ -694,11 +659,10 @@ bool cellsOfGrid(Shape s, const Grid& grid, std::int8_t* cells) {
 
 }  // namespace
 
-GradeResult gradeKiller(Shape s, const std::vector<Cage>& cages, const Grid& grid, int maxGrade) {
-  s = shapeForSize(s.N);
+GradeResult gradeKiller(const Rules& r, const Grid& grid, int maxGrade) {
   KillerGeo geo;
   std::int8_t cells[kCellsMax];
-  if (!geo.build(s, cages) || !cellsOfGrid(s, grid, cells)) return {5, 0};
+  if (!geo.build(r) || !cellsOfGrid(r.shape, grid, cells)) return {5, 0};
   Board b;
   b.setup(geo, cells);
   return b.run(maxGrade);
@@ -708,16 +672,23 @@ GradeResult gradeKiller(Shape s, const std::vector<Cage>& cages, const Grid& gri
 
 namespace {
 
+// Every unit holds every digit, and every cage its sum with no digit twice.
 bool completeUnder(const KillerGeo& geo, const Grid& solution) {
-  for (int u = 0; u < geo.U; ++u) {
-    unsigned seen = 0;
-    for (int j = 0; j < geo.N; ++j) {
-      const std::int64_t d = solution[geo.unit[u][j]];
-      if (d < 1 || d > geo.N) return false;
-      seen |= 1u << (d - 1);
+  if (solution.size() != static_cast<std::size_t>(geo.C)) return false;
+  auto holds = [&](std::span<const std::uint8_t> cells, std::uint16_t digits, int sum) {
+    std::uint16_t seen = 0;
+    int total = 0;
+    for (int c : cells) {
+      const std::int64_t d = solution[c];
+      if (d < 1 || d > geo.N || (seen & bitOf(static_cast<int>(d)))) return false;
+      seen |= bitOf(static_cast<int>(d)), total += static_cast<int>(d);
     }
-    if (seen != geo.all) return false;
-  }
+    return (!digits || seen == digits) && (sum < 0 || total == sum);
+  };
+  for (int u = 0; u < geo.U; ++u)
+    if (!holds(geo.unit(u), geo.all, -1)) return false;
+  for (const Layout::CageCells& c : geo.l.cages)
+    if (!holds(c.cells, 0, c.sum)) return false;
   return true;
 }
 
@@ -807,14 +778,12 @@ bool placing(Technique t) {
 
 }  // namespace
 
-Hint explainKiller(Shape s, const std::vector<Cage>& cages, const Grid& givens, const Grid& current,
-                   const Grid& solution) {
-  s = shapeForSize(s.N);
+Hint explainKiller(const Rules& r, const Grid& givens, const Grid& current, const Grid& solution) {
   KillerGeo geo;
-  const auto cells = static_cast<std::size_t>(s.N * s.N);
-  if (!geo.build(s, cages) || givens.size() != cells || current.size() != cells || solution.size() != cells ||
-      !completeUnder(geo, solution) || !cagesFit(s, cages, solution))
-    return {};
+  if (!geo.build(r)) return {};
+  const auto cells = static_cast<std::size_t>(geo.C);
+  if (givens.size() != cells || current.size() != cells || !completeUnder(geo, solution)) return {};
+  const Shape s = r.shape;
   Hint h;
   std::int8_t board[kCellsMax];
   for (std::size_t i = 0; i < cells; ++i) {
@@ -844,12 +813,11 @@ Hint explainKiller(Shape s, const std::vector<Cage>& cages, const Grid& givens, 
   return h;
 }
 
-std::vector<Step> killerFindings(Shape s, const std::vector<Cage>& cages, const Grid& board,
-                                 const std::vector<std::uint16_t>& masks, Technique t) {
-  s = shapeForSize(s.N);
+std::vector<Step> killerFindings(const Rules& r, const Grid& board, const std::vector<std::uint16_t>& masks,
+                                 Technique t) {
   KillerGeo geo;
   std::int8_t cells[kCellsMax];
-  if (!geo.build(s, cages) || !cellsOfGrid(s, board, cells) || masks.size() != board.size()) return {};
+  if (!geo.build(r) || !cellsOfGrid(r.shape, board, cells) || masks.size() != board.size()) return {};
   Board b;
   b.setup(geo, cells);
   std::copy(masks.begin(), masks.end(), b.m);
@@ -928,7 +896,7 @@ KillerAttempt killerAttempt(Shape s, Rng& rnd, const KillerRow& row) {
   a.solution = fullGrid(s, rnd);
   a.cages = randomCages(s, a.solution, rnd, row.cages);
   KillerGeo geo;
-  geo.build(s, a.cages);
+  geo.build(Rules{s, std::string(kKiller), {}, a.cages});
   std::int8_t cells[kCellsMax] = {};
   std::vector<int> order(static_cast<std::size_t>(cellCount));
   for (int i = 0; i < cellCount; ++i) order[static_cast<std::size_t>(i)] = i;
@@ -965,6 +933,15 @@ KillerAttempt killerAttempt(Shape s, Rng& rnd, const KillerRow& row) {
 constexpr int kKillerAttempts = 40;
 
 }  // namespace
+
+int killerStepGrade(const Step& st) {
+  if (st.technique == Technique::Innie || st.technique == Technique::Outie) {
+    const auto lines =
+        std::count_if(st.units.begin(), st.units.end(), [](const UnitRef& u) { return u.kind != UnitKind::Cage; });
+    return lines > 1 ? 4 : 2;
+  }
+  return techniqueGrade(st.technique);
+}
 
 const Level& killerLevelOf(Shape s, std::int64_t grade) {
   const KillerTable& t = tableOf(shapeForSize(s.N));

@@ -29,6 +29,7 @@
 #include "engine/grade.h"
 #include "engine/puzzle.h"
 #include "engine/random.h"
+#include "engine/rules.h"
 #include "engine/sudoku.h"
 
 namespace kv {
@@ -51,26 +52,26 @@ struct CageStyle {
 // cell, cells ascending.
 std::vector<Cage> randomCages(Shape s, const Grid& solution, Rng& rnd, CageStyle style);
 
-// Cages that cover every cell of the shape once, each connected, without a
-// repeated digit in `solution` and with its sum.
-bool cagesFit(Shape s, const std::vector<Cage>& cages, const Grid& solution);
-
 // The grade (1 to 5) and the hidden singles placed. Gives up once bound to
-// exceed `maxGrade` (the grade is then above it). Cages that do not cover the
-// board, or a grid of the wrong length or values, grade 5.
-GradeResult gradeKiller(Shape s, const std::vector<Cage>& cages, const Grid& grid, int maxGrade = 5);
+// exceed `maxGrade` (the grade is then above it). Rules that are not a
+// playable killer board, or a grid of the wrong length or values, grade 5.
+GradeResult gradeKiller(const Rules& r, const Grid& grid, int maxGrade = 5);
 
 // The next step a person can take on a killer board, as explain() does for the
 // classic one, the killer steps in the grader's order among the classic ones.
-Hint explainKiller(Shape s, const std::vector<Cage>& cages, const Grid& givens, const Grid& current,
-                   const Grid& solution);
+Hint explainKiller(const Rules& r, const Grid& givens, const Grid& current, const Grid& solution);
 
 // Every finding of one killer technique on the board (`masks` as the
 // candidates, 0 for filled cells), each measured against `masks`; for the
 // tests and the explainer. Placing techniques (Innie, Outie) find at most
 // one per group of units.
-std::vector<Step> killerFindings(Shape s, const std::vector<Cage>& cages, const Grid& board,
-                                 const std::vector<std::uint16_t>& masks, Technique t);
+std::vector<Step> killerFindings(const Rules& r, const Grid& board, const std::vector<std::uint16_t>& masks,
+                                 Technique t);
+
+// The grade of the killer grader's rung that takes the step: as
+// techniqueGrade(), except that innies and outies of two or more units are
+// grade 4.
+int killerStepGrade(const Step& st);
 
 // The killer level tables: per level the grade it aims at, the grade digging
 // may reach, and the cages it is cut into.

@@ -120,6 +120,7 @@ int Layout::unitIndex(const UnitRef& r) const {
     case UnitKind::Box: return regionsNotBoxes ? -1 : 2 * N + i;
     case UnitKind::Region: return regionsNotBoxes ? 2 * N + i : -1;
     case UnitKind::Diagonal: return i < U - 3 * N ? 3 * N + i : -1;
+    case UnitKind::Cage: return -1;  // cages are the layout's own list, not units
   }
   return -1;
 }

@@ -120,8 +120,8 @@ CheckResult checkPuzzle(const Rules& r, const Grid& grid);
 // classic board); steps name diagonals and regions as units.
 Hint explain(const Rules& r, const Grid& givens, const Grid& current, const Grid& solution);
 
-// Whether generate() makes puzzles of the variant (killer's cages are not
-// made yet: a request for them is refused rather than answered classic).
+// Whether generate() makes puzzles of the variant: every variant of the
+// catalogue.
 bool generates(std::string_view variant);
 
 // The generator of every variant; classic is the classic generator. Never

@@ -2,6 +2,7 @@
 #include <bit>
 #include <optional>
 
+#include "engine/killer.h"
 #include "engine/rules.h"
 #include "engine/rules_grader.h"
 
@@ -189,6 +190,7 @@ bool completeGrid(const Layout& l, const Grid& solution) {
 
 Hint explain(const Rules& r, const Grid& givens, const Grid& current, const Grid& solution) {
   if (r.variant == kClassic) return explain(r.shape, givens, current, solution);
+  if (r.variant == kKiller) return explainKiller(r, givens, current, solution);
   const std::int64_t n = r.shape.N;
   if (!playable(r) || !validGrid(givens, n, 0) || !validGrid(current, n, 0) || !validGrid(solution, n, 1)) return {};
   const Layout l = layoutOf(r);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "engine/killer.h"
 #include "engine/rules.h"
 #include "engine/rules_grader.h"
 
@@ -75,10 +76,7 @@ std::int64_t givensOf(const Grid& g) {
 
 }  // namespace
 
-bool generates(std::string_view variant) {
-  const VariantKind* v = findVariant(variant);
-  return v && variant != kKiller;
-}
+bool generates(std::string_view variant) { return findVariant(variant) != nullptr; }
 
 Puzzle generate(std::int64_t size, const std::string& level, std::int64_t seed, std::string_view variant) {
   return generate(size, level, seed, variant, kGenerateBudget);
@@ -92,6 +90,7 @@ Puzzle generate(std::int64_t size, const std::string& level, std::int64_t seed, 
   // classic generator.
   if (variant == kClassic || !generates(variant) || !kind->offers(pick.shape.N))
     return generate(size, level, seed, budget);
+  if (variant == kKiller) return generateKiller(size, level, seed, budget);
   Rules base;
   base.shape = pick.shape;
   base.variant = std::string(variant);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "engine/killer.h"
 #include "engine/rules.h"
 #include "engine/rules_grader.h"
 
@@ -19,7 +20,10 @@ GradeResult grade(const Layout& l, const Grid& grid, int maxGrade) {
 }
 
 const Level& levelOf(const Rules& r, std::int64_t grade, std::int64_t givens) {
-  // Every variant offers its board's levels, judged as the board judges them.
+  // Killer levels are told by the grade of the killer steps alone (a killer
+  // puzzle may have no givens at all). Every other variant offers its board's
+  // levels, judged as the board judges them.
+  if (r.variant == kKiller) return killerLevelOf(r.shape, grade);
   return levelOf(r.shape, grade, givens);
 }
 
@@ -29,6 +33,11 @@ CheckResult checkPuzzle(const Rules& r, const Grid& grid) {
   const Layout l = layoutOf(r);
   c.solutions = countSolutions(l, grid, &c.solution);
   if (c.solutions != 1) return c;
+  if (r.variant == kKiller) {
+    c.grade = gradeKiller(r, grid).grade;
+    c.level = levelOf(r, c.grade, 0).ID;
+    return c;
+  }
   const GradeResult gr = grade(l, grid);
   const auto empties = std::count(grid.begin(), grid.end(), 0);
   c.grade = relabel(r.shape, gr.grade, gr.hidden, empties);

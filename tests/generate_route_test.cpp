@@ -134,7 +134,7 @@ TEST(GenerateRoute, APuzzleSentBackWithItsSeedComesBackTheSame) {
 
 TEST(GenerateRoute, AVariantIsMadeUnderItsRulesAndWithoutOneItIsClassic) {
   Server s;
-  for (const char* variant : {"x", "jigsaw"}) {
+  for (const char* variant : {"x", "jigsaw", "killer"}) {
     const json req = {{"size", 6}, {"items", {"easy", "hard"}}, {"seed", 12}, {"variant", variant}};
     auto r = s.post("/api/generate", req.dump());
     ASSERT_EQ(r.status, 200) << r.body;
@@ -149,6 +149,7 @@ TEST(GenerateRoute, AVariantIsMadeUnderItsRulesAndWithoutOneItIsClassic) {
       EXPECT_FALSE(kv::validPuzzle(p).has_value());
       EXPECT_EQ(kv::countSolutions(kv::rulesOf(p), p.Grid), 1);
       EXPECT_EQ(p.Regions.empty(), p.Variant != "jigsaw");
+      EXPECT_EQ(p.Cages.empty(), p.Variant != "killer");
     }
   }
   for (const char* body : {R"({"items":["easy"],"seed":4})", R"({"items":["easy"],"seed":4,"variant":"classic"})",

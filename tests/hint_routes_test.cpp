@@ -2,10 +2,12 @@
 // bodies it refuses.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/hint_routes.h"
+#include "engine/rules.h"
 #include "engine/sudoku.h"
 #include "support.h"
 #include "tests/engine_reference.h"
@@ -124,6 +126,51 @@ TEST(HintRoute, AnEliminationNamesItsDigitUnitsAndRemovals) {
   EXPECT_EQ(j["steps"][1]["units"], json::parse(R"([{"kind":"row","index":7},{"kind":"box","index":6}])"));
   EXPECT_EQ(j["steps"][3]["cell"], 60);
   EXPECT_EQ(j["steps"][3]["units"], json::parse(R"([{"kind":"row","index":6}])"));
+}
+
+// A killer puzzle played to the end by the route's hints: the killer steps
+// cross with their names, their cages as units and, where they add cages up,
+// the sum they rest on.
+TEST(HintRoute, KillerStepsNameTheirCagesAndSums) {
+  const kv::Puzzle p = kv::generate(9, "hard", 21, "killer");
+  json cages = json::array();
+  for (const kv::Cage& c : p.Cages) cages.push_back({{"cells", c.Cells}, {"sum", c.Sum}});
+  json req = {{"size", 9},           {"givens", p.Grid}, {"current", p.Grid}, {"solution", p.Solution},
+              {"variant", "killer"}, {"cages", cages}};
+  Server s;
+  kv::Grid current = p.Grid;
+  std::set<std::string> names, kinds;
+  for (std::size_t k = 0; k < current.size() && current != p.Solution; ++k) {
+    req["current"] = current;
+    const json j = hint(s, req);
+    ASSERT_FALSE(j["steps"].empty()) << j.dump();
+    for (const json& st : j["steps"]) {
+      names.insert(st["technique"]);
+      for (const json& u : st["units"]) {
+        kinds.insert(u["kind"]);
+        if (u["kind"] == "cage") EXPECT_LT(u["index"].get<std::size_t>(), p.Cages.size());
+      }
+      const bool adds = st["technique"] == "innie" || st["technique"] == "outie";
+      EXPECT_EQ(st.contains("sum"), adds) << st.dump();
+    }
+    const json& last = j["steps"].back();
+    const auto cell = last["cell"].get<std::size_t>();
+    ASSERT_EQ(last["digit"], p.Solution[cell]);
+    current[cell] = p.Solution[cell];
+  }
+  EXPECT_EQ(current, p.Solution);
+  EXPECT_TRUE(names.count("cageDigits")) << "the cages speak";
+  EXPECT_TRUE(kinds.count("cage"));
+  for (const std::string& n : names)
+    EXPECT_TRUE(std::set<std::string>({"nakedSingle", "hiddenSingle", "cageDigits", "innie", "outie", "cagePointing",
+                                       "cageClaiming", "pointing", "claiming", "nakedPair", "hiddenPair"})
+                    .count(n))
+        << n;
+  // A sum the solution does not make is refused like any other bad body.
+  req["cages"][0]["sum"] = req["cages"][0]["sum"].get<int>() + 1;
+  auto r = s.post("/api/hint", req.dump());
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body, kBad);
 }
 
 TEST(HintRoute, WrongEntriesComeFirstAndGivensAreNotEntries) {
