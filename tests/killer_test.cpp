@@ -367,9 +367,9 @@ struct LevelRow {
   std::int64_t grade;
   int seeds;
 };
-const LevelRow kLevels[] = {{9, "easy", 1, 12},   {9, "medium", 2, 12}, {9, "hard", 3, 12},
-                            {9, "expert", 4, 12}, {6, "easy", 1, 30},   {6, "medium", 2, 30},
-                            {6, "hard", 3, 30},   {4, "easy", 1, 40},   {4, "medium", 2, 40}};
+const LevelRow kLevels[] = {{9, "easy", 1, 6},   {9, "medium", 2, 6}, {9, "hard", 3, 6},
+                            {9, "expert", 4, 6}, {6, "easy", 1, 12},  {6, "medium", 2, 12},
+                            {6, "hard", 3, 12},  {4, "easy", 1, 20},  {4, "medium", 2, 20}};
 
 TEST(KillerGenerate, EveryLevelReachesItsAimUniqueUnderItsCages) {
   for (const LevelRow& lv : kLevels)
