@@ -127,3 +127,104 @@ test("a move of the player's ends the hint being shown and its ladder", () => {
   assert.equal(leaveHint(g, 10), false, "nothing was showing any more");
   assert.deepEqual(hintStep(g), { ask: true }, "the next press asks afresh");
 });
+
+// A 4×4 killer board: 1 2 3 4 / 3 4 1 2 / 2 1 4 3 / 4 3 2 1, cut into cages
+// of two across the top rows and down the bottom ones.
+const K_SOLUTION = [1, 2, 3, 4, 3, 4, 1, 2, 2, 1, 4, 3, 4, 3, 2, 1];
+const K_CAGES = [
+  { cells: [0, 1], sum: 3 }, { cells: [2, 3], sum: 7 }, { cells: [4, 5], sum: 7 }, { cells: [6, 7], sum: 3 },
+  { cells: [8, 12], sum: 6 }, { cells: [9, 13], sum: 4 }, { cells: [10, 14], sum: 6 }, { cells: [11, 15], sum: 4 },
+];
+
+function killerGame(grid) {
+  const n = 4;
+  return {
+    i: 0, p: { size: n, grid, solution: K_SOLUTION, variant: "killer", cages: K_CAGES }, n, br: 2, bc: 2,
+    sym: "digits", cur: grid.slice(), notes: new Array(n * n).fill(0), sel: -1, noteMode: false, done: false,
+    hints: 0, showBad: false, hinted: new Array(n * n).fill(false), hintNotes: new Array(n * n).fill(false),
+    mark: null, ladder: null, asking: false,
+  };
+}
+
+test("a killer board asks under its cages, and a classic one sends no rules", () => {
+  const grid = new Array(16).fill(0);
+  const req = hintRequest(killerGame(grid));
+  assert.equal(req.variant, "killer");
+  assert.deepEqual(req.cages, K_CAGES);
+  assert.equal("regions" in req, false);
+  assert.deepEqual(Object.keys(hintRequest(game())), ["size", "givens", "current", "solution"]);
+});
+
+test("a cage's digit sets: the cage and its sum, what its empty cells make, the digits taken out", () => {
+  const grid = new Array(16).fill(0);
+  grid[0] = 1;
+  const g = killerGame(grid);
+  const sets = { technique: "cageDigits", units: [{ kind: "cage", index: 1 }], cells: [2, 3], digits: [3, 4],
+    removals: [{ cell: 2, digits: [1, 2] }, { cell: 3, digits: [1, 2] }], cell: -1, digit: 0 };
+  const single = { technique: "nakedSingle", units: [{ kind: "row", index: 0 }, { kind: "column", index: 1 },
+    { kind: "box", index: 0 }], cells: [0], removals: [], cell: 1, digit: 2 };
+  let r = takeHint(g, { technique: "cageDigits", steps: [sets, single] });
+  assert.deepEqual(r.lines, ["הסתכלו על הכלוב וסכומו: בכלוב המסומן 2 משבצות שסכומן 7"]);
+  assert.deepEqual([2, 3].map((i) => hintClasses(g, i)), [["hunit"], ["hunit"]], "the cage's cells are marked");
+  assert.deepEqual(hintClasses(g, 1), []);
+  r = hintStep(g);
+  assert.deepEqual(r.lines, ["2 המשבצות הריקות של הכלוב משלימות 7: זה אפשרי רק עם הספרות 3 ו־4, בלי ספרה שחוזרת, " +
+    "לכן אין בו מקום לספרות אחרות"]);
+  r = hintStep(g);
+  assert.equal(r.lines[0], "מחקנו את הספרות 1 ו־2 מהטיוטה של המשבצות המקווקוות");
+  assert.equal(g.notes[2], bit(3, 4));
+  hintStep(g);
+  assert.match(hintStep(g).lines[0], /בשורה, בעמודה, בריבוע או בכלוב שלה$/);
+  assert.equal(hintStep(g).placed, 1);
+});
+
+test("a cage's half-filled sum counts what is placed", () => {
+  const grid = new Array(16).fill(0);
+  grid[8] = 2;
+  const g = killerGame(grid);
+  const sets = { technique: "cageDigits", units: [{ kind: "cage", index: 4 }], cells: [12], digits: [4],
+    removals: [{ cell: 12, digits: [1, 3] }], cell: -1, digit: 0 };
+  takeHint(g, { technique: "cageDigits", steps: [sets, { ...sets, technique: "nakedSingle", removals: [],
+    cell: 12, digit: 4, units: [{ kind: "row", index: 3 }] }] });
+  assert.deepEqual(hintStep(g).lines, ["המשבצת הריקה של הכלוב משלימה 4: זה אפשרי רק עם הספרה 4, " +
+    "לכן אין בו מקום לספרות אחרות"]);
+});
+
+test("innies and outies say the units' total and the cages' sum", () => {
+  const g = killerGame(new Array(16).fill(0));
+  g.cur[9] = 1;
+  const innie = { technique: "innie", units: [{ kind: "row", index: 2 }, { kind: "cage", index: 6 }], cells: [9],
+    removals: [], cell: 8, digit: 2, sum: 7, digits: [] };
+  assert.deepEqual(takeHint(g, { technique: "innie", steps: [innie] }).lines, ["הסתכלו על השורה 3: סכום הספרות שם הוא 10"]);
+  assert.deepEqual(hintStep(g).lines, ["בשורה 3 סכום הספרות הוא 10, והכלובים שכולם שם מסתכמים ב־7, " +
+    "ועם הספרות שכבר כתובות מחוץ להם ב־8. לכן במשבצת שנשארה מחוץ לכלובים האלה הספרה 2"]);
+  assert.equal(hintStep(g).placed, 8);
+  const outie = { technique: "outie", units: [{ kind: "row", index: 0 }, { kind: "row", index: 1 },
+    { kind: "cage", index: 0 }], cells: [], removals: [], cell: 15, digit: 1, sum: 21, digits: [] };
+  const h = killerGame(new Array(16).fill(0));
+  assert.deepEqual(takeHint(h, { technique: "outie", steps: [outie] }).lines,
+    ["הסתכלו על השורות 1 ו־2 ועל הכלובים שיש להם משבצת שם"]);
+  assert.deepEqual(hintStep(h).lines, ["בשורות 1 ו־2 סכום הספרות הוא 20, והכלובים שיש להם משבצת שם מסתכמים ב־21. " +
+    "לכן במשבצת המסומנת, שבולטת החוצה, מה שעודף: הספרה 1"]);
+});
+
+test("a cage's overlaps with a unit, and its hidden single", () => {
+  const g = killerGame(new Array(16).fill(0));
+  const pointing = { technique: "cagePointing", units: [{ kind: "cage", index: 0 }, { kind: "row", index: 0 }],
+    cells: [0, 1], removals: [{ cell: 2, digits: [1] }], cell: -1, digit: 1, digits: [] };
+  const claiming = { technique: "cageClaiming", units: [{ kind: "column", index: 0 }, { kind: "cage", index: 4 }],
+    cells: [8, 12], removals: [{ cell: 12, digits: [3] }], cell: -1, digit: 2, digits: [] };
+  const single = { technique: "hiddenSingle", units: [{ kind: "cage", index: 0 }], cells: [], removals: [],
+    cell: 0, digit: 1, digits: [] };
+  takeHint(g, { technique: "cagePointing", steps: [pointing, claiming, single] });
+  assert.equal(g.mark.unit.size, 4, "the row, with the cage in it");
+  assert.deepEqual(hintStep(g).lines, ["בכל דרך להשלים את סכום הכלוב יש את הספרה 1, ובכלוב היא יכולה להיות רק בשורה 1, " +
+    "לכן היא לא יכולה להיות במשבצות האחרות של השורה"]);
+  hintStep(g);
+  assert.deepEqual(hintStep(g).lines, ["הסתכלו על העמודה 1 ועל הכלוב וסכומו"]);
+  assert.match(hintStep(g).lines[0], /^בעמודה 1 הספרה 2 יכולה להיות רק בכלוב המסומן, לכן הכלוב מכיל אותה שם/);
+  hintStep(g);
+  assert.deepEqual(hintStep(g).lines, ["בכלוב המסומן יש ספרה שיכולה להיות רק במשבצת המסומנת"]);
+  assert.deepEqual(hintStep(g).lines, ["עכשיו כל דרך להשלים את סכום הכלוב, 3, צריכה את הספרה 1, ובכלוב היא יכולה " +
+    "להיות רק במשבצת הזו"]);
+});

@@ -14,12 +14,37 @@ import { peers, wrong, clearPeerNotes } from "./rules.js";
 
 const HINT_IN = { row: "בשורה", column: "בעמודה" };
 const HINT_IN_ALL = { row: "בשורות", column: "בעמודות" };
-const HINT_THE = { row: "השורה", column: "העמודה", box: "הריבוע" };
-// A unit as a place: rows and columns by number from 1, a square by its marks.
-const hintWhere = (u) => (u.kind === "box" ? "בריבוע המסומן" : HINT_IN[u.kind] + " " + (u.index + 1));
+const HINT_THE = { row: "השורה", column: "העמודה", box: "הריבוע", cage: "הכלוב" };
+// A unit as a place: rows and columns by number from 1, a square or a cage by its marks.
+const HINT_MARKED = { box: "בריבוע המסומן", cage: "בכלוב המסומן" };
+const hintWhere = (u) => HINT_MARKED[u.kind] || HINT_IN[u.kind] + " " + (u.index + 1);
+const hintTheUnit = (u) => (u.kind === "box" ? "הריבוע המסומן" : HINT_THE[u.kind] + " " + (u.index + 1));
 const hintAnd = (ds) => (ds.length > 1 ? ds.slice(0, -1).join(", ") + " ו־" + ds[ds.length - 1] : String(ds[0]));
-// Every sentence a hint says, for a board that shows the symbol set `sym`.
-function sentences(sym) {
+
+// A killer step's units that are added up (rows, columns or boxes, all of one
+// kind), named as they are seen ("השורות 1 ו־2") and as a place ("בשורות 1 ו־2").
+const HINT_LINES = {
+  row: ["השורה", "השורות", "בשורה", "בשורות"],
+  column: ["העמודה", "העמודות", "בעמודה", "בעמודות"],
+};
+function hintLines(s, inside) {
+  const lines = s.units.filter((u) => u.kind !== "cage");
+  if (lines[0].kind === "box")
+    return (inside ? "ב" : "ה") + (lines.length > 1 ? "ריבועים המסומנים" : "ריבוע המסומן");
+  const w = HINT_LINES[lines[0].kind];
+  return w[(inside ? 2 : 0) + (lines.length > 1 ? 1 : 0)] + " " + hintAnd(lines.map((u) => u.index + 1));
+}
+// What the units of a killer step add up to: each holds every digit once.
+const hintTotal = (g, s) => s.units.filter((u) => u.kind !== "cage").length * g.n * (g.n + 1) / 2;
+// A cage's sum, and what its empty cells still have to make.
+const hintCage = (g, u) => (g.p.cages && g.p.cages[u.index]) || { cells: [], sum: 0 };
+const hintRest = (g, u) => hintCage(g, u).cells.reduce((left, i) => left - g.cur[i], hintCage(g, u).sum);
+// The digits already on the board among a step's proving cells.
+const hintFilled = (g, s) => s.cells.reduce((sum, i) => sum + g.cur[i], 0);
+
+// Every sentence a hint says, for a board that shows the symbol set `sym`;
+// the game record g for the killer steps, which name their cages' sums.
+function sentences(sym, g) {
   // A digit as the board shows it (a letter or a shape in those booklets), with
   // the noun that fits it. The three nouns are all feminine, so the words around
   // them agree whichever it is.
@@ -46,11 +71,24 @@ function sentences(sym) {
       xWing: (s) => "הסתכלו " + HINT_IN_ALL[s.units[0].kind] + " " + hintAnd([s.units[0].index + 1, s.units[1].index + 1]) +
         ": יש " + hintNoun() + " שיכולה להיות בהן רק באותם שני מקומות",
       nakedTriple: (s) => hintWhere(s.units[0]) + " יש שלוש משבצות שיכולות להכיל רק שלוש " + hintNoun(true),
+      cageDigits: (s) => {
+        const c = hintCage(g, s.units[0]);
+        return "הסתכלו על הכלוב וסכומו: בכלוב המסומן " +
+          (c.cells.length > 1 ? c.cells.length + " משבצות שסכומן " : "משבצת אחת שסכומה ") + c.sum;
+      },
+      innie: (s) => "הסתכלו על " + hintLines(s) + ": סכום ה" + hintNoun(true) + " שם הוא " + hintTotal(g, s),
+      outie: (s) => "הסתכלו על " + hintLines(s) + " ועל הכלובים שיש להם משבצת שם",
+      cagePointing: (s) => "הסתכלו על הכלוב וסכומו, ועל " + hintTheUnit(s.units[1]),
+      cageClaiming: (s) => "הסתכלו על " + hintTheUnit(s.units[0]) + " ועל הכלוב וסכומו",
     },
     why: {
       nakedSingle: (s) => "למשבצת הזו נשארה רק " + hintThe(s.digit) +
-        ": כל שאר ה" + hintNoun(true) + " כבר נמצאות בשורה, בעמודה או בריבוע שלה",
-      hiddenSingle: (s) => hintWhere(s.units[0]) + " " + hintThe(s.digit) + " יכולה להיות רק במשבצת הזו",
+        ": כל שאר ה" + hintNoun(true) + " כבר נמצאות " +
+        (g && g.p.variant === "killer" ? "בשורה, בעמודה, בריבוע או בכלוב שלה" : "בשורה, בעמודה או בריבוע שלה"),
+      hiddenSingle: (s) => s.units[0].kind === "cage"
+        ? "כל דרך להשלים את סכום הכלוב, " + hintCage(g, s.units[0]).sum + ", צריכה את " + hintThe(s.digit) +
+          ", ובכלוב היא יכולה להיות רק במשבצת הזו"
+        : hintWhere(s.units[0]) + " " + hintThe(s.digit) + " יכולה להיות רק במשבצת הזו",
       pointing: (s) => "בריבוע המסומן " + hintThe(s.digit) + " יכולה להיות רק " + hintWhere(s.units[1]) +
         ", לכן היא לא יכולה להיות במשבצות האחרות של " + HINT_THE[s.units[1].kind],
       claiming: (s) => hintWhere(s.units[0]) + " " + hintThe(s.digit) +
@@ -67,6 +105,32 @@ function sentences(sym) {
       },
       nakedTriple: (s) => hintWhere(s.units[0]) + " שלוש המשבצות המסומנות יכולות להכיל רק את " + hintTheAll(s.digits) +
         ", לכן ה" + hintNoun(true) + " האלה לא יכולות להיות במשבצות האחרות של " + HINT_THE[s.units[0].kind],
+      cageDigits: (s) => {
+        const open = s.cells.length, rest = hintRest(g, s.units[0]);
+        return (open > 1 ? open + " המשבצות הריקות של הכלוב משלימות " : "המשבצת הריקה של הכלוב משלימה ") + rest +
+          ": זה אפשרי רק עם " + hintDigits(s.digits) + (open > 1 ? ", בלי " + hintNoun() + " שחוזרת" : "") +
+          ", לכן אין בו מקום ל" + hintNoun(true) + " אחרות";
+      },
+      innie: (s) => {
+        const f = hintFilled(g, s);
+        return hintLines(s, true) + " סכום ה" + hintNoun(true) + " הוא " + hintTotal(g, s) +
+          ", והכלובים שכולם שם מסתכמים ב־" + s.sum +
+          (f ? ", ועם ה" + hintNoun(true) + " שכבר כתובות מחוץ להם ב־" + (s.sum + f) : "") +
+          ". לכן במשבצת שנשארה מחוץ לכלובים האלה " + hintThe(s.digit);
+      },
+      outie: (s) => {
+        const f = hintFilled(g, s);
+        return hintLines(s, true) + " סכום ה" + hintNoun(true) + " הוא " + hintTotal(g, s) +
+          ", והכלובים שיש להם משבצת שם מסתכמים ב־" + s.sum +
+          (f ? ", מהם " + f + " במשבצות המלאות שבחוץ" : "") +
+          ". לכן במשבצת המסומנת, שבולטת החוצה, מה שעודף: " + hintThe(s.digit);
+      },
+      cagePointing: (s) => "בכל דרך להשלים את סכום הכלוב יש את " + hintThe(s.digit) +
+        ", ובכלוב היא יכולה להיות רק " + hintWhere(s.units[1]) +
+        ", לכן היא לא יכולה להיות במשבצות האחרות של " + HINT_THE[s.units[1].kind],
+      cageClaiming: (s) => hintWhere(s.units[0]) + " " + hintThe(s.digit) +
+        " יכולה להיות רק בכלוב המסומן, לכן הכלוב מכיל אותה שם: היא לא יכולה להיות במשבצות האחרות שלו," +
+        " ואין בו מקום ל" + hintNoun(true) + " שמשלימות את הסכום רק בלעדיה",
     },
     placed: (d) => "כתבנו במשבצת את " + hintThe(d),
     cut: (s) => "מחקנו את " + hintDigits(hintCut(s)) + " מהטיוטה של המשבצות המקווקוות",
@@ -89,7 +153,12 @@ export function hintStep(g) {
 }
 
 export function hintRequest(g) {
-  return { size: g.n, givens: g.p.grid, current: g.cur.slice(), solution: g.p.solution };
+  const req = { size: g.n, givens: g.p.grid, current: g.cur.slice(), solution: g.p.solution };
+  // The rules the step is found under; a classic puzzle sends none.
+  if (g.p.variant && g.p.variant !== "classic") req.variant = g.p.variant;
+  if (g.p.regions && g.p.regions.length) req.regions = g.p.regions;
+  if (g.p.cages && g.p.cages.length) req.cages = g.p.cages;
+  return req;
 }
 
 // The server's answer h (null when it could not be asked), for the board as
@@ -99,7 +168,7 @@ export function takeHint(g, h) {
   if (!usableHint(g, h)) {
     const sol = g.p.solution;
     const t = g.sel >= 0 && g.cur[g.sel] !== sol[g.sel] ? g.sel : g.cur.findIndex((v, i) => v !== sol[i]);
-    return t >= 0 ? reveal(g, t, h && h.technique === "none" ? [sentences(g.sym).none] : []) : null;
+    return t >= 0 ? reveal(g, t, h && h.technique === "none" ? [sentences(g.sym, g).none] : []) : null;
   }
   g.ladder = { steps: h.steps, k: 0, rung: 0 };
   return climb(g);
@@ -110,20 +179,20 @@ function hintWrong(g, t) {
   if (g.ladder && g.ladder.wrong === t) {
     g.ladder = null;
     g.mark = null;
-    return place(g, t, [sentences(g.sym).fixed(g.p.solution[t])]);
+    return place(g, t, [sentences(g.sym, g).fixed(g.p.solution[t])]);
   }
   g.hints++;
   g.ladder = { wrong: t };
   g.sel = t;
   g.mark = { unit: new Set(), proof: new Set(), cut: new Set(), wrong: t };
-  return { lines: [sentences(g.sym).wrong()], placed: -1 };
+  return { lines: [sentences(g.sym, g).wrong()], placed: -1 };
 }
 
 // Steps the page can show: each of a known technique, the last one placing
 // the solution's digit in an empty cell.
 function usableHint(g, h) {
   if (!h || !Array.isArray(h.steps) || !h.steps.length) return false;
-  const last = h.steps[h.steps.length - 1], why = sentences(g.sym).why;
+  const last = h.steps[h.steps.length - 1], why = sentences(g.sym, g).why;
   return h.steps.every((s) => Object.hasOwn(why, s.technique) && Array.isArray(s.removals)) &&
     g.cur[last.cell] === 0 && g.p.solution[last.cell] === last.digit;
 }
@@ -131,7 +200,7 @@ function usableHint(g, h) {
 // One rung further on the current step; after the third, the next step of
 // the chain starts at the first rung.
 function climb(g) {
-  const L = g.ladder, say = sentences(g.sym);
+  const L = g.ladder, say = sentences(g.sym, g);
   const s = L.steps[L.k];
   const last = L.k === L.steps.length - 1;
   L.rung++;
@@ -187,6 +256,7 @@ function stepMarks(g, s, rung) {
 }
 
 function unitCells(g, u) {
+  if (u.kind === "cage") return hintCage(g, u).cells.slice();
   const n = g.n, out = [];
   for (let k = 0; k < n; k++) {
     if (u.kind === "row") out.push(u.index * n + k);
