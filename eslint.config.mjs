@@ -38,7 +38,7 @@ const page = {
 const browser = Object.fromEntries([
   "window", "document", "location", "history", "fetch", "setTimeout", "clearTimeout", "setInterval",
   "clearInterval", "requestAnimationFrame", "matchMedia", "innerWidth", "innerHeight",
-  "addEventListener", "globalThis", "AbortController", "AbortSignal",
+  "addEventListener", "globalThis", "AbortController", "AbortSignal", "TextEncoder",
 ].map((g) => [g, "readonly"]));
 
 // Faults rather than taste: names that do not exist, names that are never

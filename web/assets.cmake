@@ -19,6 +19,7 @@ set(KV_SCRIPTS
   page/export.js
   page/game.js
   page/hint.js
+  page/history.js
   page/notice.js
   page/panel.js
   page/results.js

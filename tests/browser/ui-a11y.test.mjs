@@ -52,6 +52,11 @@ test("axe-core finds nothing critical or serious in any view", async () => {
   await page.getByRole("button", { name: "💡 רמז" }).click();
   await page.locator("#gSay").waitFor();
   await clean(page, "game with a hint");
+  // A digit entered and taken back: both undo and redo can be pressed.
+  await page.locator("#gBoard .sc:not(.given)").first().click();
+  await page.keyboard.press("1");
+  await page.getByRole("button", { name: "ביטול פעולה" }).click();
+  await clean(page, "game with undo and redo");
 
   await solve(page, p);
   await page.locator("#win").waitFor();

@@ -165,7 +165,8 @@ function gameFits(sels) {
   return why;
 }
 
-const PLAY = ["#gBoard", "#gPad button:first-child", "#gPad button:last-child", "#gNotes", "#gErase", "#gCheck", "#gHint", "#gRestart", "#gClose"];
+const PLAY = ["#gBoard", "#gPad button:first-child", "#gPad button:last-child", "#gNotes", "#gErase", "#gCheck", "#gHint", "#gRestart", "#gClose",
+  "#gUndo", "#gRedo"];
 
 test("the game fits every size for play, with the restart question and the win panel", async () => {
   const page = await openPage(shared.browser, shared.app);

@@ -197,6 +197,11 @@ test("a closed game is kept until its puzzle goes; restart asks; confetti ends w
   await page.locator("[data-other='0']").click();
   await page.locator(".card.fresh .fresh").filter({ hasText: "הוחלף" }).waitFor();
   assert.equal(await page.locator("[data-play='0']").textContent(), "▶ לשחק");
+  // The page's clock is the test's: its draft, which no longer keeps the game,
+  // goes out when the clock moves on, as it would by itself.
+  const saved = page.waitForResponse((r) => r.url().endsWith("/api/draft"));
+  await page.clock.fastForward(1000);
+  await saved;
   await closePage(page);
 
   // Confetti of a win stops when the next game starts.

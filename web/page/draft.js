@@ -4,6 +4,7 @@ import { boards, isSymbolSet } from "../shared/catalogue.js";
 import { call } from "./api.js";
 import { dropToast, otherToastShown, toast } from "./notice.js";
 import { st, PERS } from "./state.js";
+import { gamesForDraft, restoreGames } from "./game.js";
 
 const SAVE_AFTER_MS = 400;
 // A draft the disk refused is tried again this often, until it gets through.
@@ -20,6 +21,23 @@ export function save(after = SAVE_AFTER_MS) {
   saveTimer = setTimeout(send, after);
 }
 
+// The server takes a draft of up to 256 KiB. The games' histories get what the
+// rest of the draft leaves of it, less a margin, and no more than a share that
+// keeps each save small.
+const DRAFT_BYTES = 256 * 1024;
+const HISTORY_SHARE = 96 * 1024;
+const MARGIN = 4 * 1024;
+const bytes = (v) => new TextEncoder().encode(JSON.stringify(v)).length;
+
+// The page's state, and the games left unsolved when there are any (a draft
+// from before games were kept has none, and reads the same way).
+function draftNow() {
+  const bare = gamesForDraft(0);
+  if (!bare.length) return st;
+  const rest = bytes({ ...st, games: bare });
+  return { ...st, games: gamesForDraft(Math.max(0, Math.min(HISTORY_SHARE, DRAFT_BYTES - MARGIN - rest))) };
+}
+
 // A refused draft is said, and stays said until a save gets through: otherwise
 // the booklet on the screen would be gone at the next start without a word.
 // The first refusal is news and takes the notice's place; a later try that
@@ -27,7 +45,7 @@ export function save(after = SAVE_AFTER_MS) {
 async function send() {
   waiting = false;
   try {
-    await call("/api/draft", st);
+    await call("/api/draft", draftNow());
     refused = false;
     dropToast("draft");
   } catch (e) {
@@ -49,6 +67,7 @@ export function restore(d) {
   if (typeof d.nameLine === "boolean") st.nameLine = d.nameLine;
   if (typeof d.showLevels === "boolean") st.showLevels = d.showLevels;
   if (Array.isArray(d.puzzles) && d.puzzles.every(okPuzzle)) st.puzzles = d.puzzles.map(okCopy);
+  restoreGames(d.games);
   if (isRecord(d.counts)) st.counts = d.counts;
   st.made = okMade(d.made) ? d.made : madeBy(st.puzzles);
 }

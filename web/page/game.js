@@ -5,8 +5,9 @@
 //   selected cell, -1 for none), noteMode, start (ms), done, hints (taken),
 //   showBad (wrong digits marked), hinted and hintNotes (cells and notes a
 //   hint filled), mark and ladder (the hint being shown and climbed), asking,
-//   title (the game's heading).
-// The rules (rules.js) and the hints (hint.js) take it as their argument.
+//   title (the game's heading), history (the steps to undo and redo).
+// The rules (rules.js), the hints (hint.js) and the history (history.js) take
+// it as their argument.
 import { el } from "../shared/el.js";
 import { board, shape } from "../shared/board.js";
 import { glyph } from "../shared/catalogue.js";
@@ -15,6 +16,9 @@ import { call } from "./api.js";
 import { toast, dropToast, hideToast, placeToast, lockPage } from "./notice.js";
 import { peers, isGiven, wrong, putDigit, solved } from "./rules.js";
 import { hintStep, hintRequest, takeHint, hintClasses, leaveHint } from "./hint.js";
+import { newHistory, snapshot, record, undo as undoStep, redo as redoStep, historyForDraft, okState, readHistory,
+  setCell } from "./history.js";
+import { save } from "./draft.js";
 
 let G = null;
 let clockTimer = 0;
@@ -61,12 +65,71 @@ export function isPlaying() {
   return G !== null;
 }
 
+// The draft keeps the games left unsolved, the open one too, with their
+// history, so that after a reload or the next start the player goes on where
+// they stopped and can still undo. The histories share `room` characters, the
+// game played last first.
+export function gamesForDraft(room) {
+  const list = [];
+  for (const [i, k] of games) if (hasGame(i)) list.push({ g: k.g, elapsed: k.elapsed });
+  if (G && G.i >= 0 && !G.done && touched(G)) list.push({ g: G, elapsed: Date.now() - G.start });
+  const out = [];
+  for (let k = list.length - 1; k >= 0; k--) {
+    const { g, elapsed } = list[k];
+    const h = historyForDraft(g.history, room);
+    room -= h.used;
+    out.push({ i: g.i, cells: snapshot(g), hints: g.hints, elapsed: Math.round(elapsed), sel: g.sel,
+      noteMode: g.noteMode, undo: h.undo, redo: h.redo });
+  }
+  return out.reverse();
+}
+
+// The games of a draft, for the puzzles already restored from it. A game
+// that does not fit its puzzle (settings.json edited by hand) is left out.
+export function restoreGames(list) {
+  games = new Map();
+  if (!Array.isArray(list)) return;
+  for (const d of list) {
+    const kept = readGame(d);
+    if (kept) games.set(kept.g.i, kept);
+  }
+}
+
+function readGame(d) {
+  if (!d || typeof d !== "object" || !Number.isInteger(d.i) || d.i < 0 || d.i >= st.puzzles.length) return null;
+  const g = newGame(d.i, st.puzzles[d.i]);
+  const cells = g.n * g.n;
+  if (!Array.isArray(d.cells) || d.cells.length !== cells || !d.cells.every((v, i) => okState(g, i, v))) return null;
+  d.cells.forEach((v, i) => setCell(g, i, v));
+  if (solved(g)) return null;
+  if (Number.isInteger(d.hints) && d.hints >= 0) g.hints = d.hints;
+  if (Number.isInteger(d.sel) && d.sel >= -1 && d.sel < cells) g.sel = d.sel;
+  if (typeof d.noteMode === "boolean") g.noteMode = d.noteMode;
+  g.history = readHistory(g, d.undo, d.redo);
+  return { g: g, elapsed: Number.isFinite(d.elapsed) && d.elapsed >= 0 ? d.elapsed : 0 };
+}
+
+function newGame(i, p) {
+  const s = shape(p.size);
+  return {
+    i: i, p: p, n: s.n, br: s.br, bc: s.bc, sym: shows(p),
+    cur: p.grid.slice(),
+    notes: new Array(s.n * s.n).fill(0),
+    // The first empty cell is selected, so that a digit typed at once goes in.
+    sel: p.grid.indexOf(0), noteMode: false, start: Date.now(),
+    done: false, hints: 0, showBad: false,
+    hinted: new Array(s.n * s.n).fill(false), mark: null, asking: false,
+    // Notes a hint filled in, and the hint being climbed.
+    hintNotes: new Array(s.n * s.n).fill(false), ladder: null,
+    history: newHistory(),
+  };
+}
+
 // Opens puzzle `index` of the list, or (index absent) `puzzle`, a puzzle from
 // outside it under `title`. `fresh`: from its start, not where it was left.
 export function openGame({ index = -1, puzzle, title, fresh }) {
   const i = index;
   const p = i < 0 ? puzzle : st.puzzles[i];
-  const s = shape(p.size);
   if (!G) gameFrom = document.activeElement;
   stopConfetti();
   const kept = !fresh && hasGame(i) ? games.get(i) : null;
@@ -79,17 +142,7 @@ export function openGame({ index = -1, puzzle, title, fresh }) {
     G.mark = null;
     G.ladder = null;
   } else {
-    G = {
-      i: i, p: p, n: s.n, br: s.br, bc: s.bc, sym: shows(p),
-      cur: p.grid.slice(),
-      notes: new Array(s.n * s.n).fill(0),
-      // The first empty cell is selected, so that a digit typed at once goes in.
-      sel: p.grid.indexOf(0), noteMode: false, start: Date.now(),
-      done: false, hints: 0, showBad: false,
-      hinted: new Array(s.n * s.n).fill(false), mark: null, asking: false,
-      // Notes a hint filled in, and the hint being climbed.
-      hintNotes: new Array(s.n * s.n).fill(false), ladder: null,
-    };
+    G = newGame(i, p);
   }
   games.delete(i);
   // A puzzle of the list is named by its place, which copies put in front of
@@ -132,6 +185,8 @@ export function closeGame() {
   if (!G) return;
   if (G.i >= 0 && !G.done && touched(G)) games.set(G.i, { g: G, elapsed: Date.now() - G.start });
   const i = G.i;
+  // The clock of a kept game stands where it was closed.
+  save();
   $("game").hidden = true;
   $("win").hidden = true;
   clearInterval(clockTimer);
@@ -154,7 +209,11 @@ function restart() {
     return;
   }
   toast("להתחיל מההתחלה? כל מה שמילאתם יימחק.", false, [
-    { text: "↺ כן, מההתחלה", gold: true, action: () => { if (G) openGame(again); } },
+    { text: "↺ כן, מההתחלה", gold: true, action: () => {
+      if (!G) return;
+      openGame(again);
+      save();
+    } },
     { text: "ביטול", action: () => { hideToast(); $("gBoard").focus(); } },
   ]);
   $("toastBtns").lastChild.focus();
@@ -225,6 +284,8 @@ function drawGame() {
   }
   $("gLeft").textContent = G.done ? SAY.solved : SAY.left(empty);
   for (const k of $("gPad").children) k.classList.toggle("dim", seen[Number(k.dataset.d)] >= n);
+  $("gUndo").disabled = G.done || !G.history.undo.length;
+  $("gRedo").disabled = G.done || !G.history.redo.length;
 }
 
 function notesGrid(mask, fromHint) {
@@ -262,10 +323,11 @@ function select(i) {
 
 function enter(d) {
   if (!G || G.done || G.sel < 0 || isGiven(G, G.sel)) return;
-  const i = G.sel;
+  const i = G.sel, before = snapshot(G);
   G.showBad = false;
   moved(i);
   putDigit(G, i, d);
+  changed(before, i);
   drawGame();
   sayCell();
   winTest();
@@ -274,9 +336,11 @@ function enter(d) {
 // A solved board stays solved: the win panel is showing over it.
 function erase() {
   if (!G || G.done || G.sel < 0 || isGiven(G, G.sel)) return;
+  const before = snapshot(G);
   moved(G.sel);
   G.cur[G.sel] = 0;
   G.notes[G.sel] = 0;
+  changed(before, G.sel);
   drawGame();
   sayCell();
 }
@@ -297,12 +361,44 @@ function toggleNotes() {
   if (!G) return;
   G.noteMode = !G.noteMode;
   $("gNotes").setAttribute("aria-pressed", String(G.noteMode));
+  save();
+}
+
+// What the player's move (or a hint's step) changed on the board since
+// `before` becomes a step to undo, made on cell `at`; the draft follows.
+function changed(before, at) {
+  record(G, before, at);
+  save();
+}
+
+// Undo (back) and redo: the cells as they were before the step, or after it
+// again, and the selection on the cell it was made on. What a hint or a check
+// showed was about the board before, and goes; a hint asks again from its
+// first rung. The hint count stays: a hint seen and taken back was still seen.
+function stepBack(back) {
+  if (!G || G.done) return;
+  const at = back ? undoStep(G) : redoStep(G);
+  if (at === null) return;
+  G.showBad = false;
+  G.mark = null;
+  G.ladder = null;
+  dropToast("check");
+  showHint([]);
+  if (at >= 0) G.sel = at;
+  drawGame();
+  $("gCell").textContent = (back ? "בוטל. " : "בוצע שוב. ") + (G.sel >= 0 ? cellText(G.sel) : "");
+  // A button that has nothing more to do hands the focus to the board.
+  const pressed = $(back ? "gUndo" : "gRedo");
+  if (pressed.disabled && (document.activeElement === pressed || document.activeElement === document.body)) $("gBoard").focus();
+  save();
+  winTest();
 }
 
 // The hint button: the next rung of the hint, drawn; a step the server has
 // to name is asked for, and dropped when the board changed meanwhile.
 async function hint() {
   if (!G || G.done || G.asking) return;
+  let before = snapshot(G);
   let r = hintStep(G);
   if (r.ask) {
     const g = G, asked = hintRequest(g);
@@ -315,9 +411,12 @@ async function hint() {
     }
     g.asking = false;
     if (G !== g || g.done || g.cur.some((v, i) => v !== asked.current[i])) return;
+    before = snapshot(g);
     r = takeHint(g, h);
     if (!r) return;
   }
+  // A rung that only says something changes no cell and is no step.
+  changed(before, r.placed >= 0 ? r.placed : G.sel);
   if (r.placed >= 0) dropToast("check");
   drawGame();
   if (r.lines.length) showHint(r.lines);
@@ -350,6 +449,8 @@ function winTest() {
   G.done = true;
   clearInterval(clockTimer);
   drawGame();
+  // A solved game is no longer kept.
+  save();
   const g = G;
   setTimeout(() => {
     if (G !== g) return; // closed or restarted meanwhile
@@ -376,6 +477,13 @@ function gameKey(e) {
   if (k === "Escape") {
     e.preventDefault();
     closeGame();
+    return;
+  }
+  // Undo and redo by the keys' places, so that they work in any layout (on a
+  // Hebrew one Z types "ז" and Y "ט"): Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z.
+  if ((e.ctrlKey || e.metaKey) && !e.altKey && (e.code === "KeyZ" || e.code === "KeyY")) {
+    e.preventDefault();
+    stepBack(e.code === "KeyZ" && !e.shiftKey);
     return;
   }
   if (e.ctrlKey || e.metaKey || e.altKey) return;
@@ -407,6 +515,8 @@ export function wireGame() {
   $("gCheck").addEventListener("click", check);
   $("gHint").addEventListener("click", hint);
   $("gRestart").addEventListener("click", restart);
+  $("gUndo").addEventListener("click", () => stepBack(true));
+  $("gRedo").addEventListener("click", () => stepBack(false));
   document.addEventListener("keydown", (e) => {
     if ($("busy").hidden && G) gameKey(e);
   });
