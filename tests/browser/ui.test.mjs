@@ -736,7 +736,7 @@ test("erase, a note on a filled cell, and restart", async () => {
     await page.getByRole("button", { name: "↺ התחלה מחדש" }).click();
     await waitToast(page, "להתחיל מההתחלה?");
     assert.equal(await page.evaluate(() => document.activeElement.textContent), "ביטול");
-    await page.getByRole("button", { name: "ביטול" }).click();
+    await page.getByRole("button", { name: "ביטול", exact: true }).click();
     assert.equal((await cell(page, b).textContent()).trim(), String(p.solution[b]));
     await page.getByRole("button", { name: "↺ התחלה מחדש" }).click();
     await page.getByRole("button", { name: "↺ כן, מההתחלה" }).click();
