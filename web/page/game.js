@@ -29,8 +29,10 @@ let gameFrom = null;
 // or a new batch ends them.
 let games = new Map();
 
+// A game undone to its start can still be redone: it is kept too.
 function touched(g) {
-  return g.hints > 0 || g.notes.some(Boolean) || g.cur.some((v, i) => v !== g.p.grid[i]);
+  return g.hints > 0 || g.notes.some(Boolean) || g.cur.some((v, i) => v !== g.p.grid[i]) ||
+    g.history.undo.length > 0 || g.history.redo.length > 0;
 }
 
 export function hasGame(i) {
