@@ -3,7 +3,9 @@
 //   - 7 puzzles at 2 per page, and 60 at 4 per page with solutions: the
 //     median of N saves after one warm-up;
 //   - the first PDF after the program starts: the median of N fresh programs;
-//   - the warm engine's memory, all its processes together.
+//   - the warm engine's memory, all its processes together;
+//   - when the print page said its sheets were built and laid out, in ms from
+//     its start (its own performance.now()), the median over the warm saves.
 //
 //   build/bench/pdf_bench [--samples N]
 //
@@ -67,15 +69,19 @@ struct Program {
   }
 };
 
+double middle(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+
 // The median of the times; a failed save (negative) ends the benchmark, as its
 // figures would mean nothing.
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  if (v.empty() || v.front() < 0) {
+double median(const std::vector<double>& v) {
+  if (v.empty() || *std::min_element(v.begin(), v.end()) < 0) {
     std::printf("a save failed\n");
     std::exit(1);
   }
-  return v[v.size() / 2];
+  return middle(v);
 }
 
 // The memory in MiB of every process in the process group `group`: the sum
@@ -111,6 +117,7 @@ Memory groupMemory(unsigned long group) {
 struct Row {
   std::string what;
   double once, warm;
+  double built = -1, laidOut = -1;  // the page's own marks, warm saves
 };
 
 }  // namespace
@@ -145,9 +152,16 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
       Row row{what, 0, 0};
       for (auto [p, into] : {std::pair{&once, &row.once}, std::pair{&warm, &row.warm}}) {
         p->save(*booklet);  // the warm-up
-        std::vector<double> ms;
-        for (int i = 0; i < samples; i++) ms.push_back(p->save(*booklet));
+        std::vector<double> ms, built, laidOut;
+        for (int i = 0; i < samples; i++) {
+          ms.push_back(p->save(*booklet));
+          if (p != &warm) continue;
+          const kv::PdfEngine::PageTimes page = warm.scratch.inst->app().pdf->lastPage();
+          built.push_back(page.built);
+          laidOut.push_back(page.laidOut);
+        }
         *into = median(ms);
+        if (p == &warm) row.built = middle(built), row.laidOut = middle(laidOut);
       }
       rows.push_back(row);
     }
@@ -161,11 +175,16 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   }
   rows.push_back(first);
 
-  std::printf("%-24s %12s %12s %8s   (median of %d, ms)\n", "booklet", "one-shot", "warm", "ratio", samples);
+  std::printf("%-24s %12s %12s %8s %14s %14s   (median of %d, ms)\n", "booklet", "one-shot", "warm", "ratio",
+              "page built", "page laid out", samples);
   ordered_json out = ordered_json::array();
   for (const Row& r : rows) {
-    std::printf("%-24s %12.0f %12.0f %7.1fx\n", r.what.c_str(), r.once, r.warm, r.warm > 0 ? r.once / r.warm : 0);
-    out.push_back({{"booklet", r.what}, {"oneShotMs", r.once}, {"warmMs", r.warm}});
+    std::printf("%-24s %12.0f %12.0f %7.1fx", r.what.c_str(), r.once, r.warm, r.warm > 0 ? r.once / r.warm : 0);
+    if (r.built >= 0) std::printf(" %14.0f %14.0f", r.built, r.laidOut);
+    std::printf("\n");
+    ordered_json row = {{"booklet", r.what}, {"oneShotMs", r.once}, {"warmMs", r.warm}};
+    if (r.built >= 0) row["pageBuiltMs"] = r.built, row["pageLaidOutMs"] = r.laidOut;
+    out.push_back(row);
   }
   std::printf("warm engine memory: %.0f MiB proportional (%.0f MiB resident, shared pages counted per process)\n",
               memory.pss, memory.rss);

@@ -295,6 +295,11 @@ unsigned long PdfEngine::processId() {
   return link->exited ? 0 : static_cast<unsigned long>(link->child.handle);
 }
 
+PdfEngine::PageTimes PdfEngine::lastPage() {
+  std::lock_guard<std::mutex> lk(mu_);
+  return lastPage_;
+}
+
 Error PdfEngine::print(const std::string& address, const std::string& partPath) {
   std::shared_ptr<Link> link = current(true);
   if (!link) return "no engine";
@@ -342,13 +347,26 @@ Error PdfEngine::printOn(const std::shared_ptr<Link>& link, const std::string& a
   if (loaded) return failed(loaded);
   // The page's own script has drawn every sheet by its load; fonts may still
   // come. A page that is not ours (403, 404) is not printed.
-  const json ask = {
-      {"expression", "document.fonts.ready.then(() => performance.getEntriesByType('navigation')[0].responseStatus)"},
-      {"awaitPromise", true},
-      {"returnByValue", true}};
+  const json ask = {{"expression",
+                     "document.fonts.ready.then(() => {"
+                     "  const mark = (name) => performance.getEntriesByName(name)[0]?.startTime ?? -1;"
+                     "  return { status: performance.getEntriesByType('navigation')[0].responseStatus,"
+                     "           built: mark('sheets-built'), laidOut: mark('sheets-laid-out') };"
+                     "})"},
+                    {"awaitPromise", true},
+                    {"returnByValue", true}};
   if (Error e = link->call("Runtime.evaluate", ask, session, deadline, r)) return failed(e);
-  const json status = r.value("result", json::object()).value("value", json());
+  const json page = r.value("result", json::object()).value("value", json::object());
+  const json status = page.is_object() ? page.value("status", json()) : json();
   if (!status.is_number_integer() || status.get<int>() != kPageOk) return failed("page status " + status.dump());
+  auto ms = [&](const char* mark) {
+    const json v = page.value(mark, json());
+    return v.is_number() ? v.get<double>() : -1.0;
+  };
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    lastPage_ = {ms("built"), ms("laidOut")};
+  }
 
   const json options = {{"landscape", false},
                         {"displayHeaderFooter", false},

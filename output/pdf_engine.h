@@ -31,6 +31,14 @@ class PdfEngine {
   // The running engine's process id; 0 while none runs.
   unsigned long processId();
 
+  // When the page of the last print said its sheets were built and laid out,
+  // in milliseconds from its start (negative where it did not say): what the
+  // PDF benchmark reports of the page itself.
+  struct PageTimes {
+    double built = -1, laidOut = -1;
+  };
+  PageTimes lastPage();
+
   struct Link;  // one engine process and its pipe
 
  private:
@@ -41,6 +49,7 @@ class PdfEngine {
   PdfJob job_;
   std::mutex mu_;
   std::shared_ptr<Link> link_;
+  PageTimes lastPage_;  // guarded by mu_
 };
 
 // The arguments of the warm engine (the pipe's own switch is added when it starts).

@@ -367,7 +367,8 @@ test('the board module draws boards with the box classes, digits and labels the 
       solCls6: cells(b6).map((c) => (c.classList.contains('given') ? 'g' : c.classList.contains('sol') ? 's' : '-')).join(''),
       // The printed picture of a board: each glyph, by where it stands, in
       // the cell board() gives it (column 0 at the right), givens and
-      // solution apart; lines for the 5 cell and 2+3 box edges inside, and the frame.
+      // solution apart; the lines inside, one path of the cells' 4+3 and one
+      // of the boxes' 1+2, and the frame.
       ...(() => {
         const pic = SB.svgBoard(p6, { solution: true, symbols: 'letters', side: 60, glyph: 6, lines: { edge: 0.7, line: 0.2, box: 0.6 } });
         document.body.append(pic);
@@ -378,7 +379,7 @@ test('the board module draws boards with the box classes, digits and labels the 
             at[r * n + (n - 1 - Math.floor((e.x + e.width / 2) / cell))] = (t.classList.contains('given') ? 'g' : 's') + t.textContent[k];
           }
         }
-        const out = { svgCls: pic.getAttribute('class'), svgCells: at.join(' '), svgLines: pic.querySelectorAll('line.ln').length + '/' + pic.querySelectorAll('line.bx').length,
+        const out = { svgCls: pic.getAttribute('class'), svgCells: at.join(' '), svgLines: [...pic.querySelectorAll('path.ln, path.bx')].map((e) => e.getAttribute('class') + ' ' + (e.getAttribute('d').split('M').length - 1)).join(', '),
           svgLabel: pic.getAttribute('aria-label') };
         pic.remove();
         return out;
@@ -427,7 +428,7 @@ test('the board module draws boards with the box classes, digits and labels the 
   assert.equal(r.sol6, p6.solution.join(''));
   assert.equal(r.svgCls, 'sb sb--6 sy-letters');
   assert.equal(r.svgLabel, 'סודוקו 6 על 6');
-  assert.equal(r.svgLines, '7/3');
+  assert.equal(r.svgLines, 'ln 7, bx 3');
   assert.equal(r.svgCells, p6.grid.map((d, i) => (d ? 'g' : 's') + GLYPHS.letters[p6.solution[i] - 1]).join(' '));
   assert.equal(r.solCls6, p6.grid.map((d) => (d ? 'g' : 's')).join(''));
   const p4 = puzzle(4, 3);

@@ -93,21 +93,19 @@ export function svgBoard(p, opt) {
   svg.style.fontSize = opt.glyph + "mm";
   scaleGlyphs(svg, opt);
   // Line k (1..n-1) between cells k-1 and k, from the right and from the top;
-  // a box's line is drawn over the cells' lines.
+  // the cells' lines are one path and the boxes' another, drawn over them: a
+  // few elements a board, which a sheet of many styles and lays out at once.
   const at = (k, width) => w.edge + k * cell + width / 2;
+  const far = px(side - w.edge), near = px(w.edge);
   const lines = (box) => {
-    const width = box ? w.box : w.line, far = px(side - w.edge), near = px(w.edge);
+    const width = box ? w.box : w.line;
+    let d = "";
     for (let k = 1; k < n; k++) {
       const opens = [k % s.bc === 0, k % s.br === 0];
-      if (opens[0] === box) {
-        const x = px(side - at(k, width));
-        svg.appendChild(svgEl("line", { class: box ? "bx" : "ln", x1: x, x2: x, y1: near, y2: far, "stroke-width": px(width) }));
-      }
-      if (opens[1] === box) {
-        const y = px(at(k, width));
-        svg.appendChild(svgEl("line", { class: box ? "bx" : "ln", y1: y, y2: y, x1: near, x2: far, "stroke-width": px(width) }));
-      }
+      if (opens[0] === box) d += "M" + px(side - at(k, width)) + " " + near + "V" + far;
+      if (opens[1] === box) d += "M" + near + " " + px(at(k, width)) + "H" + far;
     }
+    if (d) svg.appendChild(svgEl("path", { class: box ? "bx" : "ln", d: d, "stroke-width": px(width), fill: "none" }));
   };
   lines(false);
   lines(true);
