@@ -199,10 +199,13 @@ test("the notes a hint fills in and the notes it takes out are steps of their ow
   await pressHint(page);
   assert.equal(asked.length, 1);
   assert.doesNotMatch(await page.locator("#gCell").textContent(), /הספרה/);
-  // A hint taken back was still seen: the count at the win has both.
+  // A hint taken back was still seen: the count at the win has both. The
+  // solved game leaves the draft.
+  const gone = page.waitForResponse((r) => r.url().endsWith("/api/draft") && !("games" in JSON.parse(r.request().postData())));
   await solve(page, p);
   await page.locator("#win").waitFor();
   assert.match(await page.locator("#winText").textContent(), / · עם 2 רמזים$/);
+  assert.equal((await gone).status(), 200);
   await closePage(page);
 });
 

@@ -451,8 +451,6 @@ function winTest() {
   G.done = true;
   clearInterval(clockTimer);
   drawGame();
-  // A solved game is no longer kept.
-  save();
   const g = G;
   setTimeout(() => {
     if (G !== g) return; // closed or restarted meanwhile
