@@ -31,6 +31,7 @@
 #include "bench/scratch.h"
 #include "engine/generate.h"
 #include "engine/grade.h"
+#include "engine/rules.h"
 #include "model/booklet.h"
 
 namespace {
@@ -56,11 +57,24 @@ double percentile(std::vector<double> v, double p) {
 struct Row {
   std::int64_t size;
   std::string level;
+  std::string variant = std::string(kv::kClassic);
 };
 const Row kRows[] = {{9, "easy"},   {9, "medium"}, {9, "hard"}, {9, "expert"}, {6, "easy"},
                      {6, "medium"}, {6, "hard"},   {4, "easy"}, {4, "medium"}};
+// The variants' generation, measured like the classic board's.
+const Row kVariantRows[] = {{9, "easy", "killer"},   {9, "medium", "killer"}, {9, "hard", "killer"},
+                            {9, "expert", "killer"}, {6, "easy", "killer"},   {6, "medium", "killer"},
+                            {6, "hard", "killer"},   {4, "easy", "killer"},   {4, "medium", "killer"}};
 
-std::string label(const Row& r) { return std::to_string(r.size) + "x" + std::to_string(r.size) + " " + r.level; }
+std::string label(const Row& r) {
+  const std::string board = std::to_string(r.size) + "x" + std::to_string(r.size) + " " + r.level;
+  return r.variant == kv::kClassic ? board : r.variant + " " + board;
+}
+
+kv::Puzzle generateRow(const Row& r, std::int64_t seed) {
+  return r.variant == kv::kClassic ? kv::generate(r.size, r.level, seed)
+                                   : kv::generate(r.size, r.level, seed, r.variant);
+}
 
 // Repeats `body` (one pass over a set of n items) until at least 0.3 s have
 // gone by; microseconds per item.
@@ -115,6 +129,11 @@ ordered_json attempts() {
 // (not by the record's own word).
 bool reachedAim(const kv::Puzzle& p, const Row& asked) {
   const kv::LevelChoice pick = kv::lookupLevel(asked.size, asked.level);
+  if (asked.variant != kv::kClassic) {
+    // The variant's own judge, as the check route applies it.
+    const kv::CheckResult c = kv::checkPuzzle(kv::rulesOf(p), p.Grid);
+    return c.solutions == 1 && c.level == pick.row->ID && p.Level == pick.row->ID && p.Variant == asked.variant;
+  }
   const kv::GradeResult r = kv::grade(pick.shape, p.Grid);
   const std::int64_t g = kv::relabel(pick.shape, r.grade, r.hidden, p.Size * p.Size - p.Clues);
   return &kv::levelOf(pick.shape, g, p.Clues) == pick.row && p.Level == pick.row->ID;
@@ -124,13 +143,15 @@ ordered_json generation(int seeds) {
   ordered_json out = ordered_json::array();
   std::printf("\n%-14s %12s %12s %8s %10s %10s %10s\n", "generate", "puzzles/s", "at median", "aim", "median", "p95",
               "p99");
-  for (const Row& r : kRows) {
+  std::vector<Row> rows(std::begin(kRows), std::end(kRows));
+  rows.insert(rows.end(), std::begin(kVariantRows), std::end(kVariantRows));
+  for (const Row& r : rows) {
     std::vector<double> ms;
     int good = 0;
     double total = 0;
     for (int seed = 0; seed < seeds; ++seed) {
       const double one = cpuNow();
-      const kv::Puzzle p = kv::generate(r.size, r.level, seed);
+      const kv::Puzzle p = generateRow(r, seed);
       const double spent = cpuNow() - one;
       total += spent;
       ms.push_back(spent * 1e3);
@@ -160,24 +181,38 @@ ordered_json generation(int seeds) {
 struct Peer {
   Row ours;
   std::vector<std::string> argv;
+  int count;  // puzzles in its batch
 };
 
 std::vector<Peer> peerCommands(int count) {
   const std::string n = std::to_string(count);
   const std::string solo = "/usr/games/sgt-solo";
-  auto sgt = [&](const Row& r, const char* params) { return Peer{r, {solo, "--generate", n, params}}; };
+  auto sgt = [&](const Row& r, const char* params) { return Peer{r, {solo, "--generate", n, params}, count}; };
   auto qq = [&](const Row& r, const char* level) {
-    return Peer{r, {"/usr/bin/qqwing", "--generate", n, "--difficulty", level}};
+    return Peer{r, {"/usr/bin/qqwing", "--generate", n, "--difficulty", level}, count};
   };
+  // Solo's extreme killer takes seconds a puzzle: a batch of a few.
+  const int few = std::max(1, count / 50);
+  auto slow = [&](const Row& r, const char* params) {
+    return Peer{r, {solo, "--generate", std::to_string(few), params}, few};
+  };
+  const Row k9e{9, "easy", "killer"}, k9m{9, "medium", "killer"}, k9h{9, "hard", "killer"}, k9x{9, "expert", "killer"},
+      k6e{6, "easy", "killer"}, k6h{6, "hard", "killer"}, k4e{4, "easy", "killer"}, k4m{4, "medium", "killer"};
   // Solo's levels: trivial and basic are singles, intermediate adds pointing
   // and claiming, advanced sets (pairs, triples), extreme X-wings and more.
   // QQWing's: easy hidden singles, intermediate pointing and pairs, expert
   // beyond (its simple level, naked singles, is left out: it takes it about
   // 300 ms a puzzle).
-  return {sgt({9, "easy"}, "3x3dt"),   sgt({9, "medium"}, "3x3db"),     qq({9, "medium"}, "easy"),
-          sgt({9, "hard"}, "3x3di"),   qq({9, "hard"}, "intermediate"), sgt({9, "expert"}, "3x3da"),
-          sgt({9, "expert"}, "3x3de"), qq({9, "expert"}, "expert"),     sgt({6, "easy"}, "2x3dt"),
-          sgt({6, "medium"}, "2x3db"), sgt({6, "hard"}, "2x3di")};
+  return {sgt({9, "easy"}, "3x3dt"), sgt({9, "medium"}, "3x3db"), qq({9, "medium"}, "easy"), sgt({9, "hard"}, "3x3di"),
+          qq({9, "hard"}, "intermediate"), sgt({9, "expert"}, "3x3da"), sgt({9, "expert"}, "3x3de"),
+          qq({9, "expert"}, "expert"), sgt({6, "easy"}, "2x3dt"), sgt({6, "medium"}, "2x3db"),
+          sgt({6, "hard"}, "2x3di"),
+          // Killer: Solo's basic level is singles and a cage's sets, as our
+          // easy is; intermediate adds the rule of 45 and overlaps (our
+          // medium and hard); advanced and extreme go past our expert's
+          // unions of units and X-wings.
+          sgt(k9e, "3x3kdt"), sgt(k9e, "3x3kdb"), sgt(k9m, "3x3kdi"), sgt(k9h, "3x3kdi"), sgt(k9x, "3x3kda"),
+          slow(k9x, "3x3kde"), sgt(k6e, "2x3kdb"), sgt(k6h, "2x3kdi"), sgt(k4e, "2x2kdb"), sgt(k4m, "2x2kdi")};
 }
 
 // Processor seconds of one run of the command, or a negative value when it
@@ -222,7 +257,7 @@ ordered_json peers(int count, int runs, const ordered_json& ours) {
     for (int run = 0; run < runs; ++run) {
       const double s = childSeconds(peer.argv);
       if (s < 0) break;
-      ms.push_back(s * 1e3 / count);
+      ms.push_back(s * 1e3 / peer.count);
     }
     const std::string cmd = joined(peer.argv);
     if (ms.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <memory>
 #include <optional>
 
 #include "engine/catalogue.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr int kDigitsMax = int(kMaxDigits);
 constexpr int kSumMax = kDigitsMax * (kDigitsMax + 1) / 2;  // 45
 constexpr int kCellsMax = kDigitsMax * kDigitsMax;
+// The most sets one size and sum have (4 or 5 digits adding up to 20 or 25).
+constexpr int kMostSets = 12;
 
 // Every set of digits 1..9 by its size and sum, masks ascending within each:
 // a board of n digits takes the prefix of masks below 1 << n.
@@ -323,14 +326,25 @@ struct Board {
     --left;
   }
 
-  // What a cage can still hold: the digits of its open cells' possible sets
-  // (any), and those every possible set has (must); its open cells.
+  // What a cage can still hold: the sets of digits its open cells can take
+  // one each, adding up to what they still have to make; the digits of any
+  // of those sets, and those every one of them has.
   struct Span {
     std::uint16_t any = 0, must = 0, placed = 0;
     std::uint8_t open[kDigitsMax];
     int nOpen = 0, rest = 0;  // the sum its open cells add up to
+    std::uint16_t sets[kMostSets];
+    int nSets = 0;
+
+    // The digits of the sets that hold d.
+    std::uint16_t anyWith(int d) const {
+      std::uint16_t u = 0;
+      for (int k = 0; k < nSets; ++k)
+        if (sets[k] & bitOf(d)) u |= sets[k];
+      return u;
+    }
   };
-  Span span(int c, int needDigit = 0) const {
+  Span span(int c) const {
     Span sp;
     sp.rest = k->l.cages[static_cast<std::size_t>(c)].sum;
     for (int i : k->cage(c)) {
@@ -342,9 +356,9 @@ struct Board {
     if (!sp.nOpen) return sp;
     sp.must = k->all;
     for (std::uint16_t set : cageSets(k->N, sp.nOpen, sp.rest)) {
-      if ((set & sp.placed) || (needDigit && !(set & bitOf(needDigit)))) continue;
-      if (!assignable(sp.open, sp.nOpen, m, set)) continue;
+      if ((set & sp.placed) || !assignable(sp.open, sp.nOpen, m, set)) continue;
       sp.any |= set, sp.must &= set;
+      sp.sets[sp.nSets++] = set;
     }
     if (!sp.any) sp.must = 0;
     return sp;
@@ -360,13 +374,25 @@ struct Board {
     return out;
   }
 
-  // ---- the killer findings --------------------------------------------------------
+  // Every cage's span, in cage order.
+  struct Spans {
+    Span of[kCellsMax];
+  };
+  void spans(Spans& out) const {
+    for (int c = 0; c < k->cages(); ++c) out.of[c] = span(c);
+  }
 
-  bool cageDigits(Findings& out) const {
+  // ---- the killer findings --------------------------------------------------------
+  // Each lists what it finds in `out` (a step is made only where something
+  // is removed); grading applies them all, the explainer picks one.
+
+  bool cageDigits(const Spans& all, Findings& out) const {
     bool found = false;
     for (int c = 0; c < k->cages(); ++c) {
-      const Span sp = span(c);
-      if (!sp.nOpen) continue;
+      const Span& sp = all.of[c];
+      std::uint16_t cut = 0;
+      for (int j = 0; j < sp.nOpen; ++j) cut |= m[sp.open[j]] & ~sp.any;
+      if (!cut) continue;
       Step st;
       st.technique = Technique::CageDigits;
       st.units = {KillerGeo::cageRef(c)};
@@ -381,9 +407,9 @@ struct Board {
   }
 
   // A digit every set of the cage has, with one place left in it.
-  std::optional<Step> cageHiddenSingle() const {
+  std::optional<Step> cageHiddenSingle(const Spans& all) const {
     for (int c = 0; c < k->cages(); ++c) {
-      const Span sp = span(c);
+      const Span& sp = all.of[c];
       for (std::uint16_t ds = sp.must; ds; ds &= ds - 1) {
         int at = -1, places = 0;
         for (int j = 0; j < sp.nOpen; ++j)
@@ -411,14 +437,16 @@ struct Board {
         if (outie && !gr.caged) continue;
         const auto& cells = outie ? gr.outies : gr.innies;
         int open = -1, nOpen = 0, filled = 0;
-        std::vector<std::int64_t> known;
         for (int c : cells) {
           if (g[c])
-            filled += g[c], known.push_back(c);
+            filled += g[c];
           else
             open = c, ++nOpen;
         }
         if (nOpen != 1) continue;
+        std::vector<std::int64_t> known;
+        for (int c : cells)
+          if (g[c]) known.push_back(c);
         Step st;
         st.technique = outie ? Technique::Outie : Technique::Innie;
         st.cell = open;
@@ -437,26 +465,26 @@ struct Board {
 
   // A digit every set of a cage has whose places in the cage all lie in one
   // unit: it is there, so the unit's other cells lose it.
-  bool cagePointing(Findings& out) const {
+  bool cagePointing(const Spans& all, Findings& out) const {
     bool found = false;
     for (int c = 0; c < k->cages(); ++c) {
-      const Span sp = span(c);
+      const Span& sp = all.of[c];
       for (std::uint16_t ds = sp.must; ds; ds &= ds - 1) {
         const auto bit = static_cast<std::uint16_t>(ds & -ds);
-        std::vector<std::int64_t> at;
+        int at[kDigitsMax], nAt = 0;
         for (int j = 0; j < sp.nOpen; ++j)
-          if (m[sp.open[j]] & bit) at.push_back(sp.open[j]);
-        if (at.empty()) continue;
-        const int i0 = static_cast<int>(at[0]);
-        for (int u : {k->rowOf(i0), k->colOf(i0), k->boxOf(i0)}) {
+          if (m[sp.open[j]] & bit) at[nAt++] = sp.open[j];
+        if (!nAt) continue;
+        for (int u : {k->rowOf(at[0]), k->colOf(at[0]), k->boxOf(at[0])}) {
           const auto cells = k->unit(u);
-          if (!std::all_of(at.begin(), at.end(), [&](std::int64_t i) { return k->inUnit(u, static_cast<int>(i)); }))
+          if (!std::all_of(at, at + nAt, [&](int i) { return k->inUnit(u, i); })) continue;
+          if (!std::any_of(cells.begin(), cells.end(), [&](int i) { return k->l.cageOf[i] != c && (m[i] & bit); }))
             continue;
           Step st;
           st.technique = Technique::CagePointing;
           st.digit = std::countr_zero(bit) + 1;
           st.units = {KillerGeo::cageRef(c), k->ref(u)};
-          st.cells = at;
+          st.cells.assign(at, at + nAt);
           for (int i : cells)
             if (k->l.cageOf[i] != c) take(st, i, m[i] & bit);
           found |= record(out, std::move(st));
@@ -469,7 +497,7 @@ struct Board {
   // A digit whose places in a unit (two or more) all lie in one cage: the
   // cage holds it there, so its cells outside the unit lose it, and every
   // cell of the cage loses the digits only sets without it have.
-  bool cageClaiming(Findings& out) const {
+  bool cageClaiming(const Spans& all, Findings& out) const {
     bool found = false;
     for (int u = 0; u < k->U; ++u) {
       const auto cells = k->unit(u);
@@ -488,17 +516,17 @@ struct Board {
             one = false;
         }
         if (!one || places < 2 || cage < 0) continue;
-        const Span sp = span(cage, d);
+        const Span& sp = all.of[cage];
+        const std::uint16_t keep = sp.anyWith(d);
+        auto cut = [&](int i) { return static_cast<std::uint16_t>(m[i] & (~keep | (k->inUnit(u, i) ? 0 : bitOf(d)))); };
+        if (std::none_of(sp.open, sp.open + sp.nOpen, cut)) continue;
         Step st;
         st.technique = Technique::CageClaiming;
         st.digit = d;
         st.units = {k->ref(u), KillerGeo::cageRef(cage)};
         for (int j = 0; j < k->N; ++j)
           if (m[cells[j]] & bitOf(d)) st.cells.push_back(cells[j]);
-        for (int j = 0; j < sp.nOpen; ++j) {
-          const int i = sp.open[j];
-          take(st, i, static_cast<std::uint16_t>(m[i] & (~sp.any | (k->inUnit(u, i) ? 0 : bitOf(d)))));
-        }
+        for (int j = 0; j < sp.nOpen; ++j) take(st, sp.open[j], cut(sp.open[j]));
         found |= record(out, std::move(st));
       }
     }
@@ -606,15 +634,18 @@ struct Board {
   // would be needed.
   GradeResult run(int maxGrade) {
     Findings found;
+    Spans all;
     for (;;) {
       if (!left) return {level, hidden};
       const int placed = nakedScan();
       if (placed < 0) return stuck();
       if (placed > 0) continue;
       found.clear();
-      if (applyAll((cageDigits(found), found))) continue;
+      // The spans hold until something changes, which starts the next pass.
+      spans(all);
+      if (applyAll((cageDigits(all, found), found))) continue;
       if (maxGrade < 2) return {2, hidden};
-      if (auto st = hiddenSingle(); st || (st = cageHiddenSingle())) {
+      if (auto st = hiddenSingle(); st || (st = cageHiddenSingle(all))) {
         if (!placeStep(*st)) return stuck();
         level = std::max(level, 2), ++hidden;
         continue;
@@ -626,8 +657,8 @@ struct Board {
       }
       if (maxGrade < 3) return {3, hidden};
       found.clear();
-      bool any = cagePointing(found);
-      any |= cageClaiming(found);
+      bool any = cagePointing(all, found);
+      any |= cageClaiming(all, found);
       if (!any) any = classic(0, found);
       if (applyAll(found)) {
         level = std::max(level, 3);
@@ -759,12 +790,14 @@ const Step& easiest(const Board& b, const Findings& found) {
 std::optional<Step> nextStep(const Board& b) {
   if (auto st = b.nakedSingle()) return st;
   Findings found;
-  if (b.cageDigits(found)) return easiest(b, found);
+  auto all = std::make_unique<Board::Spans>();
+  b.spans(*all);
+  if (b.cageDigits(*all, found)) return easiest(b, found);
   if (auto st = b.hiddenSingle()) return st;
-  if (auto st = b.cageHiddenSingle()) return st;
+  if (auto st = b.cageHiddenSingle(*all)) return st;
   if (auto st = b.ruleOf45(0, b.k->singleGroups)) return st;
-  b.cagePointing(found);
-  b.cageClaiming(found);
+  b.cagePointing(*all, found);
+  b.cageClaiming(*all, found);
   if (!found.empty() || b.classic(0, found)) return easiest(b, found);
   if (auto st = b.ruleOf45(b.k->singleGroups, static_cast<int>(b.k->groups.size()))) return st;
   for (int rung = 1; rung < 3; ++rung)
@@ -822,14 +855,16 @@ std::vector<Step> killerFindings(const Rules& r, const Grid& board, const std::v
   b.setup(geo, cells);
   std::copy(masks.begin(), masks.end(), b.m);
   Findings out;
+  Board::Spans all;
+  b.spans(all);
   auto one = [&](std::optional<Step> st) {
     if (st) out.push_back(std::move(*st));
   };
   switch (t) {
-    case Technique::CageDigits: b.cageDigits(out); break;
-    case Technique::CagePointing: b.cagePointing(out); break;
-    case Technique::CageClaiming: b.cageClaiming(out); break;
-    case Technique::HiddenSingle: one(b.cageHiddenSingle()); break;
+    case Technique::CageDigits: b.cageDigits(all, out); break;
+    case Technique::CagePointing: b.cagePointing(all, out); break;
+    case Technique::CageClaiming: b.cageClaiming(all, out); break;
+    case Technique::HiddenSingle: one(b.cageHiddenSingle(all)); break;
     case Technique::Innie:
     case Technique::Outie:
       for (int gi = 0; gi < static_cast<int>(geo.groups.size()); ++gi)
