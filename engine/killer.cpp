@@ -883,6 +883,10 @@ struct KillerRow {
   std::string_view id;
   std::int64_t needGrade;
   CageStyle cages;
+  // Where the level's steps get stuck, up to this many cages are cut in two
+  // before any given is added: adults' puzzles keep their boards empty where
+  // they can.
+  int cuts = 0;
 };
 struct KillerTable {
   std::int64_t size;
@@ -894,8 +898,8 @@ struct KillerTable {
 // level's steps would not finish the board without them.
 const std::vector<KillerTable>& killerTables() {
   static const std::vector<KillerTable> tables{
-      {9, {{"easy", 1, {2, 3}}, {"medium", 2, {2, 4}}, {"hard", 3, {2, 5}}, {"expert", 4, {3, 6}}}},
-      {6, {{"easy", 1, {2, 3}}, {"medium", 2, {2, 4}}, {"hard", 3, {2, 4}}}},
+      {9, {{"easy", 1, {2, 3}}, {"medium", 2, {2, 4}}, {"hard", 3, {2, 5}, 2}, {"expert", 4, {3, 6}, 2}}},
+      {6, {{"easy", 1, {2, 3}}, {"medium", 2, {2, 4}}, {"hard", 3, {2, 4}, 2}}},
       // The youngest: cages of two or three cells, sums up to 10.
       {4, {{"easy", 1, {2, 3}}, {"medium", 2, {2, 3}}}},
   };
@@ -906,6 +910,42 @@ const KillerTable& tableOf(Shape s) {
   for (const KillerTable& t : killerTables())
     if (t.size == s.N) return t;
   return killerTables().front();
+}
+
+// Cuts the cage of cell c in two connected pieces of two cells or more, the
+// piece of c grown from it in cell order to about half; false where no such
+// cut exists.
+bool cutCage(Shape s, std::vector<Cage>& cages, const Grid& solution, std::int64_t c) {
+  constexpr std::size_t kSmallest = 2;  // a cage of one cell would be a given in disguise
+  const auto k = static_cast<std::size_t>(
+      std::find_if(cages.begin(), cages.end(),
+                   [&](const Cage& cg) { return std::binary_search(cg.Cells.begin(), cg.Cells.end(), c); }) -
+      cages.begin());
+  if (k == cages.size() || cages[k].Cells.size() < 2 * kSmallest) return false;
+  const std::vector<std::int64_t> cells = cages[k].Cells;
+  std::vector<std::int64_t> piece{c};
+  for (std::size_t at = 0; at < piece.size() && piece.size() < cells.size() / 2; ++at) {
+    int nb[4];
+    for (int j = 0, m = neighbours(static_cast<int>(s.N), static_cast<int>(piece[at]), nb);
+         j < m && piece.size() < cells.size() / 2; ++j)
+      if (std::binary_search(cells.begin(), cells.end(), nb[j]) &&
+          std::find(piece.begin(), piece.end(), nb[j]) == piece.end())
+        piece.push_back(nb[j]);
+  }
+  std::vector<std::int64_t> rest;
+  for (std::int64_t i : cells)
+    if (std::find(piece.begin(), piece.end(), i) == piece.end()) rest.push_back(i);
+  if (piece.size() < kSmallest || rest.size() < kSmallest || !connectedCells(s.N, rest)) return false;
+  std::sort(piece.begin(), piece.end());
+  auto cage = [&](std::vector<std::int64_t> part) {
+    Cage cg{std::move(part), 0};
+    for (std::int64_t i : cg.Cells) cg.Sum += solution[static_cast<std::size_t>(i)];
+    return cg;
+  };
+  cages[k] = cage(std::move(piece));
+  cages.push_back(cage(std::move(rest)));
+  std::sort(cages.begin(), cages.end(), [](const Cage& a, const Cage& b) { return a.Cells[0] < b.Cells[0]; });
+  return true;
 }
 
 struct KillerAttempt {
@@ -940,6 +980,17 @@ KillerAttempt killerAttempt(Shape s, Rng& rnd, const KillerRow& row) {
   b.setup(geo, cells);
   std::vector<int> added;
   GradeResult r = b.run(maxGrade);
+  // Cuts go from the start again: the board's deductions rested on the
+  // cage that was cut.
+  for (int cuts = 0; cuts < row.cuts && r.grade > maxGrade; ++cuts) {
+    const auto at =
+        std::find_if(order.begin(), order.end(), [&](int c) { return !b.g[c] && cutCage(s, a.cages, a.solution, c); });
+    if (at == order.end()) break;
+    geo = KillerGeo();
+    geo.build(Rules{s, std::string(kKiller), {}, a.cages});
+    b.setup(geo, cells);
+    r = b.run(maxGrade);
+  }
   for (std::size_t k = 0; r.grade > maxGrade && k < order.size(); ++k) {
     const int c = order[k];
     if (b.g[c]) continue;
@@ -965,7 +1016,7 @@ KillerAttempt killerAttempt(Shape s, Rng& rnd, const KillerRow& row) {
   return a;
 }
 
-constexpr int kKillerAttempts = 40;
+constexpr int kKillerAttempts = 64;
 
 }  // namespace
 

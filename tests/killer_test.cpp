@@ -442,8 +442,8 @@ TEST(KillerGenerate, GoldenSeeds) {
   // The same seed makes the same puzzle on every machine and every build: the
   // generator's random source and every draw from it are the engine's own.
   const std::map<std::string, std::string> golden{{"9 easy 1", "29:7:931948015"},
-                                                  {"9 expert 2", "19:6:718455079"},
-                                                  {"6 hard 3", "12:0:228948859"},
+                                                  {"9 expert 2", "20:8:74976132"},
+                                                  {"6 hard 3", "11:2:88206586"},
                                                   {"4 medium 4", "6:1:758151047"}};
   for (const auto& [key, want] : golden) {
     std::int64_t size = 0, seed = 0;
