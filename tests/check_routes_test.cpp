@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/check_routes.h"
+#include "engine/rules.h"
 #include "support.h"
 #include "tests/engine_reference.h"
 
@@ -71,6 +73,34 @@ TEST(CheckRoute, CountsGradesAndSolves) {
   // Field order as written.
   auto r = s.post("/api/check", body(6, one6).dump());
   EXPECT_EQ(r.body.rfind(R"({"solutions":1,"grade":3,"level":"hard","solution":[)", 0), 0u) << r.body;
+}
+
+// A killer puzzle checks back as the level it was made for, judged by its
+// killer grade, also with no givens at all; without its cages it has many
+// solutions.
+TEST(CheckRoute, AKillerPuzzleIsJudgedUnderItsCages) {
+  Server s;
+  int empty = 0;
+  for (const auto& [size, level, seed] :
+       {std::tuple{9, "expert", 3}, {6, "hard", 4}, {4, "medium", 1}, {4, "easy", 1}}) {
+    const kv::Puzzle p = kv::generate(size, level, seed, "killer");
+    json cages = json::array();
+    for (const kv::Cage& c : p.Cages) cages.push_back({{"cells", c.Cells}, {"sum", c.Sum}});
+    json req = body(size, p.Grid);
+    req["variant"] = "killer";
+    req["cages"] = cages;
+    auto r = s.post("/api/check", req.dump());
+    ASSERT_EQ(r.status, 200) << r.body;
+    const json j = json::parse(r.body);
+    EXPECT_EQ(j["solutions"], 1) << level;
+    EXPECT_EQ(j["level"], level) << level;
+    EXPECT_EQ(j["solution"], p.Solution) << level;
+    empty += p.Clues == 0;
+    r = s.post("/api/check", body(size, p.Grid).dump());
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(json::parse(r.body)["solutions"], 2) << level;
+  }
+  EXPECT_GE(empty, 1) << "one of them has no givens";
 }
 
 TEST(CheckRoute, RefusesBadBodiesWithItsTexts) {
