@@ -93,7 +93,7 @@ volatile std::int64_t sink;  // keeps the timed calls from being optimised away
 
 ordered_json solverAndGrader() {
   ordered_json out = ordered_json::array();
-  std::printf("\n%-14s %14s %12s\n", "puzzles", "countSolutions", "grade");
+  std::printf("\n%-18s %14s %12s\n", "puzzles", "countSolutions", "grade");
   for (const Row& r : kRows) {
     const kv::Shape s = kv::shapeForSize(r.size);
     std::vector<kv::Grid> set;
@@ -104,7 +104,7 @@ ordered_json solverAndGrader() {
     const double grade = microsPerItem(set.size(), [&] {
       for (const auto& g : set) sink = kv::grade(s, g).grade;
     });
-    std::printf("%-14s %11.2f us %9.2f us\n", label(r).c_str(), count, grade);
+    std::printf("%-18s %11.2f us %9.2f us\n", label(r).c_str(), count, grade);
     out.push_back({{"puzzles", label(r)}, {"countSolutionsMicros", count}, {"gradeMicros", grade}});
   }
   return out;
@@ -112,14 +112,14 @@ ordered_json solverAndGrader() {
 
 ordered_json attempts() {
   ordered_json out = ordered_json::array();
-  std::printf("\n%-14s %12s\n", "attempt", "per attempt");
+  std::printf("\n%-18s %12s\n", "attempt", "per attempt");
   for (const Row& r : kRows) {
     const kv::LevelChoice pick = kv::lookupLevel(r.size, r.level);
     kv::Rng rnd(12345);
     const double us = microsPerItem(100, [&] {
       for (int k = 0; k < 100; ++k) sink = kv::attempt(pick.shape, rnd, *pick.row).grade;
     });
-    std::printf("%-14s %9.2f us\n", label(r).c_str(), us);
+    std::printf("%-18s %9.2f us\n", label(r).c_str(), us);
     out.push_back({{"level", label(r)}, {"attemptMicros", us}});
   }
   return out;
@@ -141,7 +141,7 @@ bool reachedAim(const kv::Puzzle& p, const Row& asked) {
 
 ordered_json generation(int seeds) {
   ordered_json out = ordered_json::array();
-  std::printf("\n%-14s %12s %12s %8s %10s %10s %10s\n", "generate", "puzzles/s", "at median", "aim", "median", "p95",
+  std::printf("\n%-18s %12s %12s %8s %10s %10s %10s\n", "generate", "puzzles/s", "at median", "aim", "median", "p95",
               "p99");
   std::vector<Row> rows(std::begin(kRows), std::end(kRows));
   rows.insert(rows.end(), std::begin(kVariantRows), std::end(kVariantRows));
@@ -160,7 +160,7 @@ ordered_json generation(int seeds) {
     const double rate = seeds / total;
     const double share = 100.0 * good / seeds;
     const double med = percentile(ms, 0.5), p95 = percentile(ms, 0.95), p99 = percentile(ms, 0.99);
-    std::printf("%-14s %12.0f %12.0f %7.1f%% %7.3f ms %7.3f ms %7.3f ms\n", label(r).c_str(), rate, 1e3 / med, share,
+    std::printf("%-18s %12.0f %12.0f %7.1f%% %7.3f ms %7.3f ms %7.3f ms\n", label(r).c_str(), rate, 1e3 / med, share,
                 med, p95, p99);
     out.push_back({{"level", label(r)},
                    {"seeds", seeds},
@@ -250,7 +250,7 @@ std::string joined(const std::vector<std::string>& argv) {
 // is shown beside it.
 ordered_json peers(int count, int runs, const ordered_json& ours) {
   ordered_json out = ordered_json::array();
-  std::printf("\n%-14s %-46s %10s %10s %12s %7s  (%d puzzles a batch, %d batches)\n", "peer", "command", "peer mean",
+  std::printf("\n%-18s %-46s %10s %10s %12s %7s  (%d puzzles a batch, %d batches)\n", "peer", "command", "peer mean",
               "ours mean", "ours median", "ratio", count, runs);
   for (const Peer& peer : peerCommands(count)) {
     std::vector<double> ms;
@@ -261,7 +261,7 @@ ordered_json peers(int count, int runs, const ordered_json& ours) {
     }
     const std::string cmd = joined(peer.argv);
     if (ms.empty()) {
-      std::printf("%-14s %-46s not installed\n", label(peer.ours).c_str(), cmd.c_str());
+      std::printf("%-18s %-46s not installed\n", label(peer.ours).c_str(), cmd.c_str());
       continue;
     }
     double mean = 0, median = 0;
@@ -269,7 +269,7 @@ ordered_json peers(int count, int runs, const ordered_json& ours) {
       if (row["level"] == label(peer.ours))
         mean = 1e3 / row["puzzlesPerSecond"].get<double>(), median = row["medianMillis"].get<double>();
     const double theirs = percentile(ms, 0.5);
-    std::printf("%-14s %-46s %7.3f ms %7.3f ms %9.3f ms %6.1fx\n", label(peer.ours).c_str(), cmd.c_str(), theirs, mean,
+    std::printf("%-18s %-46s %7.3f ms %7.3f ms %9.3f ms %6.1fx\n", label(peer.ours).c_str(), cmd.c_str(), theirs, mean,
                 median, theirs / mean);
     out.push_back({{"level", label(peer.ours)},
                    {"command", cmd},

@@ -168,7 +168,7 @@ test("a cage's digit sets: the cage and its sum, what its empty cells make, the 
   assert.deepEqual([2, 3].map((i) => hintClasses(g, i)), [["hunit"], ["hunit"]], "the cage's cells are marked");
   assert.deepEqual(hintClasses(g, 1), []);
   r = hintStep(g);
-  assert.deepEqual(r.lines, ["2 המשבצות הריקות של הכלוב משלימות 7: זה אפשרי רק עם הספרות 3 ו־4, בלי ספרה שחוזרת, " +
+  assert.deepEqual(r.lines, ["שתי המשבצות הריקות של הכלוב משלימות 7: זה אפשרי רק עם הספרות 3 ו־4, בלי ספרה שחוזרת, " +
     "לכן אין בו מקום לספרות אחרות"]);
   r = hintStep(g);
   assert.equal(r.lines[0], "מחקנו את הספרות 1 ו־2 מהטיוטה של המשבצות המקווקוות");

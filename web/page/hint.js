@@ -21,6 +21,8 @@ const hintWhere = (u) => HINT_MARKED[u.kind] || HINT_IN[u.kind] + " " + (u.index
 const hintTheUnit = (u) => (u.kind === "box" ? "הריבוע המסומן" : HINT_THE[u.kind] + " " + (u.index + 1));
 const hintAnd = (ds) => (ds.length > 1 ? ds.slice(0, -1).join(", ") + " ו־" + ds[ds.length - 1] : String(ds[0]));
 
+// How many cells, before "המשבצות": the feminine construct forms.
+const HINT_COUNT = ["", "", "שתי", "שלוש", "ארבע", "חמש", "שש", "שבע", "שמונה", "תשע"];
 // A killer step's units that are added up (rows, columns or boxes, all of one
 // kind), named as they are seen ("השורות 1 ו־2") and as a place ("בשורות 1 ו־2").
 const HINT_LINES = {
@@ -107,7 +109,8 @@ function sentences(sym, g) {
         ", לכן ה" + hintNoun(true) + " האלה לא יכולות להיות במשבצות האחרות של " + HINT_THE[s.units[0].kind],
       cageDigits: (s) => {
         const open = s.cells.length, rest = hintRest(g, s.units[0]);
-        return (open > 1 ? open + " המשבצות הריקות של הכלוב משלימות " : "המשבצת הריקה של הכלוב משלימה ") + rest +
+        return (open > 1 ? HINT_COUNT[open] + " המשבצות הריקות של הכלוב משלימות " : "המשבצת הריקה של הכלוב משלימה ") +
+          rest +
           ": זה אפשרי רק עם " + hintDigits(s.digits) + (open > 1 ? ", בלי " + hintNoun() + " שחוזרת" : "") +
           ", לכן אין בו מקום ל" + hintNoun(true) + " אחרות";
       },
