@@ -211,10 +211,18 @@ struct KillerGeo {
     return std::find(cells.begin(), cells.end(), cell) != cells.end();
   }
 
-  void addGroup(std::vector<int> units, std::vector<std::vector<bool>>& seen) {
-    std::vector<bool> in(static_cast<std::size_t>(C), false);
+  // A set of cells, bit i for cell i.
+  struct CellSet {
+    std::array<std::uint64_t, 2> w{};
+    void add(int c) { w[c >> 6] |= std::uint64_t{1} << (c & 63); }
+    bool has(int c) const { return w[c >> 6] >> (c & 63) & 1; }
+    bool operator==(const CellSet&) const = default;
+  };
+
+  void addGroup(std::vector<int> units, std::vector<CellSet>& seen) {
+    CellSet in;
     for (int u : units)
-      for (int c : unit(u)) in[c] = true;
+      for (int c : unit(u)) in.add(c);
     if (std::find(seen.begin(), seen.end(), in) != seen.end()) return;
     seen.push_back(in);
     Group gr;
@@ -222,7 +230,7 @@ struct KillerGeo {
     gr.units = std::move(units);
     for (int k = 0; k < cages(); ++k) {
       const auto& cells = cage(k);
-      const auto inCount = std::count_if(cells.begin(), cells.end(), [&](int c) { return in[c]; });
+      const auto inCount = std::count_if(cells.begin(), cells.end(), [&](int c) { return in.has(c); });
       if (inCount == 0) continue;
       const int sum = l.cages[static_cast<std::size_t>(k)].sum;
       if (inCount == static_cast<long>(cells.size())) {
@@ -230,12 +238,12 @@ struct KillerGeo {
       } else {
         gr.reaching.push_back(k), gr.reachingSum += sum;
         for (int c : cells)
-          if (!in[c]) gr.outies.push_back(static_cast<std::uint8_t>(c));
+          if (!in.has(c)) gr.outies.push_back(static_cast<std::uint8_t>(c));
       }
     }
     // A cell outside every cage is an innie too: the units' total counts it.
     for (int c = 0; c < C; ++c) {
-      if (!in[c]) continue;
+      if (!in.has(c)) continue;
       gr.caged &= l.cageOf[c] >= 0;
       if (std::find(gr.inside.begin(), gr.inside.end(), l.cageOf[c]) == gr.inside.end())
         gr.innies.push_back(static_cast<std::uint8_t>(c));
@@ -248,7 +256,7 @@ struct KillerGeo {
   // of adjacent columns, shortest first, then pairs of boxes side by side; a
   // group with the same cells as one before it is left out.
   void buildGroups(Shape s) {
-    std::vector<std::vector<bool>> seen;
+    std::vector<CellSet> seen;
     for (int u = 0; u < U; ++u) addGroup({u}, seen);
     singleGroups = static_cast<int>(groups.size());
     for (int len = 2; len < N; ++len)
