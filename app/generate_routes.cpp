@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "engine/puzzle_code.h"
 #include "engine/rules.h"
 #include "model/booklet.h"
 
@@ -65,7 +66,7 @@ std::vector<Puzzle> makeAll(const BatchRequest& b, unsigned parallel) {
     for (std::size_t i; (i = next.fetch_add(1)) < out.size();) {
       // Wraps around at 64 bits; unsigned, where the wrap is defined behaviour.
       const auto seed = static_cast<std::int64_t>(static_cast<std::uint64_t>(b.Seed) + i * kSeedStep);
-      out[i] = generate(b.Size, b.Items[i], seed, b.Variant);
+      out[i] = generateWithCode(b.Size, b.Items[i], seed, b.Variant);
     }
   };
   std::vector<std::thread> helpers;

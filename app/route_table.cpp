@@ -7,6 +7,7 @@
 #include "app/hint_routes.h"
 #include "app/life_routes.h"
 #include "app/page_routes.h"
+#include "app/puzzle_routes.h"
 #include "app/settings_routes.h"
 #include "app/variants_routes.h"
 #include "model/booklet.h"
@@ -40,6 +41,7 @@ std::vector<Route> routeTable(App& app) {
   // The processors are counted once, here at start.
   api("/api/generate", kBatchLimit, generateApi(std::thread::hardware_concurrency()));
   api("/api/variants", kVariantsLimit, variantsApi());
+  api("/api/puzzle", kPuzzleLimit, puzzleApi());
   api("/api/hint", kHintLimit, hintApi());
   api("/api/check", kCheckLimit, checkApi());
   api("/api/accept", kNoBody, acceptApi(app));

@@ -15,6 +15,9 @@ using nlohmann::json;
 
 // The one answer to every refused request.
 constexpr const char* kBadVariants = "בחרו כמה עותקים ליצור (עד 59)";
+// A puzzle that no form keeping its rules changes (or changes only by making
+// it harder or easier) has no copy to give.
+constexpr const char* kNoCopies = "לסודוקו הזה אין עותקים שנראים אחרת ושומרים על הכללים שלו";
 
 }  // namespace
 
@@ -37,8 +40,10 @@ ApiHandler variantsApi() {
   return [](Request& req, Response& w) -> Error {
     VariantsRequest r;
     if (Error e = parseVariants(req.readBody(kVariantsLimit).bytes, r)) return e;
+    const std::vector<Puzzle> copies = variants(r.Original, r.Count, r.Seed);
+    if (copies.empty()) return kNoCopies;
     ojson list = ojson::array();
-    for (const Puzzle& p : variants(r.Original, r.Count, r.Seed)) list.push_back(toJson(p));
+    for (const Puzzle& p : copies) list.push_back(toJson(p));
     reply(w, jsonText(list));
     return std::nullopt;
   };

@@ -31,14 +31,18 @@ std::vector<std::array<std::int8_t, 9>> lineOrders(Shape s, bool across);
 // The grid under the transform; empty cells stay empty.
 Grid applyTransform(Shape s, const Transform& t, const Grid& g);
 
-// `count` copies of `p`, drawn with `seed`. Each is `p` under a transform and
-// keeps its size, level, number of givens and grade (the generator's, singles
-// split by their hidden share); the copies differ from each other and from `p`
-// as long as the board's forms allow, and only when they run out do forms
-// repeat, those unlike `p` first. A puzzle whose size no board has, or whose
-// grids are not N*N digits from 0 to N, gives no copies.
+// `count` copies of `p`, drawn with `seed`. Each is `p` under a form that
+// keeps its rules (the diagonals of x, the regions of jigsaw taken along, the
+// cages and their sums of killer, which allow no relabelling of digits) and
+// keeps its size, level, variant, number of givens and grade (the
+// generator's, singles split by their hidden share); the copies differ from
+// each other and from `p` as long as the forms allow, and only when they run
+// out do forms repeat, those unlike `p` first. None when no form gives a copy
+// unlike `p`, or when `p`'s size is no board's, its grids are not N*N digits
+// from 0 to N, or its regions or cages leave the board.
 // Each copy has a seed of its own, the one that names its form: a copy is
-// made again by variants(p, 1, copy.Seed), and its printed code is its own.
+// made again by variants(p, 1, copy.Seed). Where `p` has a code, each copy's
+// code names `p` and that seed.
 std::vector<Puzzle> variants(const Puzzle& p, std::int64_t count, std::int64_t seed);
 
 }  // namespace kv

@@ -35,6 +35,7 @@ constexpr double kPuzzleGlyph = 0.58, kSolutionGlyph = 0.5;  // of a cell
 constexpr double kLabelFontPerSide = 1.0 / 22, kLabelFontMin = 3.2;
 constexpr double kLabelPill = 0.986, kLabelPillExtra = 0.2;  // a label's height with its pill, for its size
 constexpr double kLabelEm = 9.5;                             // a label's width with its pill, in its size
+constexpr double kLabelCodeEms = 2.25;  // the room for a code within kLabelEm: six digits; a longer one widens the label
 constexpr double kSearchStep = 0.01;                         // how close the shrinking of boards gets
 
 // Advance widths of the heading's face (bold, in thousandths of its size) for
@@ -95,13 +96,6 @@ void planHeading(SheetLayout& s) {
   const double left = kSheetW / 2 - (w + kHeadGap + kLogo) / 2;
   s.headingBox = {left, s.head.y + (s.head.h - h) / 2, w, h};
   s.logo = {left + w + kHeadGap, s.head.y + (s.head.h - kLogo) / 2, kLogo, kLogo};
-}
-
-// The code a puzzle sheet prints beside each board, the one that makes the
-// puzzle again.
-std::string codeOf(const Puzzle& p) {
-  constexpr std::int64_t kCodeDigits = 100000;
-  return std::string("#").append(std::to_string(p.Seed % kCodeDigits));
 }
 
 std::string sizeName(std::int64_t n) { return std::to_string(n) + "×" + std::to_string(n); }
@@ -229,9 +223,10 @@ void planSeries(const Booklet& b, int layout, bool solutions, std::vector<SheetL
       l.font = font;
       l.text = "סודוקו " + std::to_string(bp.number);
       if (b.ShowLevels) l.pill = levelName(p.Level) + (p.Size != kShape9.N ? " · " + sizeName(p.Size) : "");
-      if (!solutions) l.code = codeOf(p);
+      if (!solutions) l.code = p.Code;
       l.box.h = l.pill.empty() ? font : std::max(font, kLabelPill * font + kLabelPillExtra);
-      l.box.w = font * (l.pill.empty() ? kLabelEm / 2 : kLabelEm);
+      l.box.w = font * ((l.pill.empty() ? kLabelEm / 2 : kLabelEm) +
+                        std::max(0.0, kCode * textEms(l.code) - kLabelCodeEms));
       s.boards.push_back(std::move(bp));
     }
     least = std::min(least, fit(s, g, side, credit));

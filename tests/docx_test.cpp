@@ -495,14 +495,16 @@ TEST(Docx, SectionAndLabels) {
   b.Puzzles[1].Level = "medium";
   b.Puzzles[2].Level = "hard";
   b.Puzzles[3].Level = "expert";
-  for (std::size_t i = 0; i < b.Puzzles.size(); ++i) b.Puzzles[i].Seed = 1200045 + std::int64_t(i) * 7;
+  for (std::size_t i = 0; i < b.Puzzles.size(); ++i) b.Puzzles[i].Code = "9021-2345-678" + std::to_string(i) + "-52";
+  b.Puzzles[3].Code.clear();  // typed in: no code
   std::string doc = kv::docx::documentXML(b);
   // As printed: the number, then the level in its pill, then the code.
   for (const char* label : {"> קל </w:t>", "> בינוני </w:t>", "> קשה </w:t>", "> מומחה </w:t>", ">סודוקו 4</w:t>"})
     EXPECT_EQ(count(doc, label), 1) << label;
   EXPECT_EQ(count(doc, "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FBF3DC\"/>"), 4);
-  for (const kv::Puzzle& p : b.Puzzles)
-    EXPECT_EQ(count(doc, "> #" + std::to_string(p.Seed % 100000) + "</w:t>"), 1) << p.Seed;
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(count(doc, "> " + b.Puzzles[i].Code + "</w:t>"), 1) << b.Puzzles[i].Code;
+  EXPECT_EQ(count(doc, "9021-2345-"), 3) << "a puzzle without a code prints none";
   EXPECT_EQ(doc.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
                       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>",

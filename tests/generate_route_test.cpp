@@ -6,7 +6,11 @@
 
 #include "app/generate_routes.h"
 #include "engine/generate.h"
+<<<<<<< HEAD
 #include "engine/rules.h"
+=======
+#include "engine/puzzle_code.h"
+>>>>>>> ff70db6 (Codes that make a puzzle again: every generated puzzle and copy carries a short digit code with two check digits, printed beside its board on cards, sheets and Word; /api/puzzle answers the puzzle a code names, and the typing dialog adds it to the booklet. Copies keep a variant's rules: diagonals, regions taken along, cages and sums unrelabelled)
 #include "support.h"
 
 using kvtest::Server;
@@ -50,7 +54,8 @@ TEST(GenerateRoute, RepliesEveryKeyInFieldOrder) {
   Server s;
   auto r = s.post("/api/generate", R"({"size":6,"items":["easy"],"seed":1})");
   ASSERT_EQ(r.status, 200);
-  const kv::Puzzle p = kv::generate(6, "easy", 1);
+  const kv::Puzzle p = kv::generateWithCode(6, "easy", 1);
+  ASSERT_FALSE(p.Code.empty());
   EXPECT_EQ(r.body, kv::jsonText(kv::ojson::array({kv::toJson(p)})) + "\n");
   EXPECT_EQ(r.body.rfind("[{\"size\":6,\"level\":\"easy\",\"grid\":[", 0), 0u) << r.body;
   const auto at = [&](const char* key) { return r.body.find(std::string("\"") + key + "\":"); };

@@ -183,15 +183,21 @@ TEST(SheetPlan, LabelsCarryLevelSizeAndCodeAndBoardsTheirSymbols) {
   kv::Booklet b = booklet(3, 4);
   b.Symbols = "shapes";
   b.Puzzles[0] = puzzle(4, 1200045, "medium");
+  b.Puzzles[0].Code = "4023-1200-045";
   b.Puzzles[2] = puzzle(6, 100000, "hard");
+  b.Puzzles[2].Code = "6031-0000-0123-4567-8901";
   const kv::SheetPlan plan = kv::planSheets(b);
   const auto& p = plan.sheets[0].boards;
   EXPECT_EQ(p[0].label.text, "סודוקו 1");
   EXPECT_EQ(p[0].label.pill, "בינוני · 4×4");
   EXPECT_EQ(p[1].label.pill, "קל");
   EXPECT_EQ(p[2].label.pill, "קשה · 6×6");
-  EXPECT_EQ(p[0].label.code, "#45");
-  EXPECT_EQ(p[2].label.code, "#0");
+  EXPECT_EQ(p[0].label.code, "4023-1200-045");
+  EXPECT_EQ(p[1].label.code, "") << "a puzzle without a code (typed in) prints none";
+  EXPECT_EQ(p[2].label.code, "6031-0000-0123-4567-8901");
+  // A long code widens its label, centred over the board.
+  EXPECT_GT(p[2].label.box.w, p[1].label.box.w);
+  EXPECT_NEAR(p[2].label.box.x + p[2].label.box.w / 2, p[2].box.x + p[2].box.w / 2, 1e-9);
   // The 9x9 cannot show shapes: digits there, shapes on the others.
   EXPECT_EQ(p[0].symbols, "shapes");
   EXPECT_EQ(p[1].symbols, "digits");

@@ -22,8 +22,11 @@ function puzzle(size, seed, level = 'easy') {
       grid.push((r * size + c) % 2 ? 0 : d);
     }
   }
-  return { size, level, grid, solution, seed, clues: grid.filter(Boolean).length };
+  return { size, level, grid, solution, seed, clues: grid.filter(Boolean).length, code: codeOf(size, seed) };
 }
+
+// A code in the printed form (the page prints what the record carries).
+const codeOf = (size, seed) => (size + '021' + String(seed).padStart(9, '0') + '52').replace(/(\d{4})(?=\d)/g, '$1-');
 
 function booklet(count, perPage, { title = 'חוברת הקיץ', solutions = true, size = 9, seed = 1200045 } = {}) {
   const levels = ['easy', 'medium', 'hard', 'expert'];
@@ -114,13 +117,13 @@ test('seven puzzles at two per page with solutions: four puzzle sheets, two solu
     near(i.digits, i.board / 9 * 0.58, 'puzzle digits', 0.01);
     near(i.labelFont, 5.364, 'label', 0.01);
     assert.equal(i.sol, 0);
-    assert.match(i.seed, /^#\d+$/);
+    assert.match(i.seed, /^\d{4}(-\d{1,4})+$/);
   }
   for (const i of items.slice(7)) {
     near(i.board, 76, 'solution board');
     near(i.digits, 4.222, 'solution digits', 0.01);
     near(i.labelFont, 3.455, 'label', 0.01);
-    assert.equal(i.seed, null, 'solution sheets carry no seed tag');
+    assert.equal(i.seed, null, 'solution sheets carry no code');
     assert.ok(i.sol > 0, 'empty cells show the solution');
   }
   for (const s of sheets) {
@@ -186,12 +189,23 @@ test('six per page: two columns of three, 76 mm boards, solutions twelve to a sh
   await page.close();
 });
 
-test('seed tags are the seed modulo 100000 without leading zeros', async () => {
+test('each board prints its own code, left to right in the right-to-left label; a puzzle typed in prints none', async () => {
   const b = booklet(4, 4, { solutions: false });
-  [1200045, 100000, 7, 123456789].forEach((seed, i) => { b.puzzles[i].seed = seed; });
+  b.puzzles[0].code = '9024-8210-9371-40';
+  b.puzzles[1].code = '6531-0482-1093-7140-12';
+  delete b.puzzles[2].code;
+  b.puzzles[3].seed = 0;
+  delete b.puzzles[3].code;
   const page = await open(b);
   const [sheet] = await readSheets(page);
-  assert.deepEqual(sheet.items.map((i) => i.seed), ['#45', '#0', '#7', '#56789']);
+  assert.deepEqual(sheet.items.map((i) => i.seed), ['9024-8210-9371-40', '6531-0482-1093-7140-12', null, null]);
+  // The first group stands leftmost, as on the card and in the typing dialog.
+  const order = await page.evaluate(() => {
+    const t = document.querySelector('.label .seed').firstChild;
+    const at = (k) => { const r = document.createRange(); r.setStart(t, k); r.setEnd(t, k + 1); return r.getBoundingClientRect().left; };
+    return [at(0), at(t.length - 1)];
+  });
+  assert.ok(order[0] < order[1], `first digit at ${order[0]}, last at ${order[1]}`);
   await page.close();
 });
 

@@ -44,7 +44,7 @@ let countEl = null;
 // Copies for a class carry, in the puzzle record and so in the draft, the
 // seed of the puzzle they were made from (`copyOf`) and their number among
 // its copies (`copy`); their own seed makes them again from it (/api/variants
-// with the original, one copy and that seed). The original is the nearest
+// with the original, one copy and that seed), and so does their code. The original is the nearest
 // puzzle before a copy that is no copy and has that seed: copies go right
 // after it.
 const isCopy = (p) => typeof p.copyOf === "number";
@@ -199,8 +199,21 @@ function card(p, i) {
   more.dataset.copies = String(i);
   acts.append(play, other, more);
   c.append(lab, board(p, { symbols: shows(p),
-    label: "סודוקו " + (i + 1) + ", " + levelLabel(p) + ", " + counted(givens(p), "given") }), acts);
+    label: "סודוקו " + (i + 1) + ", " + levelLabel(p) + ", " + counted(givens(p), "given") }));
+  if (p.code) c.append(codeLine(p.code));
+  c.append(acts);
   return c;
+}
+
+// The code printed beside the board, which makes the puzzle again from the
+// typing dialog: digits, left to right inside the right-to-left line.
+function codeLine(code) {
+  const line = el("p", "code", "קוד: ");
+  const digits = el("bdi", "", code);
+  digits.dir = "ltr";
+  line.append(digits);
+  line.title = "הקוד שמודפס ליד הלוח: מקלידים אותו ב\"הקלדת סודוקו\" ומקבלים את אותו לוח";
+  return line;
 }
 
 // A new batch drops what the user put into the old one: the puzzles picked
@@ -330,12 +343,17 @@ async function makeCopies(i, k, btn) {
   btn.disabled = true;
   busy("יוצרים " + counted(k, "copy") + "...");
   try {
-    const r = await call("/api/variants", { puzzle: original, count: k, seed: newSeed() });
+    // The copies of a puzzle come in one order, from its own seed on, and
+    // more copies go on from the last one made, so that each copy's code
+    // stays short.
+    const root = from >= 0 ? from : i;
+    const mine = list.filter((q, j) => originalOf(j) === root);
+    const last = mine.reduce((m, q) => (m && (m.copy || 0) >= (q.copy || 0) ? m : q), null);
+    const had = last ? last.copy || 0 : 0;
+    const r = await call("/api/variants", { puzzle: original, count: k, seed: last ? last.seed + 1 : p.seed });
     busy();
     if (st.puzzles !== list) return;
     if (!Array.isArray(r) || !r.length) throw new Error("");
-    const root = from >= 0 ? from : i;
-    const had = list.filter((q, j) => originalOf(j) === root).reduce((m, q) => Math.max(m, q.copy || 0), 0);
     r.forEach((c, j) => Object.assign(c, { copyOf: p.seed, copy: had + j + 1 }));
     st.puzzles = list.slice(0, i + 1).concat(r, list.slice(i + 1));
     shiftAfter(i, r.length);

@@ -80,8 +80,10 @@ export function total() {
   return levels().reduce((t, l) => t + count(l.id), 0);
 }
 
+// Nine digits: enough that two batches hardly ever share a seed, and the code
+// printed beside each board stays short enough to read aloud.
 export function newSeed() {
-  return Math.floor(Math.random() * 1e12);
+  return Math.floor(Math.random() * 1e9);
 }
 
 export function booklet() {

@@ -27,6 +27,7 @@ const TYPE_TEXT = {
   pasteBad: (k) => "כדי למלא את הלוח צריך " + k + " תווים: ספרות, ובמקום משבצת ריקה נקודה או 0.",
   full: "בחוברת כבר יש " + LIMIT + " לוחות, אי אפשר להוסיף עוד.",
   added: (k) => "הסודוקו נוסף לחוברת, סודוקו " + k + ".",
+  noCode: "מקלידים את הקוד שמודפס ליד הלוח, למשל 9021-2345-6789-52.",
   title: "הסודוקו שהקלדתם",
 };
 const TYPE_GRADE_BEYOND = 5;
@@ -42,6 +43,8 @@ function openTypeIn() {
   const n = boardKind(st.size).typeIn ? st.size : typeable()[0].size;
   T = { n: n, grid: new Array(n * n).fill(0), sel: 0, checked: null };
   for (const r of document.getElementsByName("tSize")) r.checked = Number(r.value) === T.n;
+  $("tCodeSay").textContent = "";
+  $("tCodeSay").classList.remove("err");
   $("typein").hidden = false;
   lockPage();
   drawTypeIn();
@@ -140,7 +143,7 @@ function typePaste(text) {
 
 function typeKey(e) {
   const k = e.key, n = T.n;
-  if (e.target === $("tPaste") || e.target.name === "tSize") return;
+  if (e.target === $("tPaste") || e.target === $("tCode") || e.target.name === "tSize") return;
   if (e.ctrlKey || e.metaKey || e.altKey) return;
   if (k.length === 1 && k >= "1" && k <= "9") {
     e.preventDefault();
@@ -178,7 +181,8 @@ async function typeCheck() {
   $(t.checked.solutions === 1 ? "tPlay" : "tBoard").focus();
 }
 
-// The typed puzzle as the booklet keeps a puzzle: its seed 0, its givens counted.
+// The typed puzzle as the booklet keeps a puzzle: its seed 0, its givens
+// counted, and no code: nothing but its givens makes it again.
 function typedPuzzle() {
   const c = T.checked;
   return { size: T.n, level: c.level, grid: T.grid.slice(), solution: c.solution.slice(), seed: 0,
@@ -197,7 +201,50 @@ function typeAdd() {
     $("tResult").classList.add("err");
     return;
   }
-  st.puzzles = st.puzzles.concat([typedPuzzle()]);
+  addPuzzle(typedPuzzle());
+}
+
+// A printed code makes its puzzle again, on the server, and the puzzle joins
+// the booklet as it was made: with its level, its variant and its code.
+async function fromCode(e) {
+  e.preventDefault();
+  const say = (text) => {
+    $("tCodeSay").textContent = text;
+    $("tCodeSay").classList.toggle("err", !!text);
+  };
+  const code = $("tCode").value.trim();
+  if (!code) {
+    say(TYPE_TEXT.noCode);
+    $("tCode").focus();
+    return;
+  }
+  if (st.puzzles.length >= LIMIT) {
+    say(TYPE_TEXT.full);
+    return;
+  }
+  const t = T;
+  $("tFromCode").disabled = true;
+  try {
+    const p = await call("/api/puzzle", { code: code });
+    if (T !== t) return;
+    if (st.puzzles.length >= LIMIT) {
+      say(TYPE_TEXT.full);
+      return;
+    }
+    $("tCode").value = "";
+    say("");
+    addPuzzle(p);
+  } catch (err) {
+    if (T !== t) return;
+    say((err && err.message) || "משהו השתבש");
+    $("tCode").focus();
+  } finally {
+    $("tFromCode").disabled = false;
+  }
+}
+
+function addPuzzle(p) {
+  st.puzzles = st.puzzles.concat([p]);
   save();
   drawResults();
   const k = st.puzzles.length;
@@ -211,6 +258,7 @@ export function wireTypeIn() {
   $("tCheck").addEventListener("click", typeCheck);
   $("tPlay").addEventListener("click", typePlay);
   $("tAdd").addEventListener("click", typeAdd);
+  $("tCodeForm").addEventListener("submit", fromCode);
   $("tClear").addEventListener("click", () => {
     if (T) typeSize(T.n, true);
   });
@@ -236,7 +284,7 @@ export function wireTypeIn() {
     if (typePaste($("tPaste").value)) $("tPaste").value = "";
   });
   $("typein").addEventListener("paste", (e) => {
-    if (!T || e.target === $("tPaste")) return;
+    if (!T || e.target === $("tPaste") || e.target === $("tCode")) return;
     e.preventDefault();
     typePaste(e.clipboardData.getData("text"));
   });
