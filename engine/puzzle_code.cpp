@@ -114,8 +114,7 @@ std::optional<std::uint64_t> numberOf(std::string_view digits) {
 
 std::string writeCode(const CodeParts& parts) {
   const int variant = digitOf(kVariantDigits, parts.variant), level = digitOf(kLevelDigits, parts.level);
-  if (!findBoard(parts.size) || parts.size > 9 || variant < 0 || level < 0 || parts.copy > kMaxCopyDistance)
-    return "";
+  if (!findBoard(parts.size) || parts.size > 9 || variant < 0 || level < 0 || parts.copy > kMaxCopyDistance) return "";
   std::string digits = std::to_string(parts.size);
   digits += char('0' + variant + (parts.copy ? kCopyMark : 0));
   digits += char('0' + level);

@@ -8,6 +8,7 @@
 #include "engine/generate.h"
 #include "engine/grade.h"
 #include "engine/puzzle_code.h"
+#include "engine/rules.h"
 
 namespace kv {
 namespace {
@@ -142,7 +143,8 @@ std::uint64_t formOfSeed(std::uint64_t count, std::uint64_t seed) {
 std::pair<std::int64_t, std::int64_t> grades(const Puzzle& p) {
   const Shape s = shapeForSize(p.Size);
   const Grid& g = p.Grid;
-  const GradeResult r = grade(s, g);
+  // A variant's grade is its own grader's, on its units.
+  const GradeResult r = p.Variant == kClassic ? grade(s, g) : grade(layoutOf(rulesOf(p)), g);
   const auto empties = std::count(g.begin(), g.end(), 0);
   return {r.grade, relabel(s, r.grade, r.hidden, empties)};
 }

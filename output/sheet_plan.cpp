@@ -35,8 +35,9 @@ constexpr double kPuzzleGlyph = 0.58, kSolutionGlyph = 0.5;  // of a cell
 constexpr double kLabelFontPerSide = 1.0 / 22, kLabelFontMin = 3.2;
 constexpr double kLabelPill = 0.986, kLabelPillExtra = 0.2;  // a label's height with its pill, for its size
 constexpr double kLabelEm = 9.5;                             // a label's width with its pill, in its size
-constexpr double kLabelCodeEms = 2.25;  // the room for a code within kLabelEm: six digits; a longer one widens the label
-constexpr double kSearchStep = 0.01;                         // how close the shrinking of boards gets
+constexpr double kLabelCodeEms =
+    2.25;                             // the room for a code within kLabelEm: six digits; a longer one widens the label
+constexpr double kSearchStep = 0.01;  // how close the shrinking of boards gets
 
 // Advance widths of the heading's face (bold, in thousandths of its size) for
 // printable ASCII and the Hebrew letters, to tell how many lines a title
@@ -225,8 +226,8 @@ void planSeries(const Booklet& b, int layout, bool solutions, std::vector<SheetL
       if (b.ShowLevels) l.pill = levelName(p.Level) + (p.Size != kShape9.N ? " · " + sizeName(p.Size) : "");
       if (!solutions) l.code = p.Code;
       l.box.h = l.pill.empty() ? font : std::max(font, kLabelPill * font + kLabelPillExtra);
-      l.box.w = font * ((l.pill.empty() ? kLabelEm / 2 : kLabelEm) +
-                        std::max(0.0, kCode * textEms(l.code) - kLabelCodeEms));
+      l.box.w =
+          font * ((l.pill.empty() ? kLabelEm / 2 : kLabelEm) + std::max(0.0, kCode * textEms(l.code) - kLabelCodeEms));
       s.boards.push_back(std::move(bp));
     }
     least = std::min(least, fit(s, g, side, credit));

@@ -50,7 +50,8 @@ struct LabelPlan {
   double font = 0;   // the number's size; the pill is kPill of it, the code kCode
   std::string text;  // "סודוקו 3"
   std::string pill;  // the level, and the board's size where it is not 9x9; empty when levels are not shown
-  std::string code;  // the puzzle's code on puzzle sheets ("9021-2345-6789-52"); empty on solutions and for a puzzle without one
+  std::string code;  // the puzzle's code on puzzle sheets ("9021-2345-6789-52"); empty on solutions and for a puzzle
+                     // without one
 };
 
 struct BoardPlan {

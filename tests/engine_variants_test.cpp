@@ -10,6 +10,8 @@
 
 #include "engine/generate.h"
 #include "engine/grade.h"
+#include "engine/rules.h"
+#include "model/booklet.h"
 #include "tests/engine_reference.h"
 
 namespace {
@@ -348,5 +350,139 @@ TEST(Variants, RecordsThatAreNoBoardGiveNoCopies) {
   EXPECT_TRUE(kv::variants(good, -2, 1).empty());
   EXPECT_EQ(kv::variants(good, 1, 1).size(), 1u);
 }
+
+// ---- copies under a variant's rules --------------------------------------------------
+
+namespace variant_copies {
+
+// The eight turns and mirrors of a board, as plain grids.
+std::vector<Grid> rigidImages(kv::Shape s, const Grid& g) {
+  std::vector<Grid> out;
+  Grid t = g;
+  for (int k = 0; k < 4; ++k) {
+    out.push_back(t);
+    out.push_back(transposed(s, t));
+    t = quarterTurn(s, t);
+  }
+  return out;
+}
+
+// A killer puzzle made by hand from a classic one: every row cut into
+// dominoes (and a single cell where the row is odd), each with its sum. The
+// classic puzzle's one solution is the only one under the cages too.
+kv::Puzzle killerOf(const kv::Puzzle& classic) {
+  kv::Puzzle p = classic;
+  p.Variant = "killer";
+  const std::int64_t n = p.Size;
+  for (std::int64_t r = 0; r < n; ++r)
+    for (std::int64_t c = 0; c < n; c += 2) {
+      kv::Cage cage;
+      for (std::int64_t k = c; k < std::min(n, c + 2); ++k) {
+        cage.Cells.push_back(r * n + k);
+        cage.Sum += p.Solution[static_cast<std::size_t>(r * n + k)];
+      }
+      p.Cages.push_back(cage);
+    }
+  return p;
+}
+
+std::int64_t sumOf(const Grid& g, const kv::Cage& c) {
+  std::int64_t s = 0;
+  for (auto i : c.Cells) s += g[static_cast<std::size_t>(i)];
+  return s;
+}
+
+void expectKeepsRules(const kv::Puzzle& p, const std::vector<kv::Puzzle>& copies, const std::string& what) {
+  const kv::Shape s = kv::shapeForSize(p.Size);
+  ASSERT_FALSE(copies.empty()) << what;
+  std::set<Grid> solutions;
+  for (const kv::Puzzle& c : copies) {
+    ASSERT_EQ(c.Variant, p.Variant) << what;
+    ASSERT_FALSE(kv::validPuzzle(c).has_value()) << what << ": regions and cages still hold";
+    EXPECT_EQ(kv::countSolutions(kv::rulesOf(c), c.Grid), 1) << what;
+    EXPECT_EQ(kv::countSolutions(kv::rulesOf(c), c.Solution), 1) << what << ": the solution keeps every rule";
+    EXPECT_EQ(ref::givens(c.Grid), ref::givens(p.Grid)) << what;
+    EXPECT_TRUE(halfTurnSymmetric(c.Grid)) << what;
+    EXPECT_EQ(kv::grade(kv::layoutOf(kv::rulesOf(c)), c.Grid).grade,
+              kv::grade(kv::layoutOf(kv::rulesOf(p)), p.Grid).grade)
+        << what;
+    solutions.insert(c.Solution);
+    if (p.Variant == "killer") {
+      // No digit relabelled: the board turned or mirrored as it is, and each
+      // cage's sum the sum of its digits, the sums as many as before.
+      const auto images = rigidImages(s, p.Solution);
+      EXPECT_NE(std::find(images.begin(), images.end(), c.Solution), images.end()) << what;
+      std::multiset<std::int64_t> before, after;
+      for (const kv::Cage& k : p.Cages) before.insert(k.Sum);
+      for (const kv::Cage& k : c.Cages) {
+        after.insert(k.Sum);
+        EXPECT_EQ(sumOf(c.Solution, k), k.Sum) << what;
+      }
+      EXPECT_EQ(before, after) << what;
+    }
+    if (p.Variant == "jigsaw") {
+      // The regions went where the cells went: a turn or mirror of the whole
+      // board, the same one for the digits' places and the regions.
+      const auto images = rigidImages(s, p.Regions);
+      const auto places = rigidImages(s, p.Grid);
+      bool found = false;
+      for (std::size_t k = 0; k < images.size(); ++k) {
+        bool sameEmpties = true;
+        for (std::size_t i = 0; i < c.Grid.size(); ++i)
+          sameEmpties = sameEmpties && (places[k][i] == 0) == (c.Grid[i] == 0);
+        found = found || (images[k] == c.Regions && sameEmpties);
+      }
+      EXPECT_TRUE(found) << what;
+    }
+  }
+  EXPECT_FALSE(solutions.count(p.Solution) && solutions.size() == 1) << what << ": copies look different";
+}
+
+TEST(VariantCopies, KeepTheDiagonalsTheRegionsAndTheCages) {
+  for (const kv::BoardKind& b : kv::kBoards)
+    for (const char* variant : {"x", "jigsaw", "killer"}) {
+      const kv::VariantKind* v = kv::findVariant(variant);
+      if (!v->offers(b.shape.N)) continue;
+      for (std::int64_t seed : {2, 31}) {
+        const kv::Puzzle p = std::string(variant) == "killer" ? killerOf(kv::generate(b.shape.N, "easy", seed))
+                                                              : kv::generate(b.shape.N, "easy", seed, variant);
+        ASSERT_EQ(p.Variant, variant);
+        ASSERT_FALSE(kv::validPuzzle(p).has_value()) << variant;
+        const std::string what =
+            std::string(variant) + " " + std::to_string(b.shape.N) + " seed " + std::to_string(seed);
+        const auto copies = kv::variants(p, 12, seed);
+        ASSERT_EQ(copies.size(), 12u) << what;
+        expectKeepsRules(p, copies, what);
+        // Each is made again from its seed.
+        for (const kv::Puzzle& c : copies) {
+          const auto again = kv::variants(p, 1, c.Seed);
+          ASSERT_EQ(again.size(), 1u);
+          EXPECT_EQ(again[0].Grid, c.Grid) << what;
+          EXPECT_EQ(again[0].Regions, c.Regions) << what;
+          EXPECT_EQ(again[0].Cages, c.Cages) << what;
+        }
+      }
+    }
+}
+
+TEST(VariantCopies, KillerHasOnlyTheTurnsAndMirrorsThatKeepTheBoxes) {
+  // Eight forms on square boxes, four on 6x6 (no quarter turn): asked for
+  // more, the fresh ones come first and then repeat.
+  for (auto [size, forms] : {std::pair{9, 8u}, std::pair{6, 4u}, std::pair{4, 8u}}) {
+    const kv::Puzzle p = killerOf(kv::generate(size, "easy", 5));
+    const auto copies = kv::variants(p, 20, 1);
+    ASSERT_EQ(copies.size(), 20u);
+    std::set<Grid> fresh;
+    for (const kv::Puzzle& c : copies) fresh.insert(c.Solution);
+    EXPECT_LE(fresh.size(), forms - 1) << size;
+    EXPECT_GE(fresh.size(), 1u) << size;
+  }
+  // A record whose every form looks the same has no copy at all.
+  kv::Puzzle flat{4, "easy", Grid(16, 0), Grid(16, 1), 5, 0};
+  flat.Variant = "killer";
+  EXPECT_TRUE(kv::variants(flat, 3, 1).empty());
+}
+
+}  // namespace variant_copies
 
 }  // namespace

@@ -6,11 +6,8 @@
 
 #include "app/generate_routes.h"
 #include "engine/generate.h"
-<<<<<<< HEAD
-#include "engine/rules.h"
-=======
 #include "engine/puzzle_code.h"
->>>>>>> ff70db6 (Codes that make a puzzle again: every generated puzzle and copy carries a short digit code with two check digits, printed beside its board on cards, sheets and Word; /api/puzzle answers the puzzle a code names, and the typing dialog adds it to the booklet. Copies keep a variant's rules: diagonals, regions taken along, cages and sums unrelabelled)
+#include "engine/rules.h"
 #include "support.h"
 
 using kvtest::Server;
@@ -150,7 +147,7 @@ TEST(GenerateRoute, AVariantIsMadeUnderItsRulesAndWithoutOneItIsClassic) {
       ASSERT_TRUE(kv::fromJson(list[i], p));
       EXPECT_EQ(p.Variant, variant);
       EXPECT_EQ(kv::toJson(p),
-                kv::toJson(kv::generate(6, i == 0 ? "easy" : "hard", 12 + std::int64_t(i) * 104729, variant)));
+                kv::toJson(kv::generateWithCode(6, i == 0 ? "easy" : "hard", 12 + std::int64_t(i) * 104729, variant)));
       EXPECT_FALSE(kv::validPuzzle(p).has_value());
       EXPECT_EQ(kv::countSolutions(kv::rulesOf(p), p.Grid), 1);
       EXPECT_EQ(p.Regions.empty(), p.Variant != "jigsaw");

@@ -160,12 +160,73 @@ TEST(PuzzleCode, ACodeMakesTheSamePuzzle) {
     }
 }
 
+TEST(PuzzleCode, ACodeMakesTheSameVariantPuzzleAndItsCopies) {
+  for (const kv::BoardKind& b : kv::kBoards)
+    for (const kv::VariantKind& v : kv::kVariants) {
+      if (!v.offers(b.shape.N)) continue;
+      for (std::string_view level : b.levels) {
+        if (level.empty()) continue;
+        const std::string what = std::to_string(b.shape.N) + " " + std::string(v.id) + " " + std::string(level);
+        const kv::Puzzle p = kv::generateWithCode(b.shape.N, std::string(level), 11, v.id);
+        if (p.Code.empty()) {
+          // Only a search that ran out of time has none.
+          EXPECT_NE(p.Level, level) << what;
+          continue;
+        }
+        // A variant that is not made yet gives a classic puzzle, and its code says so.
+        EXPECT_EQ(kv::readCode(p.Code)->variant, p.Variant) << what;
+        const auto again = kv::puzzleOfCode(p.Code);
+        ASSERT_TRUE(again) << what;
+        expectSame(*again, p, what);
+        for (const kv::Puzzle& c : kv::variants(p, 2, p.Seed)) {
+          const auto copy = kv::puzzleOfCode(c.Code);
+          ASSERT_TRUE(copy) << what << " copy " << c.Code;
+          expectSame(*copy, c, what + " copy");
+        }
+      }
+    }
+}
+
+// Codes printed on paper name the same puzzle on every machine and every
+// build (this table passes on Linux and, built with MinGW, under Wine): the
+// givens each code makes, and for jigsaw the regions.
+TEST(PuzzleCode, PrintedCodesMakeTheirPuzzlesOnEveryMachine) {
+  struct Golden {
+    const char* code;
+    const char* grid;
+    const char* regions;
+  };
+  const Golden golden[] = {
+      {"9024-8210-9371-40", "002090600350000000096014000600003750020507010037900006000230570000000023003050100", ""},
+      {"9521-1482-1093-7112", "006010900000067105000000067020600501700501009605004020160000000402390000007040200", ""},
+      {"6037-766", "512000000000050001600050000000000324", ""},
+      {"6531-1778-2", "000000634000040300005040000162000000", ""},
+      {"9134-2426-6", "300040000240500700107000005000000200860302057002000000400000503003005081000060002", ""},
+      {"9631-1424-258", "300060000070002005285090030100050000003000600000020001010070258700200010000010009", ""},
+      {"6229-0210-65", "010230345000050000000040000452021060", "000111022131042331042533442535442555"},
+      {"6721-1902-1082", "050000624003040006300020500241000030", ""},
+      {"9043-1337-52", "019200000800070006070900080000102457000000000752403000040005010300010002000007860", ""},
+  };
+  auto text = [](const std::vector<std::int64_t>& v) {
+    std::string s;
+    for (auto d : v) s += char('0' + d);
+    return s;
+  };
+  for (const Golden& g : golden) {
+    const auto p = kv::puzzleOfCode(g.code);
+    ASSERT_TRUE(p) << g.code;
+    EXPECT_EQ(text(p->Grid), g.grid) << g.code;
+    if (*g.regions) EXPECT_EQ(text(p->Regions), g.regions) << g.code;
+    EXPECT_EQ(p->Code, g.code);
+  }
+}
+
 TEST(PuzzleCode, OnlyASearchThatReachedItsLevelGetsACode) {
   // With no time, the search makes one attempt; one that misses the level is
   // what a faster machine would have searched past, and gets no code.
   int missed = 0, reached = 0;
   for (std::int64_t seed = 0; seed < 40 && (missed == 0 || reached == 0); ++seed) {
-    const kv::Puzzle p = kv::generateWithCode(9, "expert", seed, std::chrono::seconds(0));
+    const kv::Puzzle p = kv::generateWithCode(9, "expert", seed, "classic", std::chrono::seconds(0));
     if (p.Level != "expert") {
       ++missed;
       EXPECT_EQ(p.Code, "") << seed;

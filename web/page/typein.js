@@ -43,6 +43,7 @@ function openTypeIn() {
   const n = boardKind(st.size).typeIn ? st.size : typeable()[0].size;
   T = { n: n, grid: new Array(n * n).fill(0), sel: 0, checked: null };
   for (const r of document.getElementsByName("tSize")) r.checked = Number(r.value) === T.n;
+  $("tCode").value = "";
   $("tCodeSay").textContent = "";
   $("tCodeSay").classList.remove("err");
   $("typein").hidden = false;
