@@ -39,7 +39,7 @@ fuzz() {
   return $status
 }
 failed=0
-for pair in "json booklet" "batch paths" "http"; do
+for pair in "json booklet" "batch paths" "http code"; do
   read -r -a names <<<"$pair"
   pids=()
   for name in "${names[@]}"; do
