@@ -402,7 +402,8 @@ void expectKeepsRules(const kv::Puzzle& p, const std::vector<kv::Puzzle>& copies
     EXPECT_EQ(kv::countSolutions(kv::rulesOf(c), c.Grid), 1) << what;
     EXPECT_EQ(kv::countSolutions(kv::rulesOf(c), c.Solution), 1) << what << ": the solution keeps every rule";
     EXPECT_EQ(ref::givens(c.Grid), ref::givens(p.Grid)) << what;
-    EXPECT_TRUE(halfTurnSymmetric(c.Grid)) << what;
+    // Forms commute with the half turn: givens symmetric before stay so.
+    EXPECT_EQ(halfTurnSymmetric(c.Grid), halfTurnSymmetric(p.Grid)) << what;
     EXPECT_EQ(kv::grade(kv::layoutOf(kv::rulesOf(c)), c.Grid).grade,
               kv::grade(kv::layoutOf(kv::rulesOf(p)), p.Grid).grade)
         << what;
@@ -443,9 +444,11 @@ TEST(VariantCopies, KeepTheDiagonalsTheRegionsAndTheCages) {
     for (const char* variant : {"x", "jigsaw", "killer"}) {
       const kv::VariantKind* v = kv::findVariant(variant);
       if (!v->offers(b.shape.N)) continue;
-      for (std::int64_t seed : {2, 31}) {
-        const kv::Puzzle p = std::string(variant) == "killer" ? killerOf(kv::generate(b.shape.N, "easy", seed))
-                                                              : kv::generate(b.shape.N, "easy", seed, variant);
+      // Generated puzzles, and a killer puzzle made by hand from a classic one.
+      for (std::int64_t seed : {2, 31, -1}) {
+        if (seed < 0 && std::string(variant) != "killer") continue;
+        const kv::Puzzle p =
+            seed < 0 ? killerOf(kv::generate(b.shape.N, "easy", 8)) : kv::generate(b.shape.N, "easy", seed, variant);
         ASSERT_EQ(p.Variant, variant);
         ASSERT_FALSE(kv::validPuzzle(p).has_value()) << variant;
         const std::string what =

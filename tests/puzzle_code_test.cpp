@@ -189,12 +189,12 @@ TEST(PuzzleCode, ACodeMakesTheSameVariantPuzzleAndItsCopies) {
 
 // Codes printed on paper name the same puzzle on every machine and every
 // build (this table passes on Linux and, built with MinGW, under Wine): the
-// givens each code makes, and for jigsaw the regions.
+// givens each code makes, and its regions (jigsaw) or cages (killer).
 TEST(PuzzleCode, PrintedCodesMakeTheirPuzzlesOnEveryMachine) {
   struct Golden {
     const char* code;
     const char* grid;
-    const char* regions;
+    const char* regions;  // or the cages, as sum:cells
   };
   const Golden golden[] = {
       {"9024-8210-9371-40", "002090600350000000096014000600003750020507010037900006000230570000000023003050100", ""},
@@ -204,19 +204,32 @@ TEST(PuzzleCode, PrintedCodesMakeTheirPuzzlesOnEveryMachine) {
       {"9134-2426-6", "300040000240500700107000005000000200860302057002000000400000503003005081000060002", ""},
       {"9631-1424-258", "300060000070002005285090030100050000003000600000020001010070258700200010000010009", ""},
       {"6229-0210-65", "010230345000050000000040000452021060", "000111022131042331042533442535442555"},
-      {"6721-1902-1082", "050000624003040006300020500241000030", ""},
+      {"6721-1902-1082", "050000624003040006300020500241000030", "000044024444022222113555133335111355"},
       {"9043-1337-52", "019200000800070006070900080000102457000000000752403000040005010300010002000007860", ""},
+      {"9324-8210-9371-84", "000000000000000000000000200000080700000000010000000000000000000000000000000050000",
+       "12:0,1,9 19:2,3,4,5 23:6,15,16 12:7,8,17 23:10,11,20,21 16:12,13,14,22 13:18,27 12:19,28,37 21:23,31,32,40 "
+       "17:24,25,33,34 7:26,35 13:29,30 18:36,45,54 19:38,46,47,56 17:39,48,49,50 14:41,42,51 10:43,44 14:52,53 "
+       "23:55,63,64,72 15:57,65,66,75 26:58,59,68,69 14:60,61,70 15:62,71,80 18:67,76,77 7:73,74 7:78,79"},
+      {"4317-762", "0001000000000000", "7:0,4 6:1,2 4:3,7 3:5,6 3:8,12 9:9,10,11 8:13,14,15"},
   };
   auto text = [](const std::vector<std::int64_t>& v) {
     std::string s;
     for (auto d : v) s += char('0' + d);
     return s;
   };
+  auto cages = [](const std::vector<kv::Cage>& list) {
+    std::string s;
+    for (const kv::Cage& c : list) {
+      s += (s.empty() ? "" : " ") + std::to_string(c.Sum) + ":";
+      for (std::size_t k = 0; k < c.Cells.size(); ++k) s += (k ? "," : "") + std::to_string(c.Cells[k]);
+    }
+    return s;
+  };
   for (const Golden& g : golden) {
     const auto p = kv::puzzleOfCode(g.code);
     ASSERT_TRUE(p) << g.code;
     EXPECT_EQ(text(p->Grid), g.grid) << g.code;
-    if (*g.regions) EXPECT_EQ(text(p->Regions), g.regions) << g.code;
+    EXPECT_EQ(p->Variant == "killer" ? cages(p->Cages) : text(p->Regions), g.regions) << g.code;
     EXPECT_EQ(p->Code, g.code);
   }
 }
