@@ -87,6 +87,10 @@ struct VariantKind {
   }
 };
 inline constexpr std::string_view kClassic = "classic";
+// No x on 4x4: the diagonals leave 48 complete grids (two, up to relabelling
+// the digits), and at the easy level's 10 givens the rows, columns and boxes
+// alone decide every such puzzle, so the diagonals would be drawn for nothing.
+// Jigsaw on 4x4 keeps hundreds of region layouts, each puzzle needing them.
 inline constexpr std::array<VariantKind, 4> kVariants{{
     {kClassic, "רגיל", "בכל שורה, בכל עמודה ובכל תיבה כל סימן מופיע פעם אחת.", {9, 6, 4}, false, true},
     {"x", "אלכסונים", "כמו ברגיל, וגם בכל אחד משני האלכסונים כל סימן מופיע פעם אחת.", {9, 6, 0}, false, true},

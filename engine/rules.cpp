@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "engine/geometry.h"
+
 namespace kv {
 
 Rules rulesOf(const Puzzle& p) {
@@ -125,14 +127,18 @@ int Layout::unitIndex(const UnitRef& r) const {
   return -1;
 }
 
-Layout layoutOf(const Rules& given) {
+namespace {
+
+// The first `count` units of the rules (all of them when count is -1).
+Layout buildLayout(const Rules& given, int count) {
   const Rules r = playable(given) ? given : Rules{given.shape, std::string(kClassic), {}, {}};
   Layout l;
   l.N = static_cast<int>(r.shape.N);
   l.C = l.N * l.N;
   l.all = static_cast<std::uint16_t>((1u << l.N) - 1);
   l.regionsNotBoxes = r.variant == kJigsaw;
-  const UnitList units = unitsOf(r);
+  UnitList units = unitsOf(r);
+  if (count >= 0 && static_cast<std::size_t>(count) < units.size()) units.resize(static_cast<std::size_t>(count));
   l.U = static_cast<int>(units.size());
   for (int u = 0; u < l.U; ++u)
     for (int k = 0; k < l.N; ++k) {
@@ -150,19 +156,19 @@ Layout layoutOf(const Rules& given) {
     }
     l.cages.push_back(std::move(cc));
   }
-  auto shares = [&](int i, int j) {
-    for (int a = 0; a < l.nCellUnits[i]; ++a)
-      for (int b = 0; b < l.nCellUnits[j]; ++b)
-        if (l.cellUnits[i][a] == l.cellUnits[j][b]) return true;
-    return l.cageOf[i] >= 0 && l.cageOf[i] == l.cageOf[j];
-  };
-  for (int i = 0; i < l.C; ++i)
+  for (int i = 0; i < l.C; ++i) {
+    bool sees[kMaxCells] = {};
+    for (int k = 0; k < l.nCellUnits[i]; ++k)
+      for (int p = 0; p < l.N; ++p) sees[l.unit[l.cellUnits[i][k]][static_cast<std::size_t>(p)]] = true;
+    if (l.cageOf[i] >= 0)
+      for (int j : l.cages[static_cast<std::size_t>(l.cageOf[i])].cells) sees[j] = true;
     for (int j = 0; j < l.C; ++j)
-      if (j != i && shares(i, j)) l.peers[i][l.nPeers[i]++] = static_cast<std::uint8_t>(j);
-  auto inUnit = [&](int u, int cell) {
-    const auto& cells = l.unit[static_cast<std::size_t>(u)];
-    return std::find(cells.begin(), cells.begin() + l.N, cell) != cells.begin() + l.N;
-  };
+      if (j != i && sees[j]) l.peers[i][l.nPeers[i]++] = static_cast<std::uint8_t>(j);
+  }
+  std::vector<std::array<bool, kMaxCells>> member(static_cast<std::size_t>(l.U));
+  for (int u = 0; u < l.U; ++u)
+    for (int k = 0; k < l.N; ++k) member[static_cast<std::size_t>(u)][l.unit[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)]] = true;
+  auto inUnit = [&](int u, int cell) { return member[static_cast<std::size_t>(u)][static_cast<std::size_t>(cell)]; };
   for (int a = 0; a < l.U; ++a)
     for (int b = 0; b < l.U; ++b) {
       if (a == b) continue;
@@ -186,6 +192,15 @@ Layout layoutOf(const Rules& given) {
   return l;
 }
 
+}  // namespace
+
+Layout layoutOf(const Rules& r) { return buildLayout(r, -1); }
+
+Layout plainLayoutOf(const Rules& r) {
+  const int n = static_cast<int>(r.shape.N);
+  return buildLayout(r, r.variant == kJigsaw ? 2 * n : 3 * n);
+}
+
 namespace {
 
 // The sums that `k` distinct digits of `mask` (bit d-1 for digit d) can make,
@@ -207,12 +222,15 @@ const CageSums& cageSums() {
   return table;
 }
 
-// Backtracking over the layout: naked and hidden singles before every choice,
-// then the cell with the fewest candidates.
+// Backtracking over the layout: naked and hidden singles before every
+// choice, then the cell with the fewest candidates. The singles see dead ends
+// early: a grid from outside needs them to be searched in reasonable time,
+// and without them a random grid under diagonals or regions is often lost.
 struct Search {
   struct State {
     std::int8_t g[kMaxCells];
-    std::uint16_t used[kMaxUnits];
+    std::uint16_t m[kMaxCells];     // digits no peer holds; 0 for a filled cell
+    std::uint16_t used[kMaxUnits];  // digits each unit holds
     std::uint16_t cageUsed[kMaxCells];
     std::int16_t cageSum[kMaxCells];  // still to place
     std::int8_t cageLeft[kMaxCells];  // empty cells
@@ -230,6 +248,7 @@ struct Search {
 
   explicit Search(const Layout& layout) : l(layout) {}
 
+  // The digits that can still complete cage k's sum with distinct digits.
   std::uint16_t cageAllows(const State& s, int k) const {
     const auto avail = static_cast<std::uint16_t>(l.all & ~s.cageUsed[k]);
     const int left = s.cageLeft[k], rest = s.cageSum[k];
@@ -245,23 +264,24 @@ struct Search {
   }
 
   std::uint16_t candidates(const State& s, int i) const {
-    auto m = l.all;
-    for (int k = 0; k < l.nCellUnits[i]; ++k) m &= static_cast<std::uint16_t>(~s.used[l.cellUnits[i][k]]);
-    if (l.cageOf[i] >= 0) m &= cageAllows(s, l.cageOf[i]);
-    return m;
+    if (l.cageOf[i] < 0) return s.m[i];
+    return s.m[i] & cageAllows(s, l.cageOf[i]);
   }
 
   void place(State& s, int i, int d) const {
     const auto bit = static_cast<std::uint16_t>(1u << (d - 1));
     s.g[i] = static_cast<std::int8_t>(d);
+    s.m[i] = 0;
+    for (int k = 0; k < l.nPeers[i]; ++k) s.m[l.peers[i][k]] &= static_cast<std::uint16_t>(~bit);
     for (int k = 0; k < l.nCellUnits[i]; ++k) s.used[l.cellUnits[i][k]] |= bit;
     if (const int c = l.cageOf[i]; c >= 0)
-      s.cageUsed[c] |= bit, s.cageSum[c] -= static_cast<std::int16_t>(d), --s.cageLeft[c];
+      s.cageUsed[c] |= bit, s.cageSum[c] = static_cast<std::int16_t>(s.cageSum[c] - d), --s.cageLeft[c];
   }
 
   // False when a given breaks a rule.
   bool load(const Grid& grid, State& s) const {
     std::fill(std::begin(s.g), std::end(s.g), 0);
+    std::fill(std::begin(s.m), std::end(s.m), l.all);
     std::fill(std::begin(s.used), std::end(s.used), 0);
     for (std::size_t k = 0; k < l.cages.size(); ++k) {
       s.cageUsed[k] = 0;
@@ -271,11 +291,7 @@ struct Search {
     for (int i = 0; i < l.C; ++i) {
       const std::int64_t v = grid[static_cast<std::size_t>(i)];
       if (v == 0) continue;
-      if (v < 0 || v > l.N) return false;
-      const auto bit = static_cast<std::uint16_t>(1u << (v - 1));
-      for (int k = 0; k < l.nCellUnits[i]; ++k)
-        if (s.used[l.cellUnits[i][k]] & bit) return false;
-      if (const int c = l.cageOf[i]; c >= 0 && (s.cageUsed[c] & bit)) return false;
+      if (v < 0 || v > l.N || !(s.m[i] >> (v - 1) & 1)) return false;
       place(s, i, static_cast<int>(v));
     }
     for (std::size_t k = 0; k < l.cages.size(); ++k)
@@ -297,7 +313,7 @@ struct Search {
         const auto& cells = l.unit[static_cast<std::size_t>(u)];
         std::uint16_t once = 0, twice = 0, m[kMaxDigits];
         for (int k = 0; k < l.N; ++k) {
-          m[k] = s.g[cells[k]] ? 0 : candidates(s, cells[k]);
+          m[k] = candidates(s, cells[static_cast<std::size_t>(k)]);
           twice |= once & m[k], once |= m[k];
         }
         if ((once | s.used[u]) != l.all) return false;
@@ -307,7 +323,8 @@ struct Search {
             if (m[k] >> d & 1) {
               // Placed meanwhile by another digit of this unit: the cell has
               // lost its room for this one, which the next round notices.
-              if (!s.g[cells[k]] && (candidates(s, cells[k]) >> d & 1)) place(s, cells[k], d + 1), changed = true;
+              const int i = cells[static_cast<std::size_t>(k)];
+              if (candidates(s, i) >> d & 1) place(s, i, d + 1), changed = true;
               break;
             }
         }
@@ -328,9 +345,9 @@ struct Search {
     for (int i = 0; i < l.C; ++i) {
       if (s.g[i]) continue;
       const std::uint16_t m = candidates(s, i);
-      const int n = std::popcount(m);
+      const int n = bitCount(m);
       if (n < fewest) fewest = n, cell = i, choice = m;
-      if (fewest <= 2) break;
+      if (fewest <= 1) break;
     }
     if (cell < 0) {
       if (++count == 1) first.assign(s.g, s.g + l.C);
@@ -367,8 +384,9 @@ std::int64_t countSolutions(const Rules& r, const Grid& grid) {
 
 Grid fullGrid(const Layout& l, Rng& rnd) {
   // A grid is found in a few dozen choices when one exists; a region layout
-  // that holds none can take the search very long to prove it.
-  constexpr std::int64_t kFillNodes = 4000;
+  // that holds none can take the search very long to prove it, and a new
+  // layout costs less than that (about a quarter of 9x9 layouts give up here).
+  constexpr std::int64_t kFillNodes = 300;
   Search s(l);
   s.limit = 1;
   s.rnd = &rnd;
@@ -379,54 +397,101 @@ Grid fullGrid(const Layout& l, Rng& rnd) {
   return s.count == 1 ? s.first : Grid{};
 }
 
+namespace {
+
+// Sets of cells of one board as bits (cell i at bit i), for the region
+// reshaping, which tests a piece's connection thousands of times.
+using Cells = unsigned __int128;
+
+struct Sides {
+  int n;
+  Cells board, notFirst, notLast;  // every cell; those off the first and off the last column
+
+  explicit Sides(int side) : n(side), board(0), notFirst(0), notLast(0) {
+    for (int i = 0; i < n * n; ++i) {
+      const Cells bit = Cells(1) << i;
+      board |= bit;
+      if (i % n != 0) notFirst |= bit;
+      if (i % n != n - 1) notLast |= bit;
+    }
+  }
+  // The cells that share a side with some cell of `m`.
+  Cells around(Cells m) const {
+    return ((m << 1 & notFirst) | (m >> 1 & notLast) | m << n | m >> n) & board;
+  }
+  bool connected(Cells m) const {
+    if (!m) return false;
+    Cells reach = m & -m;
+    for (Cells next = reach; (next = (reach | around(reach)) & m) != reach;) reach = next;
+    return reach == m;
+  }
+};
+
+int lowestCell(Cells m) {
+  const auto low = static_cast<std::uint64_t>(m);
+  return low ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<std::uint64_t>(m >> 64));
+}
+
+int countCells(Cells m) {
+  return std::popcount(static_cast<std::uint64_t>(m)) + std::popcount(static_cast<std::uint64_t>(m >> 64));
+}
+
+// The k-th cell of `m`, counting from 0 in ascending order.
+int nthCell(Cells m, int k) {
+  for (; k > 0; --k) m &= m - 1;
+  return lowestCell(m);
+}
+
+}  // namespace
+
 std::vector<std::int64_t> randomRegions(Shape s, Rng& rnd) {
-  const std::int64_t n = s.N, cells = n * n;
-  std::vector<std::int64_t> regions(static_cast<std::size_t>(cells));
-  for (std::int64_t i = 0; i < cells; ++i) regions[static_cast<std::size_t>(i)] = s.box(i / n, i % n);
-  const std::vector<std::int64_t> boxes = regions;
-  auto at = [&](std::int64_t i) -> std::int64_t& { return regions[static_cast<std::size_t>(i)]; };
-  auto neighbours = [&](std::int64_t i, std::int64_t* out) {
-    int k = 0;
-    if (i >= n) out[k++] = i - n;
-    if (i < cells - n) out[k++] = i + n;
-    if (i % n > 0) out[k++] = i - 1;
-    if (i % n < n - 1) out[k++] = i + 1;
-    return k;
-  };
-  auto piece = [&](std::int64_t region) {
-    std::vector<std::int64_t> out;
-    for (std::int64_t i = 0; i < cells; ++i)
-      if (at(i) == region) out.push_back(i);
-    return out;
+  const int n = static_cast<int>(s.N), cells = n * n;
+  const Sides sides(n);
+  std::vector<Cells> piece(static_cast<std::size_t>(n), 0);
+  std::vector<int> region(static_cast<std::size_t>(cells));
+  for (int i = 0; i < cells; ++i) {
+    region[static_cast<std::size_t>(i)] = static_cast<int>(s.box(i / n, i % n));
+    piece[static_cast<std::size_t>(region[static_cast<std::size_t>(i)])] |= Cells(1) << i;
+  }
+  // Not reshaped yet: every region still a box (in any numbering), or some
+  // region a whole row or column, which only repeats that line's rule.
+  std::vector<Cells> boxes = piece, lines;
+  std::sort(boxes.begin(), boxes.end());
+  for (int k = 0; k < n; ++k) {
+    Cells row = 0, col = 0;
+    for (int j = 0; j < n; ++j) row |= Cells(1) << (k * n + j), col |= Cells(1) << (j * n + k);
+    lines.push_back(row), lines.push_back(col);
+  }
+  auto plain = [&] {
+    std::vector<Cells> sorted = piece;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted == boxes) return true;
+    for (Cells p : piece)
+      if (std::find(lines.begin(), lines.end(), p) != lines.end()) return true;
+    return false;
   };
   // Enough exchanges that most borders have moved several times.
-  const std::int64_t rounds = 12 * cells;
-  for (std::int64_t round = 0; round < rounds || (regions == boxes && round < 100 * rounds); ++round) {
+  const int rounds = 12 * cells;
+  for (int round = 0; round < rounds || (plain() && round < 100 * rounds); ++round) {
     // Cell a of region A moves into B, the region of a side neighbour; a cell
     // c of B that touches the rest of A moves the other way.
-    const auto a = static_cast<std::int64_t>(rnd.below(static_cast<std::uint64_t>(cells)));
-    std::int64_t near[4];
-    const int nNear = neighbours(a, near);
-    const std::int64_t b = near[rnd.below(static_cast<std::uint64_t>(nNear))];
-    const std::int64_t A = at(a), B = at(b);
+    const int a = static_cast<int>(rnd.below(static_cast<std::uint64_t>(cells)));
+    const Cells near = sides.around(Cells(1) << a);
+    const int b = nthCell(near, static_cast<int>(rnd.below(static_cast<std::uint64_t>(countCells(near)))));
+    const int A = region[static_cast<std::size_t>(a)], B = region[static_cast<std::size_t>(b)];
     if (A == B) continue;
-    std::vector<std::int64_t> options;
-    for (std::int64_t c = 0; c < cells; ++c) {
-      if (at(c) != B) continue;
-      std::int64_t around[4];
-      const int k = neighbours(c, around);
-      for (int j = 0; j < k; ++j)
-        if (around[j] != a && at(around[j]) == A) {
-          options.push_back(c);
-          break;
-        }
-    }
-    if (options.empty()) continue;
-    const std::int64_t c = options[rnd.below(options.size())];
-    at(a) = B, at(c) = A;
-    if (!connectedCells(n, piece(A)) || !connectedCells(n, piece(B))) at(a) = A, at(c) = B;
+    Cells& pa = piece[static_cast<std::size_t>(A)];
+    Cells& pb = piece[static_cast<std::size_t>(B)];
+    const Cells rest = pa & ~(Cells(1) << a);
+    const Cells options = sides.around(rest) & pb;
+    if (!options) continue;
+    const int c = nthCell(options, static_cast<int>(rnd.below(static_cast<std::uint64_t>(countCells(options)))));
+    const Cells newA = rest | Cells(1) << c, newB = (pb & ~(Cells(1) << c)) | Cells(1) << a;
+    if (!sides.connected(newA) || !sides.connected(newB)) continue;
+    pa = newA, pb = newB;
+    region[static_cast<std::size_t>(a)] = B, region[static_cast<std::size_t>(c)] = A;
   }
-  return regions;
+  return {region.begin(), region.end()};
 }
 
 }  // namespace kv

@@ -91,6 +91,10 @@ struct Layout {
 
 // Rules that are not playable give the classic layout of their shape.
 Layout layoutOf(const Rules& r);
+// The layout less the variant's own units: the rows, columns and boxes of x
+// (no diagonals), the rows and columns of jigsaw (no regions). A puzzle that
+// has one solution there as well does not need its variant's rule.
+Layout plainLayoutOf(const Rules& r);
 
 // Number of solutions under the rules, counting no further than 2; 0 for a
 // grid of the wrong length, values out of range or givens that break a rule.
@@ -101,8 +105,9 @@ std::int64_t countSolutions(const Layout& l, const Grid& grid, Grid* first = nul
 // search gives up (some region layouts have no grid, or one hard to find).
 Grid fullGrid(const Layout& l, Rng& rnd);
 
-// N connected regions of N cells, none left a box of the classic board: the
-// boxes reshaped by random exchanges of cells along region borders.
+// N connected regions of N cells: the boxes reshaped by random exchanges of
+// cells along region borders, until they are not all boxes and none is a
+// whole row or column.
 std::vector<std::int64_t> randomRegions(Shape s, Rng& rnd);
 
 // The grade as grade() defines it (1 to 5, and the hidden singles placed),

@@ -8,13 +8,19 @@ namespace kv {
 
 namespace {
 
-// Attempts per puzzle at most: the count, not the clock, ends a search that
-// misses its level, so that a seed makes the same puzzle on a slow machine.
-constexpr int kMaxAttempts = 64;
+// Attempts per puzzle at most, as cells of all attempts (64 attempts on 9x9,
+// more on the smaller boards, whose attempts cost far less and miss more
+// often): the count, not the clock, ends a search that misses its level, so
+// that a seed makes the same puzzle on a slow machine.
+constexpr int kAttemptCells = 64 * 81;
 // Region layouts tried for one grid; nearly every layout has grids.
 constexpr int kMaxBoards = 200;
-// The score of an attempt that is of the level asked for, above any other.
+// How an attempt ranks: one of the level asked for before any other, and
+// among those one that needs its variant's own rule first; the rest by the
+// classic generator's score (below 100).
 constexpr std::int64_t kOnLevel = 1000;
+constexpr std::int64_t kNeedsRules = 1000;
+constexpr std::int64_t kPerfect = kOnLevel + kNeedsRules;
 
 struct Board {
   Rules rules;
@@ -23,55 +29,206 @@ struct Board {
 };
 
 // The rules of one attempt (for jigsaw, regions of its own) and a complete
-// grid under them.
-bool newBoard(const Rules& base, Rng& rnd, Board& out) {
+// grid under them. `fixed` is the layout of rules that are the same for
+// every attempt, built once.
+bool newBoard(const Rules& base, const Layout* fixed, Rng& rnd, Board& out) {
   for (int k = 0; k < kMaxBoards; ++k) {
     out.rules = base;
     if (base.variant == kJigsaw) out.rules.regions = randomRegions(base.shape, rnd);
-    out.layout = layoutOf(out.rules);
+    out.layout = fixed ? *fixed : layoutOf(out.rules);
     out.solution = fullGrid(out.layout, rnd);
     if (!out.solution.empty()) return true;
   }
   return false;
 }
 
-// The classic generator's dig on the rules' units: cells emptied with their
-// half-turn partners in a random order while the grader, whose techniques are
-// sound, still solves the puzzle within the row's grade; so every puzzle it
-// leaves has exactly one solution.
-Attempt dig(const Board& b, Rng& rnd, const Level& row) {
-  const Layout& l = b.layout;
-  const int maxGrade = static_cast<int>(std::clamp<std::int64_t>(row.MaxGrade, 1, 4));
+// A grid being dug (the classic generator's digging, on the rules' units):
+// cells emptied with their half-turn partners while the grader, whose
+// techniques are sound, still solves the puzzle within the row's grade; so
+// every puzzle it leaves has exactly one solution. Plain data, so that several
+// digs can go on from one grid dug part of the way.
+struct Digging {
+  const Layout* l;
+  std::int8_t solution[kMaxCells];
   std::int8_t cells[kMaxCells];
-  std::int64_t order[kMaxCells];
-  for (int i = 0; i < l.C; ++i)
-    cells[i] = static_cast<std::int8_t>(b.solution[static_cast<std::size_t>(i)]), order[i] = i;
-  rnd.shuffle(order, static_cast<std::size_t>(l.C));
-  std::int64_t givens = l.C;
-  for (int k = 0; k < l.C; ++k) {
-    const auto c = static_cast<int>(order[k]);
-    if (!cells[c]) continue;
-    const int p = cells[l.C - 1 - c] ? l.C - 1 - c : c;
-    const std::int64_t after = givens - (p == c ? 1 : 2);
-    if (after < row.MinClues) continue;
-    const std::int8_t vc = cells[c], vp = cells[p];
-    cells[c] = cells[p] = 0;
-    rules::Grader gr(l);
+  std::uint8_t where[kMaxUnits][kMaxDigits];  // the cell of each unit holding each digit
+  std::uint16_t unitDigits[kMaxUnits];         // the digits each unit holds in `cells`
+  std::int64_t givens = 0;
+
+  Digging(const Layout& layout, const Grid& full) : l(&layout), givens(layout.C) {
+    for (int i = 0; i < l->C; ++i) {
+      solution[i] = cells[i] = static_cast<std::int8_t>(full[static_cast<std::size_t>(i)]);
+      for (int k = 0; k < l->nCellUnits[i]; ++k) where[l->cellUnits[i][k]][solution[i] - 1] = static_cast<std::uint8_t>(i);
+    }
+    std::fill(unitDigits, unitDigits + l->U, l->all);
+  }
+
+  void toggle(int i) {
+    cells[i] = cells[i] ? 0 : solution[i];
+    const auto bit = static_cast<std::uint16_t>(1u << (solution[i] - 1));
+    for (int k = 0; k < l->nCellUnits[i]; ++k) unitDigits[l->cellUnits[i][k]] ^= bit;
+  }
+
+  std::uint16_t candidates(int i) const {
+    if (cells[i]) return 0;
+    std::uint16_t seen = 0;
+    for (int k = 0; k < l->nCellUnits[i]; ++k) seen |= unitDigits[l->cellUnits[i][k]];
+    if (const int c = l->cageOf[i]; c >= 0)
+      for (int j : l->cages[static_cast<std::size_t>(c)].cells)
+        if (cells[j]) seen |= static_cast<std::uint16_t>(1u << (cells[j] - 1));
+    return static_cast<std::uint16_t>(l->all & ~seen);
+  }
+
+  // Whether empty cell i is a naked single, or (with `hidden`) the only place
+  // of its solution digit in one of its units.
+  bool singleAt(int i, bool hidden) const {
+    const auto bit = static_cast<std::uint16_t>(1u << (solution[i] - 1));
+    if (candidates(i) == bit) return true;
+    if (!hidden) return false;
+    for (int k = 0; k < l->nCellUnits[i]; ++k) {
+      const auto& u = l->unit[l->cellUnits[i][k]];
+      bool alone = true;
+      for (int p = 0; p < l->N && alone; ++p) alone = u[static_cast<std::size_t>(p)] == i || !(candidates(u[static_cast<std::size_t>(p)]) & bit);
+      if (alone) return true;
+    }
+    return false;
+  }
+
+  // Whether swapping two digits over a set of empty cells gives a second
+  // solution: cell x's digit a trades with b, which forces, in each of its
+  // units, the cell holding b to trade too, and so on; when that closure
+  // reaches no given, every unit it touches keeps one a and one b. Cages are
+  // sums, which a trade can break, so this says nothing under them.
+  bool swappable(int x) const {
+    if (cells[x] || !l->cages.empty()) return false;
+    const int a = solution[x];
+    for (int b = 1; b <= l->N; ++b) {
+      if (b == a) continue;
+      bool in[kMaxCells] = {};
+      std::uint8_t stack[kMaxCells];
+      int top = 0;
+      in[x] = true;
+      stack[top++] = static_cast<std::uint8_t>(x);
+      bool open = true;
+      while (open && top) {
+        const int y = stack[--top];
+        const int other = (solution[y] == a ? b : a) - 1;
+        for (int k = 0; k < l->nCellUnits[y] && open; ++k) {
+          const int mate = where[l->cellUnits[y][k]][other];
+          if (in[mate]) continue;
+          if (cells[mate]) {
+            open = false;
+            break;
+          }
+          in[mate] = true;
+          stack[top++] = static_cast<std::uint8_t>(mate);
+        }
+      }
+      if (open) return true;
+    }
+    return false;
+  }
+
+  // Whether the grid, an accepted one less cells c and p, still grades at
+  // most maxGrade. When both are singles at once, the singles lead back to
+  // the accepted grid, and from there the ladder takes the same steps.
+  bool stays(int maxGrade, int c, int p) {
+    const bool hidden = maxGrade >= 2;
+    bool quick = false;
+    if (singleAt(c, hidden)) {
+      toggle(c);
+      quick = c == p || singleAt(p, hidden);
+      toggle(c);
+    } else if (singleAt(p, hidden)) {
+      toggle(p);
+      quick = singleAt(c, hidden);
+      toggle(p);
+    }
+    if (quick) return true;
+    if (swappable(c) || swappable(p)) return false;
+    rules::Grader gr(*l);
     gr.setup(cells);
-    if (gr.run(maxGrade).grade <= maxGrade) {
-      givens = after;
-    } else {
-      cells[c] = vc, cells[p] = vp;
+    return gr.run(maxGrade).grade <= maxGrade;
+  }
+
+  // Tries to empty each cell of `order` with its partner, in turn, while the
+  // puzzle stays within the row; stops once the givens are down to `stopAt`.
+  void dig(const Level& row, const std::int64_t* order, int n, std::int64_t stopAt) {
+    const int maxGrade = static_cast<int>(std::clamp<std::int64_t>(row.MaxGrade, 1, 4));
+    for (int k = 0; k < n && givens > stopAt; ++k) {
+      const auto c = static_cast<int>(order[k]);
+      if (!cells[c]) continue;
+      const int p = cells[l->C - 1 - c] ? l->C - 1 - c : c;
+      const std::int64_t after = givens - (p == c ? 1 : 2);
+      if (after < row.MinClues) continue;
+      toggle(c);
+      if (p != c) toggle(p);
+      if (stays(maxGrade, c, p)) {
+        givens = after;
+        continue;
+      }
+      toggle(c);
+      if (p != c) toggle(p);
     }
   }
-  rules::Grader gr(l);
-  gr.setup(cells);
-  const GradeResult last = gr.run(5);
-  return {Grid(cells, cells + l.C), b.solution, relabel(shapeForSize(l.N), last.grade, last.hidden, l.C - givens)};
-}
+
+  Attempt result() const {
+    rules::Grader gr(*l);
+    gr.setup(cells);
+    const GradeResult last = gr.run(5);
+    return {Grid(cells, cells + l->C), Grid(solution, solution + l->C),
+            relabel(shapeForSize(l->N), last.grade, last.hidden, l->C - givens)};
+  }
+};
 
 std::int64_t givensOf(const Grid& g) {
   return std::count_if(g.begin(), g.end(), [](std::int64_t v) { return v != 0; });
+}
+
+// Whether the puzzle needs its variant's own rule: an x puzzle that the
+// rows, columns and boxes alone decide is a classic puzzle with the
+// diagonals drawn on; a jigsaw that the rows and columns decide has regions
+// that change nothing.
+bool needsItsRules(const Rules& r, const Grid& puzzle) {
+  if (r.variant == kX) return countSolutions(r.shape, puzzle) != 1;
+  if (r.variant == kJigsaw) return countSolutions(plainLayoutOf(r), puzzle) != 1;
+  return true;
+}
+
+std::int64_t rank(const Rules& r, const Level& row, const Attempt& a) {
+  const std::int64_t givens = givensOf(a.puzzle);
+  if (&levelOf(r, a.grade, givens) != &row) return score(row, a.grade, givens);
+  return kOnLevel + (needsItsRules(r, a.puzzle) ? kNeedsRules : 0);
+}
+
+// One complete grid, dug while nearly every removal stays, then dug on from
+// there in a few random orders (as the classic generator does): the first dig
+// of the row's level, else the best by score.
+Attempt aimedDig(const Board& b, Rng& rnd, const Level& row) {
+  const Layout& l = b.layout;
+  const std::int64_t shared = l.C * 5 / 9;  // 45 givens on 9x9, 20 on 6x6
+  constexpr int kDigs = 4;
+  std::int64_t order[kMaxCells];
+  for (int i = 0; i < l.C; ++i) order[i] = i;
+  rnd.shuffle(order, static_cast<std::size_t>(l.C));
+  Digging start(l, b.solution);
+  start.dig(row, order, l.C, std::max(shared, row.MinClues));
+  Attempt best;
+  std::int64_t bestScore = 0;
+  for (int k = 0; k < kDigs; ++k) {
+    Digging d = start;
+    std::int64_t rest[kMaxCells];
+    int n = 0;
+    for (int i = 0; i < l.C; ++i)
+      if (d.cells[i]) rest[n++] = i;
+    rnd.shuffle(rest, static_cast<std::size_t>(n));
+    d.dig(row, rest, n, 0);
+    Attempt a = d.result();
+    const std::int64_t sc = rank(b.rules, row, a);
+    if (sc == kPerfect) return a;
+    if (k == 0 || sc > bestScore) best = std::move(a), bestScore = sc;
+  }
+  return best;
 }
 
 }  // namespace
@@ -96,18 +253,19 @@ Puzzle generate(std::int64_t size, const std::string& level, std::int64_t seed, 
   base.variant = std::string(variant);
   Rng rnd(static_cast<std::uint64_t>(seed));
   const auto deadline = std::chrono::steady_clock::now() + budget;
+  const bool perAttempt = base.variant == kJigsaw;
+  const Layout fixed = layoutOf(base);
   Attempt best;
   Rules bestRules = base;
   std::int64_t bestScore = 0;
-  for (int k = 0; k < kMaxAttempts; ++k) {
+  const int attempts = kAttemptCells / fixed.C;
+  for (int k = 0; k < attempts; ++k) {
     Board b;
-    if (!newBoard(base, rnd, b)) continue;
-    Attempt a = dig(b, rnd, *pick.row);
-    const std::int64_t givens = givensOf(a.puzzle);
-    const std::int64_t s =
-        &levelOf(b.rules, a.grade, givens) == pick.row ? kOnLevel : score(*pick.row, a.grade, givens);
+    if (!newBoard(base, perAttempt ? nullptr : &fixed, rnd, b)) continue;
+    Attempt a = aimedDig(b, rnd, *pick.row);
+    const std::int64_t s = rank(b.rules, *pick.row, a);
     if (best.puzzle.empty() || s > bestScore) best = std::move(a), bestRules = b.rules, bestScore = s;
-    if (s == kOnLevel || std::chrono::steady_clock::now() > deadline) break;
+    if (s == kPerfect || std::chrono::steady_clock::now() > deadline) break;
   }
   if (best.puzzle.empty()) return generate(size, level, seed, budget);
   Puzzle p;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/explain.h"
+#include "engine/geometry.h"
 #include "engine/grade.h"
 #include "engine/rules.h"
 
@@ -47,6 +48,8 @@ struct Grader {
   const Layout* l = nullptr;
   std::uint16_t m[kMaxCells];  // candidates; 0 for a filled cell
   std::int8_t g[kMaxCells];
+  std::uint8_t open[kMaxCells];  // empty cells, ascending (filled ones dropped lazily)
+  int nOpen = 0;
   int left = 0;  // empty cells
   int level = 1;
   int hidden = 0;
@@ -56,15 +59,32 @@ struct Grader {
   int n() const { return l->N; }
   const std::uint8_t* unit(int u) const { return l->unit[static_cast<std::size_t>(u)].data(); }
 
-  // The grid and its candidates from the digits alone.
+  // The grid and its candidates from the digits alone: each cell loses the
+  // digits placed in its units and its cage.
   void setup(const std::int8_t* cells) {
+    std::uint16_t done[kMaxUnits] = {}, caged[kMaxCells] = {};
     left = 0;
-    for (int i = 0; i < l->C; ++i) g[i] = cells[i], m[i] = g[i] ? 0 : l->all, left += !g[i];
-    for (int i = 0; i < l->C; ++i)
-      if (g[i]) {
-        const auto keep = static_cast<std::uint16_t>(~(1u << (g[i] - 1)));
-        for (int k = 0; k < l->nPeers[i]; ++k) m[l->peers[i][k]] &= keep;
+    nOpen = 0;
+    for (int i = 0; i < l->C; ++i) {
+      g[i] = cells[i];
+      if (!g[i]) {
+        open[left++] = static_cast<std::uint8_t>(i);
+        continue;
       }
+      const auto bit = static_cast<std::uint16_t>(1u << (g[i] - 1));
+      for (int k = 0; k < l->nCellUnits[i]; ++k) done[l->cellUnits[i][k]] |= bit;
+      if (l->cageOf[i] >= 0) caged[l->cageOf[i]] |= bit;
+    }
+    for (int i = 0; i < l->C; ++i) {
+      if (g[i]) {
+        m[i] = 0;
+        continue;
+      }
+      std::uint16_t seen = l->cageOf[i] >= 0 ? caged[l->cageOf[i]] : 0;
+      for (int k = 0; k < l->nCellUnits[i]; ++k) seen |= done[l->cellUnits[i][k]];
+      m[i] = static_cast<std::uint16_t>(l->all & ~seen);
+    }
+    nOpen = left;
   }
 
   void place(int i, int d) {
@@ -78,16 +98,19 @@ struct Grader {
   // One scan in ascending cell order; a placement is seen by the cells after
   // it. The number placed, or -1 on an empty cell without candidates.
   int nakedSingles() {
-    int placed = 0;
-    for (int i = 0; i < l->C; ++i) {
+    int placed = 0, k = 0;
+    for (int j = 0; j < nOpen; ++j) {
+      const int i = open[j];
       if (g[i]) continue;
       if (single(m[i])) {
         place(i, std::countr_zero(m[i]) + 1);
         ++placed;
-      } else if (!m[i]) {
-        return -1;
+        continue;
       }
+      if (!m[i]) return -1;
+      open[k++] = static_cast<std::uint8_t>(i);
     }
+    nOpen = k;
     return placed;
   }
 
@@ -201,7 +224,7 @@ struct Grader {
       const std::uint8_t* cells = unit(u);
       for (int j = 0; j < n(); ++j) {
         const std::uint16_t pair = m[cells[j]];
-        if (std::popcount(pair) != 2) continue;
+        if (bitCount(pair) != 2) continue;
         for (int k = j + 1; k < n(); ++k) {
           if (m[cells[k]] != pair) continue;
           if constexpr (kList) {
@@ -217,7 +240,7 @@ struct Grader {
       for (int p = 0; p < n(); ++p)
         for (std::uint16_t b = m[cells[p]]; b; b &= b - 1) pos[std::countr_zero(b)] |= 1u << p;
       for (int d = 0; d < n(); ++d) {
-        if (std::popcount(pos[d]) != 2) continue;
+        if (bitCount(pos[d]) != 2) continue;
         for (int e = d + 1; e < n(); ++e) {
           if (pos[e] != pos[d]) continue;
           if constexpr (kList) {
@@ -249,7 +272,7 @@ struct Grader {
           for (int j = 0; j < n(); ++j)
             if (m[unit(o * n() + i)[j]] & bit) at[i] |= 1u << j;
         for (int i = 0; i < n(); ++i) {
-          if (std::popcount(at[i]) != 2) continue;
+          if (bitCount(at[i]) != 2) continue;
           for (int k = i + 1; k < n(); ++k) {
             if (at[k] != at[i]) continue;
             if constexpr (kList) {
@@ -278,12 +301,12 @@ struct Grader {
       const std::uint8_t* cells = unit(u);
       int list[kMaxDigits], cnt = 0;
       for (int p = 0; p < n(); ++p)
-        if (!g[cells[p]] && std::popcount(m[cells[p]]) <= 3) list[cnt++] = p;
+        if (!g[cells[p]] && bitCount(m[cells[p]]) <= 3) list[cnt++] = p;
       for (int a = 0; a < cnt; ++a)
         for (int b = a + 1; b < cnt; ++b)
           for (int c = b + 1; c < cnt; ++c) {
             const auto all = static_cast<std::uint16_t>(m[cells[list[a]]] | m[cells[list[b]]] | m[cells[list[c]]]);
-            if (std::popcount(all) != 3) continue;
+            if (bitCount(all) != 3) continue;
             if constexpr (kList) {
               changed |= listNaked(Technique::NakedTriple, u, {list[a], list[b], list[c]}, all, out);
               continue;
