@@ -167,7 +167,8 @@ Layout buildLayout(const Rules& given, int count) {
   }
   std::vector<std::array<bool, kMaxCells>> member(static_cast<std::size_t>(l.U));
   for (int u = 0; u < l.U; ++u)
-    for (int k = 0; k < l.N; ++k) member[static_cast<std::size_t>(u)][l.unit[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)]] = true;
+    for (int k = 0; k < l.N; ++k)
+      member[static_cast<std::size_t>(u)][l.unit[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)]] = true;
   auto inUnit = [&](int u, int cell) { return member[static_cast<std::size_t>(u)][static_cast<std::size_t>(cell)]; };
   for (int a = 0; a < l.U; ++a)
     for (int b = 0; b < l.U; ++b) {
@@ -416,9 +417,7 @@ struct Sides {
     }
   }
   // The cells that share a side with some cell of `m`.
-  Cells around(Cells m) const {
-    return ((m << 1 & notFirst) | (m >> 1 & notLast) | m << n | m >> n) & board;
-  }
+  Cells around(Cells m) const { return ((m << 1 & notFirst) | (m >> 1 & notLast) | m << n | m >> n) & board; }
   bool connected(Cells m) const {
     if (!m) return false;
     Cells reach = m & -m;

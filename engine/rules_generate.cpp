@@ -52,13 +52,14 @@ struct Digging {
   std::int8_t solution[kMaxCells];
   std::int8_t cells[kMaxCells];
   std::uint8_t where[kMaxUnits][kMaxDigits];  // the cell of each unit holding each digit
-  std::uint16_t unitDigits[kMaxUnits];         // the digits each unit holds in `cells`
+  std::uint16_t unitDigits[kMaxUnits];        // the digits each unit holds in `cells`
   std::int64_t givens = 0;
 
   Digging(const Layout& layout, const Grid& full) : l(&layout), givens(layout.C) {
     for (int i = 0; i < l->C; ++i) {
       solution[i] = cells[i] = static_cast<std::int8_t>(full[static_cast<std::size_t>(i)]);
-      for (int k = 0; k < l->nCellUnits[i]; ++k) where[l->cellUnits[i][k]][solution[i] - 1] = static_cast<std::uint8_t>(i);
+      for (int k = 0; k < l->nCellUnits[i]; ++k)
+        where[l->cellUnits[i][k]][solution[i] - 1] = static_cast<std::uint8_t>(i);
     }
     std::fill(unitDigits, unitDigits + l->U, l->all);
   }
@@ -88,7 +89,8 @@ struct Digging {
     for (int k = 0; k < l->nCellUnits[i]; ++k) {
       const auto& u = l->unit[l->cellUnits[i][k]];
       bool alone = true;
-      for (int p = 0; p < l->N && alone; ++p) alone = u[static_cast<std::size_t>(p)] == i || !(candidates(u[static_cast<std::size_t>(p)]) & bit);
+      for (int p = 0; p < l->N && alone; ++p)
+        alone = u[static_cast<std::size_t>(p)] == i || !(candidates(u[static_cast<std::size_t>(p)]) & bit);
       if (alone) return true;
     }
     return false;

@@ -103,6 +103,44 @@ TEST(CheckRoute, AKillerPuzzleIsJudgedUnderItsCages) {
   EXPECT_GE(empty, 1) << "one of them has no givens";
 }
 
+// A typed-in x puzzle is counted and judged under its diagonals: the
+// generator's puzzle checks back as its level, and without the diagonals it
+// has more than one solution.
+TEST(CheckRoute, AVariantIsCheckedUnderItsRules) {
+  Server s;
+  for (const char* variant : {"x", "jigsaw"})
+    for (const char* level : {"easy", "hard"}) {
+      const kv::Puzzle p = kv::generate(6, level, 17, variant);
+      json req = body(6, p.Grid);
+      req["variant"] = variant;
+      if (!p.Regions.empty()) req["regions"] = p.Regions;
+      auto r = s.post("/api/check", req.dump());
+      ASSERT_EQ(r.status, 200) << r.body;
+      const json j = json::parse(r.body);
+      EXPECT_EQ(j["solutions"], 1);
+      EXPECT_EQ(j["level"], level);
+      EXPECT_EQ(j["solution"], p.Solution);
+      if (std::string(variant) == "x") {
+        EXPECT_EQ(json::parse(s.post("/api/check", body(6, p.Grid).dump()).body)["solutions"], 2);
+      }
+    }
+  // A digit twice on a diagonal breaks the rules of x only.
+  kv::Grid twice(36, 0);
+  twice[0] = 3, twice[35] = 3;
+  json req = body(6, twice);
+  EXPECT_EQ(json::parse(s.post("/api/check", req.dump()).body)["solutions"], 2);
+  req["variant"] = "x";
+  auto r = s.post("/api/check", req.dump());
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body, kRepeated);
+  req["variant"] = "jigsaw";
+  EXPECT_EQ(s.post("/api/check", req.dump()).body, kBad) << "jigsaw without regions";
+  req["variant"] = "x";
+  req["size"] = 4;
+  req["grid"] = kv::Grid(16, 0);
+  EXPECT_EQ(s.post("/api/check", req.dump()).body, kBad) << "no x on 4x4";
+}
+
 TEST(CheckRoute, RefusesBadBodiesWithItsTexts) {
   Server s;
   const kv::Grid one6 = ref::parse(kOne6);

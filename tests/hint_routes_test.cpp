@@ -173,6 +173,58 @@ TEST(HintRoute, KillerStepsNameTheirCagesAndSums) {
   EXPECT_EQ(r.body, kBad);
 }
 
+// X and jigsaw puzzles played to the end by the route's hints: the steps name
+// diagonals and regions as units, and a board sent without its rules, or with
+// rules of the wrong kind, is refused.
+TEST(HintRoute, DiagonalsAndRegionsAreUnitsOfTheirSteps) {
+  Server s;
+  struct Case {
+    const char* variant;
+    const char* kind;
+  };
+  for (const Case& c : {Case{"x", "diagonal"}, Case{"jigsaw", "region"}}) {
+    std::set<std::string> kinds;
+    for (std::int64_t seed : {3, 4, 5}) {
+      const kv::Puzzle p = kv::generate(9, "hard", seed, c.variant);
+      json req = {
+          {"size", 9}, {"givens", p.Grid}, {"current", p.Grid}, {"solution", p.Solution}, {"variant", c.variant}};
+      if (!p.Regions.empty()) req["regions"] = p.Regions;
+      kv::Grid current = p.Grid;
+      for (std::size_t k = 0; k < current.size() && current != p.Solution; ++k) {
+        req["current"] = current;
+        const json j = hint(s, req);
+        ASSERT_FALSE(j["steps"].empty()) << j.dump();
+        for (const json& st : j["steps"])
+          for (const json& u : st["units"]) {
+            kinds.insert(u["kind"]);
+            EXPECT_NE(u["kind"], c.variant == std::string("x") ? "region" : "box") << st.dump();
+          }
+        const json& last = j["steps"].back();
+        const auto cell = last["cell"].get<std::size_t>();
+        ASSERT_EQ(last["digit"], p.Solution[cell]);
+        current[cell] = p.Solution[cell];
+      }
+      EXPECT_EQ(current, p.Solution);
+      if (c.variant == std::string("jigsaw")) {
+        json bad = req;
+        bad.erase("regions");
+        EXPECT_EQ(s.post("/api/hint", bad.dump()).status, 400) << "jigsaw without its regions";
+        bad = req;
+        bad["variant"] = "x";
+        EXPECT_EQ(s.post("/api/hint", bad.dump()).status, 400) << "regions on an x board";
+        bad = req;
+        bad["regions"][0] = 8;
+        EXPECT_EQ(s.post("/api/hint", bad.dump()).body, kBad) << "a region broken in two";
+      } else {
+        json bad = req;
+        bad["variant"] = "diagonals";
+        EXPECT_EQ(s.post("/api/hint", bad.dump()).body, kBad);
+      }
+    }
+    EXPECT_TRUE(kinds.count(c.kind)) << c.variant;
+  }
+}
+
 TEST(HintRoute, WrongEntriesComeFirstAndGivensAreNotEntries) {
   Server s;
   Board b = board(6, kSingle);

@@ -228,3 +228,81 @@ test("a cage's overlaps with a unit, and its hidden single", () => {
   assert.deepEqual(hintStep(g).lines, ["עכשיו כל דרך להשלים את סכום הכלוב, 3, צריכה את הספרה 1, ובכלוב היא יכולה " +
     "להיות רק במשבצת הזו"]);
 });
+
+// A 9×9 x board and a 6×6 jigsaw board: their steps name the diagonal and the
+// region, and mark their cells.
+function variantGame(n, p) {
+  const s = n === 9 ? { br: 3, bc: 3 } : { br: 2, bc: 3 };
+  const grid = new Array(n * n).fill(0);
+  return {
+    i: 0, p: { size: n, grid, solution: new Array(n * n).fill(1), ...p }, n, ...s, sym: "digits", cur: grid.slice(),
+    notes: new Array(n * n).fill(0), sel: -1, noteMode: false, done: false, hints: 0, showBad: false,
+    hinted: new Array(n * n).fill(false), hintNotes: new Array(n * n).fill(false), mark: null, ladder: null,
+    asking: false,
+  };
+}
+// Six regions of six cells: three columns of two, each split into a top and a bottom half.
+const REGIONS = [
+  0, 0, 1, 1, 2, 2, 0, 0, 1, 1, 2, 2, 0, 0, 1, 1, 2, 2,
+  3, 3, 4, 4, 5, 5, 3, 3, 4, 4, 5, 5, 3, 3, 4, 4, 5, 5,
+];
+const marked = (g) => [...Array(g.n * g.n).keys()].filter((i) => hintClasses(g, i).includes("hunit"));
+
+test("on an x board a hidden single names the diagonal and marks it", () => {
+  const g = variantGame(9, { variant: "x" });
+  const step = { technique: "hiddenSingle", units: [{ kind: "diagonal", index: 1 }], cells: [], removals: [],
+    cell: 16, digit: 1 };
+  assert.deepEqual(takeHint(g, { technique: "hiddenSingle", steps: [step] }).lines,
+    ["באלכסון המסומן יש ספרה שיכולה להיות רק במשבצת המסומנת"]);
+  assert.deepEqual(marked(g), [8, 16, 24, 32, 40, 48, 56, 64, 72], "top-right to bottom-left");
+  assert.deepEqual(hintStep(g).lines, ["באלכסון המסומן הספרה 1 יכולה להיות רק במשבצת הזו"]);
+  assert.equal(hintRequest(g).variant, "x");
+});
+
+test("a diagonal meets a box: claiming and pointing say which is which", () => {
+  const claim = { technique: "claiming", units: [{ kind: "diagonal", index: 0 }, { kind: "box", index: 4 }],
+    cells: [30, 40], removals: [{ cell: 31, digits: [1] }], cell: -1, digit: 1 };
+  const point = { technique: "pointing", units: [{ kind: "box", index: 0 }, { kind: "diagonal", index: 0 }],
+    cells: [0, 10], removals: [{ cell: 30, digits: [1] }], cell: -1, digit: 1 };
+  const single = { technique: "nakedSingle", units: [{ kind: "row", index: 4 }, { kind: "column", index: 4 },
+    { kind: "box", index: 4 }, { kind: "diagonal", index: 0 }, { kind: "diagonal", index: 1 }], cells: [],
+  removals: [], cell: 40, digit: 1 };
+  let g = variantGame(9, { variant: "x" });
+  assert.deepEqual(takeHint(g, { technique: "claiming", steps: [claim, single] }).lines,
+    ["הסתכלו על האלכסון המסומן ועל הריבוע המסומן"]);
+  assert.deepEqual(hintStep(g).lines, ["באלכסון המסומן הספרה 1 יכולה להיות רק בריבוע המסומן, " +
+    "לכן היא לא יכולה להיות במשבצות האחרות של הריבוע"]);
+  hintStep(g);
+  hintStep(g);
+  assert.deepEqual(hintStep(g).lines, ["עכשיו למשבצת הזו נשארה רק הספרה 1: כל שאר הספרות כבר נמצאות " +
+    "בשורה, בעמודה, בריבוע או באלכסונים שלה"]);
+  g = variantGame(9, { variant: "x" });
+  assert.deepEqual(takeHint(g, { technique: "pointing", steps: [point, single] }).lines,
+    ["הסתכלו על הריבוע המסומן ועל האלכסון שעובר בו"]);
+  assert.deepEqual(hintStep(g).lines, ["בריבוע המסומן הספרה 1 יכולה להיות רק באלכסון המסומן, " +
+    "לכן היא לא יכולה להיות במשבצות האחרות של האלכסון"]);
+});
+
+test("on a jigsaw board the steps name the region and mark its cells", () => {
+  const point = { technique: "pointing", units: [{ kind: "region", index: 4 }, { kind: "row", index: 3 }],
+    cells: [20, 21], removals: [{ cell: 18, digits: [1] }], cell: -1, digit: 1 };
+  const pair = { technique: "nakedPair", units: [{ kind: "region", index: 1 }], cells: [2, 3], digits: [1, 2],
+    removals: [{ cell: 8, digits: [1] }], cell: -1, digit: 0 };
+  const single = { technique: "nakedSingle", units: [{ kind: "row", index: 3 }, { kind: "column", index: 0 },
+    { kind: "region", index: 3 }], cells: [], removals: [], cell: 18, digit: 1 };
+  let g = variantGame(6, { variant: "jigsaw", regions: REGIONS });
+  assert.deepEqual(takeHint(g, { technique: "pointing", steps: [point, single] }).lines,
+    ["הסתכלו על האזור המסומן ועל השורה שעוברת בו"]);
+  assert.deepEqual(marked(g), [18, 19, 20, 21, 22, 23, 26, 27, 32, 33], "the region and the row");
+  assert.deepEqual(hintStep(g).lines, ["באזור המסומן הספרה 1 יכולה להיות רק בשורה 4, " +
+    "לכן היא לא יכולה להיות במשבצות האחרות של השורה"]);
+  hintStep(g);
+  hintStep(g);
+  assert.deepEqual(hintStep(g).lines, ["עכשיו למשבצת הזו נשארה רק הספרה 1: כל שאר הספרות כבר נמצאות " +
+    "בשורה, בעמודה או באזור שלה"]);
+  g = variantGame(6, { variant: "jigsaw", regions: REGIONS });
+  assert.deepEqual(takeHint(g, { technique: "nakedPair", steps: [pair, single] }).lines,
+    ["באזור המסומן יש שתי משבצות שיכולות להכיל רק אותן שתי ספרות"]);
+  assert.match(hintStep(g).lines[0], /במשבצות האחרות של האזור$/);
+  assert.deepEqual(hintRequest(g).regions, REGIONS);
+});

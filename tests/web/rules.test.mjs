@@ -94,3 +94,22 @@ test("the board is solved when every cell holds the solution's digit", () => {
   g.cur[35] = 0;
   assert.ok(!rules.solved(g));
 });
+
+test("peers follow the variant: both diagonals on x, the regions instead of the boxes on jigsaw, cages", () => {
+  const x = { ...game(9, []), p: { ...game(9, []).p, variant: "x" } };
+  assert.ok(rules.peers(x, 10, 70), "down the top-left to bottom-right diagonal");
+  assert.ok(rules.peers(x, 8, 72) && rules.peers(x, 16, 40), "the other diagonal");
+  assert.ok(!rules.peers(x, 1, 70), "off the diagonals nothing more");
+  assert.ok(!rules.peers(game(9, []), 10, 70), "classic has no diagonals");
+  // 6×6 regions of 2 columns by 3 rows.
+  const regions = [];
+  for (let i = 0; i < 36; i++) regions.push(Math.floor(i / 18) * 3 + Math.floor((i % 6) / 2));
+  const j = { ...game(6, []), p: { ...game(6, []).p, variant: "jigsaw", regions } };
+  assert.ok(rules.peers(j, 0, 13), "rows 1 and 3 of one region");
+  assert.ok(!rules.peers(j, 0, 8), "the same box, another region");
+  assert.ok(rules.peers(j, 0, 5) && rules.peers(j, 0, 30), "rows and columns still");
+  // A cage across two boxes: its corner cells share nothing else.
+  const k = { ...game(6, []), p: { ...game(6, []).p, variant: "killer", cages: [{ cells: [2, 3, 9], sum: 6 }] } };
+  assert.ok(rules.peers(k, 2, 9) && !rules.peers(game(6, []), 2, 9));
+  assert.ok(!rules.peers(k, 2, 10));
+});

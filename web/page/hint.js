@@ -14,11 +14,33 @@ import { peers, wrong, clearPeerNotes } from "./rules.js";
 
 const HINT_IN = { row: "בשורה", column: "בעמודה" };
 const HINT_IN_ALL = { row: "בשורות", column: "בעמודות" };
-const HINT_THE = { row: "השורה", column: "העמודה", box: "הריבוע", cage: "הכלוב" };
-// A unit as a place: rows and columns by number from 1, a square or a cage by its marks.
-const HINT_MARKED = { box: "בריבוע המסומן", cage: "בכלוב המסומן" };
+const HINT_THE = {
+  row: "השורה", column: "העמודה", box: "הריבוע", cage: "הכלוב", diagonal: "האלכסון", region: "האזור",
+};
+// A unit as a place: rows and columns by number from 1, the others by their marks.
+const HINT_MARKED = { box: "בריבוע המסומן", cage: "בכלוב המסומן", diagonal: "באלכסון המסומן", region: "באזור המסומן" };
+const HINT_THE_MARKED = { box: "הריבוע המסומן", diagonal: "האלכסון המסומן", region: "האזור המסומן" };
 const hintWhere = (u) => HINT_MARKED[u.kind] || HINT_IN[u.kind] + " " + (u.index + 1);
-const hintTheUnit = (u) => (u.kind === "box" ? "הריבוע המסומן" : HINT_THE[u.kind] + " " + (u.index + 1));
+const hintTheUnit = (u) => HINT_THE_MARKED[u.kind] || HINT_THE[u.kind] + " " + (u.index + 1);
+// A line that runs through a box or a region: rows and columns are feminine
+// words in Hebrew, a diagonal is masculine.
+const hintRunsThrough = (u) => HINT_THE[u.kind] + (u.kind === "diagonal" ? " שעובר בו" : " שעוברת בו");
+// The units a naked single's cell sees, as places: "בשורה, בעמודה, בריבוע או
+// באלכסון", with the cage of a killer board.
+const HINT_IN_OWN = { row: "בשורה", column: "בעמודה", box: "בריבוע", region: "באזור", diagonal: "באלכסון", cage: "בכלוב" };
+function hintOwnUnits(s, g) {
+  const kinds = s.units.map((u) => u.kind);
+  if (g && g.p.variant === "killer" && !kinds.includes("cage")) kinds.push("cage");
+  const places = [];
+  for (const k of kinds) {
+    if (k === "diagonal" && kinds.filter((x) => x === k).length > 1) {
+      if (!places.includes("באלכסונים")) places.push("באלכסונים");
+    } else if (!places.includes(HINT_IN_OWN[k])) {
+      places.push(HINT_IN_OWN[k]);
+    }
+  }
+  return places.slice(0, -1).join(", ") + " או " + places[places.length - 1];
+}
 const hintAnd = (ds) => (ds.length > 1 ? ds.slice(0, -1).join(", ") + " ו־" + ds[ds.length - 1] : String(ds[0]));
 
 // How many cells, before "המשבצות": the feminine construct forms.
@@ -65,9 +87,8 @@ function sentences(sym, g) {
     look: {
       nakedSingle: () => "הסתכלו על המשבצת המסומנת: רק " + hintNoun() + " אחת יכולה להיות בה",
       hiddenSingle: (s) => hintWhere(s.units[0]) + " יש " + hintNoun() + " שיכולה להיות רק במשבצת המסומנת",
-      pointing: (s) => "הסתכלו על הריבוע המסומן ועל " + HINT_THE[s.units[1].kind] + " שעוברת בו",
-      claiming: (s) => "הסתכלו על " + HINT_THE[s.units[0].kind] + " " + (s.units[0].index + 1) +
-        " ועל הריבוע המסומן",
+      pointing: (s) => "הסתכלו על " + hintTheUnit(s.units[0]) + " ועל " + hintRunsThrough(s.units[1]),
+      claiming: (s) => "הסתכלו על " + hintTheUnit(s.units[0]) + " ועל " + hintTheUnit(s.units[1]),
       nakedPair: (s) => hintWhere(s.units[0]) + " יש שתי משבצות שיכולות להכיל רק אותן שתי " + hintNoun(true),
       hiddenPair: (s) => hintWhere(s.units[0]) + " יש שתי " + hintNoun(true) + " שיכולות להיות רק באותן שתי משבצות",
       xWing: (s) => "הסתכלו " + HINT_IN_ALL[s.units[0].kind] + " " + hintAnd([s.units[0].index + 1, s.units[1].index + 1]) +
@@ -85,16 +106,15 @@ function sentences(sym, g) {
     },
     why: {
       nakedSingle: (s) => "למשבצת הזו נשארה רק " + hintThe(s.digit) +
-        ": כל שאר ה" + hintNoun(true) + " כבר נמצאות " +
-        (g && g.p.variant === "killer" ? "בשורה, בעמודה, בריבוע או בכלוב שלה" : "בשורה, בעמודה או בריבוע שלה"),
+        ": כל שאר ה" + hintNoun(true) + " כבר נמצאות " + hintOwnUnits(s, g) + " שלה",
       hiddenSingle: (s) => s.units[0].kind === "cage"
         ? "כל דרך להשלים את סכום הכלוב, " + hintCage(g, s.units[0]).sum + ", צריכה את " + hintThe(s.digit) +
           ", ובכלוב היא יכולה להיות רק במשבצת הזו"
         : hintWhere(s.units[0]) + " " + hintThe(s.digit) + " יכולה להיות רק במשבצת הזו",
-      pointing: (s) => "בריבוע המסומן " + hintThe(s.digit) + " יכולה להיות רק " + hintWhere(s.units[1]) +
+      pointing: (s) => hintWhere(s.units[0]) + " " + hintThe(s.digit) + " יכולה להיות רק " + hintWhere(s.units[1]) +
         ", לכן היא לא יכולה להיות במשבצות האחרות של " + HINT_THE[s.units[1].kind],
-      claiming: (s) => hintWhere(s.units[0]) + " " + hintThe(s.digit) +
-        " יכולה להיות רק בריבוע המסומן, לכן היא לא יכולה להיות במשבצות האחרות של הריבוע",
+      claiming: (s) => hintWhere(s.units[0]) + " " + hintThe(s.digit) + " יכולה להיות רק " + hintWhere(s.units[1]) +
+        ", לכן היא לא יכולה להיות במשבצות האחרות של " + HINT_THE[s.units[1].kind],
       nakedPair: (s) => hintWhere(s.units[0]) + " שתי המשבצות המסומנות יכולות להכיל רק את " + hintTheAll(s.digits) +
         ", לכן ה" + hintNoun(true) + " האלה לא יכולות להיות במשבצות האחרות של " + HINT_THE[s.units[0].kind],
       hiddenPair: (s) => hintWhere(s.units[0]) + " " + hintTheAll(s.digits) +
@@ -261,8 +281,13 @@ function stepMarks(g, s, rung) {
 function unitCells(g, u) {
   if (u.kind === "cage") return hintCage(g, u).cells.slice();
   const n = g.n, out = [];
+  if (u.kind === "region") {
+    for (let i = 0; i < n * n; i++) if (g.p.regions && g.p.regions[i] === u.index) out.push(i);
+    return out;
+  }
   for (let k = 0; k < n; k++) {
     if (u.kind === "row") out.push(u.index * n + k);
+    else if (u.kind === "diagonal") out.push(k * n + (u.index === 0 ? k : n - 1 - k));
     else if (u.kind === "column") out.push(k * n + u.index);
     else {
       const r0 = Math.floor(u.index / (n / g.bc)) * g.br, c0 = (u.index % (n / g.bc)) * g.bc;

@@ -2,12 +2,20 @@
 // the puzzle p, the digits cur and the pencil marks notes, bit d for digit d)
 // and touches nothing else, so that node's test runner can check them.
 
-// Whether cells a and b share a row, a column or a box (a cell is its own peer).
+// Whether cells a and b share a unit of the puzzle's rules (a cell is its own
+// peer): a row, a column, a box or instead a jigsaw region, one of the
+// diagonals of an x board, or a killer cage, where no digit repeats either.
 export function peers(g, a, b) {
-  const n = g.n;
+  const n = g.n, p = g.p || {};
   const ra = Math.floor(a / n), ca = a % n, rb = Math.floor(b / n), cb = b % n;
-  return ra === rb || ca === cb ||
-    (Math.floor(ra / g.br) === Math.floor(rb / g.br) && Math.floor(ca / g.bc) === Math.floor(cb / g.bc));
+  if (ra === rb || ca === cb) return true;
+  if (p.regions && p.regions.length) {
+    if (p.regions[a] === p.regions[b]) return true;
+  } else if (Math.floor(ra / g.br) === Math.floor(rb / g.br) && Math.floor(ca / g.bc) === Math.floor(cb / g.bc)) {
+    return true;
+  }
+  if (p.variant === "x" && ((ra === ca && rb === cb) || (ra + ca === n - 1 && rb + cb === n - 1))) return true;
+  return !!(p.cages && p.cages.some((c) => c.cells.includes(a) && c.cells.includes(b)));
 }
 
 export function isGiven(g, i) {
