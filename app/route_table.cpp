@@ -12,9 +12,8 @@
 #include "app/variants_routes.h"
 #include "model/booklet.h"
 #include "output/templates.h"
+#include "platform/platform.h"
 #include "web/assets.h"
-
-#include <thread>
 
 namespace kv {
 namespace {
@@ -39,7 +38,7 @@ std::vector<Route> routeTable(App& app) {
   api("/api/ping", kNoBody, pingApi());
   api("/api/life", kNoBody, lifeApi(app));
   // The processors are counted once, here at start.
-  api("/api/generate", kBatchLimit, generateApi(std::thread::hardware_concurrency()));
+  api("/api/generate", kBatchLimit, generateApi(platform::usableProcessors()));
   api("/api/variants", kVariantsLimit, variantsApi());
   api("/api/puzzle", kPuzzleLimit, puzzleApi());
   api("/api/hint", kHintLimit, hintApi());

@@ -33,6 +33,7 @@
 #include "engine/grade.h"
 #include "engine/rules.h"
 #include "model/booklet.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -296,7 +297,7 @@ ordered_json batches(int runs) {
 
   ordered_json out = ordered_json::array();
   std::printf("\n%-16s %10s %10s  (%d runs, %u processors)\n", "batch of 60", "median", "max", runs,
-              std::thread::hardware_concurrency());
+              kv::platform::usableProcessors());
   for (const Batch& b : kinds) {
     std::vector<double> ms;
     for (int run = 0; run < runs; ++run) {

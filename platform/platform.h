@@ -84,6 +84,11 @@ void pipeClose(std::intptr_t& pipe);  // and sets it to -1
 // (POSIX: --no-sandbox when root, and the flags that keep it off the network).
 std::vector<std::string> browserExtraArgs();
 
+// How many logical processors this process may run on: those of its
+// affinity (a program started under taskset or a job's limits gets fewer than
+// the machine has), never 0.
+unsigned usableProcessors();
+
 // This process's id, and whether the process with that id is still running.
 unsigned long processId();
 bool processAlive(unsigned long pid);

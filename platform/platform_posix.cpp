@@ -3,6 +3,7 @@
 // browser on PATH, the URL handler is xdg-open, folders follow XDG.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #ifdef __linux__
@@ -486,6 +487,13 @@ bool lockForLife(const std::string& path) {
     return false;
   }
   return true;  // the descriptor stays open: the lock ends with the process
+}
+
+unsigned usableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 unsigned long processId() { return static_cast<unsigned long>(::getpid()); }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <mutex>
@@ -685,6 +687,13 @@ bool lockForLife(const std::string& path) {
   HANDLE h = CreateFileW(wpath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, security.attributes(), OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   return h != INVALID_HANDLE_VALUE;  // the handle stays open: the lock ends with the process
+}
+
+unsigned usableProcessors() {
+  DWORD_PTR mine = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &mine, &system) && mine)
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(mine)));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 unsigned long processId() { return GetCurrentProcessId(); }

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +117,25 @@ TEST(PosixProcess, ArgumentsArriveIntactAndTheExitIsAwaited) {
   pf::waitProcess(c);
   EXPECT_EQ(c.handle, 0);
   EXPECT_EQ(slurp(out), "two words||quote\"s and 'single'|$HOME|*|עברית|back\\slash|");
+}
+
+// The batch request runs as many puzzles at once as this count: under taskset
+// or a container's limit it is the processors the program may use, not the
+// machine's.
+TEST(PosixProcess, CountsOnlyTheProcessorsItMayRunOn) {
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  EXPECT_EQ(pf::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&mine)));
+  int first = 0;
+  while (!CPU_ISSET(first, &mine)) ++first;
+  unsigned pinned = 0;
+  std::thread([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) pinned = pf::usableProcessors();
+  }).join();
+  EXPECT_EQ(pinned, 1u);
 }
 
 TEST(PosixProcess, AKilledHungProcessEndsAtOnce) {
