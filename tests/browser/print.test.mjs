@@ -6,7 +6,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp, launch, root, chromiumArgs, CREDIT } from './lib.mjs';
-import { GLYPHS } from './booklets.mjs';
+import { GLYPHS, puzzle as anyPuzzle } from './booklets.mjs';
 
 const out = join(root, 'tests', 'browser', 'out');
 const MM = 96 / 25.4;  // CSS pixels per millimetre
@@ -451,5 +451,85 @@ test('the board module draws boards with the box classes, digits and labels the 
   assert.equal(r.shapes4, p4.grid.map((d) => (d ? GLYPHS.shapes[d - 1] : '-')).join(''));
   assert.deepEqual(r.box4, ['-', '-', 'l', '-', '-', '-', 'l', '-', 't', 't', 'lt', 't', '-', '-', 'l', '-']);
   assert.equal(r.unknown, p6.grid.map((d) => d || '-').join(''), 'an unknown set shows the digits');
+  await page.close();
+});
+
+test('each printed glyph stands in the middle of what its cell leaves inside the lines', async () => {
+  const page = await open(booklet(1, 1));
+  await page.evaluate(async () => { window.SB = await import('./shared/board.js'); });
+  const cases = [];
+  for (const [size, symbols] of [[9, 'digits'], [9, 'letters'], [6, 'letters'], [6, 'shapes'], [4, 'shapes'], [4, 'digits']]) {
+    for (const side of [52, 170]) cases.push({ p: anyPuzzle(size, 5), symbols, side });
+  }
+  const found = await page.evaluate(({ cases, GLYPHS }) => cases.map(({ p, symbols, side }) => {
+    const n = p.size;
+    const pic = SB.svgBoard(p, { solution: true, symbols, side, glyph: (side / n) * 0.5, lines: { edge: 0.7, line: 0.2, box: 0.6 } });
+    document.body.append(pic);
+    // Where the picture's own strokes leave room: the frame's inner sides and
+    // both sides of every line, from the left and from the top, in pairs.
+    const xs = [], ys = [];
+    const frame = pic.querySelector('rect'), fw = +frame.getAttribute('stroke-width') / 2;
+    const f0 = +frame.getAttribute('x'), f1 = f0 + +frame.getAttribute('width');
+    xs.push(f0 + fw, f1 - fw);
+    ys.push(f0 + fw, f1 - fw);
+    for (const path of pic.querySelectorAll('path')) {
+      const half = +path.getAttribute('stroke-width') / 2;
+      for (const m of path.getAttribute('d').matchAll(/M([\d.]+) ([\d.]+)([VH])/g)) {
+        if (m[3] === 'V') xs.push(+m[1] - half, +m[1] + half);
+        else ys.push(+m[2] - half, +m[2] + half);
+      }
+    }
+    const room = (v) => {
+      v.sort((a, b) => a - b);
+      const out = [];
+      for (let k = 0; k < v.length; k += 2) out.push([v[k], v[k + 1]]);
+      return out;
+    };
+    const cols = room(xs), rows = room(ys);
+    const seen = new Array(n * n).fill('-');
+    let worst = 0;
+    for (const t of pic.querySelectorAll('text')) {
+      for (let k = 0; k < t.getNumberOfChars(); k++) {
+        const e = t.getExtentOfChar(k), x = e.x + e.width / 2, y = e.y + e.height / 2;
+        const col = cols.findIndex(([a, b]) => a <= x && x <= b), row = rows.findIndex(([a, b]) => a <= y && y <= b);
+        if (col < 0 || row < 0) continue;
+        worst = Math.max(worst, Math.abs(x - (cols[col][0] + cols[col][1]) / 2));
+        seen[row * n + (n - 1 - col)] = t.textContent[k];
+      }
+    }
+    pic.remove();
+    const set = symbols === 'digits' ? GLYPHS.digits : GLYPHS[symbols];
+    return { name: `${n}x${n} ${symbols} at ${side} mm`, rooms: cols.length + 'x' + rows.length, worst,
+             cells: seen.join(''), want: p.solution.map((d) => set[d - 1]).join('') };
+  }), { cases, GLYPHS });
+  for (const f of found) {
+    assert.equal(f.rooms, `${Math.sqrt(f.want.length)}x${Math.sqrt(f.want.length)}`, f.name);
+    assert.equal(f.cells, f.want, f.name);
+    assert.ok(f.worst < 0.05 * MM, `${f.name}: a glyph ${(f.worst / MM).toFixed(3)} mm off the middle of its cell`);
+  }
+  await page.close();
+});
+
+test('a print page loaded in a hidden frame shows its glyphs in their cells once shown', async () => {
+  const page = await open(booklet(1, 1));
+  const cells = await page.evaluate(async (url) => {
+    const f = document.createElement('iframe');
+    f.style.cssText = 'display: none; width: 900px; height: 900px';
+    const loaded = new Promise((r) => { f.onload = r; });
+    f.src = url;
+    document.body.append(f);
+    await loaded;
+    f.style.display = 'block';
+    const pic = f.contentDocument.querySelector('svg.sb'), n = 9, cell = pic.width.baseVal.value / n;
+    const at = new Array(n * n).fill('-');
+    for (const t of pic.querySelectorAll('text')) {
+      for (let k = 0; k < t.getNumberOfChars(); k++) {
+        const e = t.getExtentOfChar(k);
+        at[Math.floor((e.y + e.height / 2) / cell) * n + (n - 1 - Math.floor((e.x + e.width / 2) / cell))] = t.textContent[k];
+      }
+    }
+    return at.join('');
+  }, `print?k=${app.token}`);
+  assert.equal(cells, puzzle(9, 1200045).grid.map((d) => d || '-').join(''));
   await page.close();
 });

@@ -1,6 +1,6 @@
 // Draws a sudoku board the same way on paper, in the preview and in the game.
 // Each page's style sheet gives the classes their look.
-import { board as kind, glyph, isSymbolSet, symbolLook } from "./catalogue.js";
+import { board as kind, glyph, isSymbolSet, symbolLook, symbolSet } from "./catalogue.js";
 
 // The geometry of a board size: n cells a side, boxes of br rows by bc columns.
 export function shape(size) {
@@ -112,8 +112,8 @@ export function svgBoard(p, opt) {
   svg.appendChild(svgEl("rect", { class: "bx", x: px(w.edge / 2), y: px(w.edge / 2), width: px(side - w.edge),
     height: px(side - w.edge), "stroke-width": px(w.edge), fill: "none" }));
   const before = (k, boxEvery) => (k === 0 ? 0 : k % boxEvery === 0 ? w.box : w.line);
-  // One text of the givens and one of the solution's glyphs, each glyph placed
-  // on its own, in the cells' order.
+  // One text of the givens and one of the solution's glyphs, in the cells'
+  // order, each glyph centred where its cell says.
   const runs = { given: { x: [], y: [], text: "" }, sol: { x: [], y: [], text: "" } };
   for (let i = 0; i < n * n; i++) {
     const r = Math.floor(i / n), c = i % n, t = cellText(p, i, opt);
@@ -123,11 +123,81 @@ export function svgBoard(p, opt) {
     run.y.push(px(w.edge + r * cell + (cell + before(r, s.br)) / 2));
     run.text += t.text;
   }
+  const advance = advancesOf(opt), scale = (opt.glyph * PX_PER_MM) / PROBE_PX;
   for (const k in runs) {
-    if (!runs[k].text) continue;
-    const e = svgEl("text", { class: "sc " + k, x: runs[k].x.join(" "), y: runs[k].y.join(" ") });
-    e.textContent = runs[k].text;
-    svg.appendChild(e);
+    if (runs[k].text) svg.appendChild(glyphText("sc " + k, runs[k], advance && advance[k], scale));
   }
   return svg;
+}
+
+// The advance of each glyph of a board's texts, in px at a font size of
+// PROBE_PX, for each kind of text (givens, solution): measured once for each
+// symbol set on a probe with a board's classes, so the page's own fonts and
+// styles decide. None where the page is not laid out (a hidden frame).
+const PROBE_PX = 100;
+const advances = new Map();
+function advancesOf(opt) {
+  if (advances.has(opt.symbols)) return advances.get(opt.symbols);
+  const glyphs = symbolSet(opt.symbols) || symbolSet("digits");
+  const probe = svgEl("svg", { class: classes(9, { symbols: opt.symbols }), width: "0", height: "0" });
+  probe.style.cssText = "position: absolute; visibility: hidden; font-size: " + PROBE_PX + "px";
+  scaleGlyphs(probe, opt);
+  const texts = {};
+  for (const k of ["given", "sol"]) {
+    texts[k] = probe.appendChild(oneChunk(svgEl("text", { class: "sc " + k })));
+    texts[k].textContent = glyphs.join("");
+  }
+  document.documentElement.appendChild(probe);
+  // Text that is not laid out has no characters to measure.
+  let out = {};
+  for (const k in texts) {
+    if (texts[k].getNumberOfChars() !== glyphs.length) out = null;
+    if (!out) break;
+    out[k] = new Map(glyphs.map((g, i) => [g, texts[k].getSubStringLength(i, 1)]));
+  }
+  probe.remove();
+  advances.set(opt.symbols, out);
+  return out;
+}
+
+// A text laid out as one chunk: left to right whatever its glyphs, each at
+// its own advance (no kerning, no ligatures), so that where each glyph
+// stands follows from the advances alone.
+function oneChunk(e) {
+  Object.assign(e.style, { direction: "ltr", unicodeBidi: "bidi-override", textAnchor: "start",
+    fontKerning: "none", fontVariantLigatures: "none" });
+  return e;
+}
+
+// One text of glyphs (run.text, one character each), glyph k centred at
+// (run.x[k], run.y[k]) in px. With the glyphs' advances (in px at PROBE_PX,
+// times `scale`) it is one chunk: the first glyph placed, each next one moved
+// from where the one before it ends. A glyph placed on its own is a chunk of
+// its own, and a sheet of many boards lays those out several times slower.
+function glyphText(cls, run, advance, scale) {
+  const e = svgEl("text", { class: cls }), glyphs = Array.from(run.text);
+  e.textContent = run.text;
+  const widths = advance ? glyphs.map((g) => advance.get(g) * scale) : [];
+  if (!advance || glyphs.length !== run.x.length || widths.some((a) => !(a > 0))) {
+    e.setAttribute("x", run.x.join(" "));
+    e.setAttribute("y", run.y.join(" "));
+    return e;
+  }
+  // Each step is rounded from where the glyph before it ended, so that the
+  // roundings do not add up along the text. The engine moves a chunk so that
+  // its leftmost glyph starts at the chunk's x, so x is that glyph's left.
+  const left = run.x.map((x, k) => +x - widths[k] / 2), dx = ["0"], dy = ["0"];
+  let pen = +left[0].toFixed(3);
+  for (let k = 1; k < glyphs.length; k++) {
+    const step = (left[k] - (pen + widths[k - 1])).toFixed(3);
+    pen += widths[k - 1] + +step;
+    dx.push(step);
+    dy.push((run.y[k] - run.y[k - 1]).toFixed(3));
+  }
+  oneChunk(e);
+  e.setAttribute("x", Math.min(...left).toFixed(3));
+  e.setAttribute("y", run.y[0]);
+  e.setAttribute("dx", dx.join(" "));
+  e.setAttribute("dy", dy.join(" "));
+  return e;
 }
