@@ -386,13 +386,12 @@ TEST(KillerGenerate, EveryLevelReachesItsAimUniqueUnderItsCages) {
       EXPECT_EQ(p.Clues, std::count_if(p.Grid.begin(), p.Grid.end(), [](std::int64_t v) { return v != 0; }));
       for (std::size_t i = 0; i < p.Grid.size(); ++i)
         if (p.Grid[i]) ASSERT_EQ(p.Grid[i], p.Solution[i]) << at;
-      // The engine's count, and for the smaller boards the plain search.
-      Grid first;
-      ASSERT_EQ(kv::countSolutions(kv::layoutOf(r), p.Grid, &first), 1) << at;
-      EXPECT_EQ(first, p.Solution) << at;
-      if (lv.size < 9) EXPECT_EQ(ref::countSolutions(r, p.Grid), 1) << at;
-      // The check's judge is the generator's.
+      // The engine's count (through the check, whose judge is the
+      // generator's), and for the smaller boards the plain search.
       const kv::CheckResult c = kv::checkPuzzle(r, p.Grid);
+      ASSERT_EQ(c.solutions, 1) << at;
+      EXPECT_EQ(c.solution, p.Solution) << at;
+      if (lv.size < 9) EXPECT_EQ(ref::countSolutions(r, p.Grid), 1) << at;
       EXPECT_EQ(c.level, lv.level) << at;
       EXPECT_EQ(c.grade, lv.grade) << at;
     }
