@@ -473,3 +473,42 @@ test("with no step left, and when the program is gone, a cell is revealed", asyn
     await closePage(page);
   });
 });
+
+test("a killer puzzle: the hint names the cage and its sum, marks the cage, and places the digit it leads to", async () => {
+  await withApp(null, async (app) => {
+    const made = await app.post("/api/generate", { size: 6, items: ["easy"], seed: 4, variant: "killer" });
+    assert.equal(made.status, 200, made.text);
+    const [p] = made.json;
+    assert.equal(p.variant, "killer");
+    assert.equal((await app.post("/api/draft", { puzzles: [p] })).status, 200);
+    const page = await openPage(browser, app);
+    await openGame(page, 0);
+    const asked = record(page, "/api/hint");
+    const board = async () => Promise.all(p.grid.map((v, i) => digitOf(page, i)));
+    const start = await board();
+    // The first step on this board is a cage's sets, then the single they open.
+    const look = await press(page);
+    assert.match(look, /^הסתכלו על הכלוב וסכומו: בכלוב המסומן (\S+ )?משבצות? שסכומ[הן] \d+\.$/);
+    const req = JSON.parse(asked[0]);
+    assert.equal(req.variant, "killer");
+    assert.deepEqual(req.cages, p.cages, "the hint is asked under the puzzle's cages");
+    const cage = p.cages.find((c) => look.endsWith(" " + c.sum + ".") && c.cells.length > 1);
+    assert.ok(cage, look);
+    const units = await marked(page, "hunit");
+    assert.ok(p.cages.some((c) => c.cells.length === units.length && c.cells.every((i) => units.includes(i))),
+      "a whole cage is marked: " + units);
+    if (shots) await page.screenshot({ path: join(shots, "killer-cage.png") });
+    const why = await press(page);
+    assert.match(why, /המשבצות הריקות של הכלוב משלימות \d+: זה אפשרי רק עם הספר/);
+    if (shots) await page.screenshot({ path: join(shots, "killer-cage-why.png") });
+    const cut = await press(page);
+    assert.ok(cut.startsWith("מחקנו את "), cut);
+    // Then the placement it opened (after any more cuts the chain needs).
+    for (let k = 0; k < 12 && (await board()).every((v, i) => v === start[i]); k++) await press(page);
+    const now = await board();
+    const placed = now.findIndex((v, i) => v !== start[i]);
+    assert.ok(placed >= 0, "a digit was placed");
+    assert.equal(now[placed], String(p.solution[placed]));
+    await closePage(page);
+  });
+});
