@@ -1,6 +1,10 @@
 #include "output/docx.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
 #include <string_view>
 
 #include "engine/catalogue.h"
@@ -36,7 +40,8 @@ constexpr std::string_view kSymbolFont = "Arial";
 // The name line of the puzzle pages: blanks long enough for a child's hand.
 constexpr std::string_view kNameLine = "שם: ____________________      תאריך: ______________";
 constexpr double kEmuPerMM = 36000;
-constexpr int kHeavy = 18, kLight = 4;  // board lines, in eighths of a point
+constexpr int kHeavy = 18, kLight = 4;                                    // board lines, in eighths of a point
+constexpr int kCageBorder = int(sheet::kCageLine / 25.4 * 72 * 8 + 0.5);  // a cage's dashes, likewise
 constexpr double kHeavyMM = kHeavy / 8.0 * 25.4 / 72;
 constexpr std::string_view kPillInk = "9A6A12", kPillPaper = "FBF3DC";
 
@@ -159,9 +164,195 @@ std::string run(std::string_view text, int halfPoints, bool bold, std::string_vi
   return s;
 }
 
+namespace {
+
+// What a board cell shows: its glyph, bold or not, in which colour.
+struct CellText {
+  std::string text;
+  bool bold = false;
+  std::string_view colour;
+};
+
+// Each cell's region: a jigsaw's own pieces, else the boxes; a heavy line
+// stands wherever two neighbours lie in different regions.
+std::vector<std::int64_t> regionsOf(const Puzzle& p, const Shape& shape) {
+  const std::size_t cells = std::size_t(shape.N * shape.N);
+  if (p.Variant == "jigsaw" && p.Regions.size() == cells) return p.Regions;
+  std::vector<std::int64_t> out(cells);
+  for (std::size_t k = 0; k < cells; ++k) out[k] = shape.box(std::int64_t(k) / shape.N, std::int64_t(k) % shape.N);
+  return out;
+}
+
+bool onDiagonal(int n, int i, int j) { return i == j || i + j == n - 1; }
+
+std::string paragraph(const CellText& t, int digit, std::string_view font) {
+  std::string s =
+      R"(<w:p><w:pPr><w:spacing w:before="0" w:after="0" w:line="240" w:lineRule="auto"/><w:jc w:val="center"/></w:pPr>)";
+  if (!t.text.empty()) s += run(t.text, digit, t.bold, t.colour, font);
+  s += "</w:p>";
+  return s;
+}
+
+std::string tableStart(int width, const std::vector<int>& columns) {
+  std::string s =
+      R"(<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=")" + std::to_string(width) +
+      R"(" w:type="dxa"/><w:jc w:val="center"/><w:tblLayout w:type="fixed"/><w:tblCellMar><w:top w:w="0" w:type="dxa"/><w:left w:w="0" w:type="dxa"/><w:bottom w:w="0" w:type="dxa"/><w:right w:w="0" w:type="dxa"/></w:tblCellMar></w:tblPr><w:tblGrid>)";
+  for (int c : columns) s += R"(<w:gridCol w:w=")" + std::to_string(c) + R"("/>)";
+  s += "</w:tblGrid>";
+  return s;
+}
+
+std::string rowStart(int height) {
+  return R"(<w:tr><w:trPr><w:trHeight w:val=")" + std::to_string(height) +
+         R"(" w:hRule="exact"/><w:cantSplit/></w:trPr>)";
+}
+
+// The four sides of a table cell, in the order Word wants them; "left" is a
+// cell's leading, right-hand edge in these right-to-left tables.
+enum Side { kTop, kLeft, kBottom, kRight };
+constexpr std::array<std::string_view, 4> kSideNames{"top", "left", "bottom", "right"};
+using Borders = std::array<std::string, 4>;
+
+// One table cell; `merge` a vertical merge's mark, `shade` its shading, if any.
+std::string tableCell(int width, const Borders& borders, std::string_view merge, std::string_view shade,
+                      std::string_view content) {
+  std::string s = R"(<w:tc><w:tcPr><w:tcW w:w=")" + std::to_string(width) + R"(" w:type="dxa"/>)";
+  s += merge;
+  bool any = false;
+  for (const std::string& b : borders) any = any || !b.empty();
+  if (any) {
+    s += "<w:tcBorders>";
+    for (const std::string& b : borders) s += b;
+    s += "</w:tcBorders>";
+  }
+  s += shade;
+  s += R"(<w:vAlign w:val="center"/></w:tcPr>)";
+  s += content;
+  s += "</w:tc>";
+  return s;
+}
+
+std::string edge(Side side, bool heavy) {
+  return heavy ? border(kSideNames[side], kHeavy, kInk) : border(kSideNames[side], kLight, kLightInk);
+}
+
+std::string dashed(Side side) {
+  std::string s = "<w:";
+  s += kSideNames[side];
+  s += R"( w:val="dashed" w:sz=")" + std::to_string(kCageBorder) + R"(" w:space="0" w:color=")";
+  s += kInk;
+  s += R"("/>)";
+  return s;
+}
+
+// A killer board: each board cell is a block of table cells, strips of the
+// cage's inset around its inside (4 rows: the inset, the sum's line, the
+// rest, the inset; 3 columns: inset, inside, inset), so that the dashed
+// outline of a cage can run along the strips' inner edges as real borders.
+// The inside of a cell is one cell of the table, the glyph centred in it; in
+// a cage's first cell the sum's line stands apart above the glyph.
+std::string cageTable(const Puzzle& p, int n, int cell, const std::vector<std::int64_t>& regions,
+                      const std::function<CellText(std::size_t)>& textOf, int digit, std::string_view font) {
+  constexpr int kRowsPerCell = 4, kColsPerCell = 3;
+  const int inset = int(std::lround(cell * sheet::kCageInset)), sumLine = int(std::lround(cell * sheet::kCageSum));
+  const std::array<int, kRowsPerCell> heights{inset, sumLine, cell - 2 * inset - sumLine, inset};
+  const std::array<int, kColsPerCell> widths{inset, cell - 2 * inset, inset};
+  const int rows = n * kRowsPerCell, cols = n * kColsPerCell;
+  std::vector<Borders> borders(std::size_t(rows * cols));
+  auto at = [&](int fr, int fc) -> Borders& { return borders[std::size_t(fr * cols + fc)]; };
+
+  std::vector<int> cage(std::size_t(n * n), -1);
+  std::map<std::int64_t, std::int64_t> sums;  // first cell -> sum
+  for (std::size_t k = 0; k < p.Cages.size(); ++k) {
+    const Cage& c = p.Cages[k];
+    for (std::int64_t i : c.Cells)
+      if (i >= 0 && i < n * n) cage[std::size_t(i)] = int(k);
+    if (!c.Cells.empty()) sums[*std::min_element(c.Cells.begin(), c.Cells.end())] = c.Sum;
+  }
+  auto cageAt = [&](int i, int j) { return i < 0 || j < 0 || i >= n || j >= n ? -1 : cage[std::size_t(i * n + j)]; };
+  // Fine lines: Y between fine rows Y-1 and Y, X between fine columns X-1
+  // and X (columns in document order, the leading one first).
+  auto across = [&](int y, int x0, int x1) {
+    for (int x = std::max(0, x0); x < std::min(cols, x1); ++x) {
+      if (y > 0) at(y - 1, x)[kBottom] = dashed(kBottom);
+      if (y < rows) at(y, x)[kTop] = dashed(kTop);
+    }
+  };
+  auto down = [&](int x, int y0, int y1) {
+    for (int y = std::max(0, y0); y < std::min(rows, y1); ++y) {
+      if (x > 0) at(y, x - 1)[kRight] = dashed(kRight);
+      if (x < cols) at(y, x)[kLeft] = dashed(kLeft);
+    }
+  };
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const int k = i * n + j, fr = i * kRowsPerCell, fc = j * kColsPerCell;
+      // The board's own lines on the block's outer sides.
+      for (int b = 0; b < kColsPerCell; ++b) {
+        at(fr, fc + b)[kTop] = edge(kTop, i == 0 || regions[std::size_t(k)] != regions[std::size_t(k - n)]);
+        if (i == n - 1) at(fr + kRowsPerCell - 1, fc + b)[kBottom] = edge(kBottom, true);
+      }
+      for (int a = 0; a < kRowsPerCell; ++a) {
+        at(fr + a, fc)[kLeft] = edge(kLeft, j == 0 || regions[std::size_t(k)] != regions[std::size_t(k - 1)]);
+        if (j == n - 1) at(fr + a, fc + kColsPerCell - 1)[kRight] = edge(kRight, true);
+      }
+      const int own = cage[std::size_t(k)];
+      if (own < 0) continue;
+      auto same = [&](int di, int dj) { return cageAt(i + di, j + dj) == own; };
+      // An end of a stroke: short of the corner where the cage stops, on to
+      // the block's side where it goes on, one strip past it where it turns.
+      auto end = [&](int side, int sign, bool next, bool turn) {
+        return !next ? side - sign : !turn ? side : side + sign;
+      };
+      if (!same(-1, 0)) across(fr + 1, end(fc, -1, same(0, -1), same(-1, -1)), end(fc + 3, 1, same(0, 1), same(-1, 1)));
+      if (!same(1, 0)) across(fr + 3, end(fc, -1, same(0, -1), same(1, -1)), end(fc + 3, 1, same(0, 1), same(1, 1)));
+      if (!same(0, -1)) down(fc + 1, end(fr, -1, same(-1, 0), same(-1, -1)), end(fr + 4, 1, same(1, 0), same(1, -1)));
+      if (!same(0, 1)) down(fc + 2, end(fr, -1, same(-1, 0), same(-1, 1)), end(fr + 4, 1, same(1, 0), same(1, 1)));
+    }
+  }
+  std::vector<int> columns;
+  for (int j = 0; j < n; ++j) columns.insert(columns.end(), widths.begin(), widths.end());
+  std::string s = tableStart(n * cell, columns);
+  const int sumSize = halfPoints(sheet::kCageSum * sheet::kCageSumFont * cell / kTwipsPerMM);
+  for (int fr = 0; fr < rows; ++fr) {
+    const int i = fr / kRowsPerCell, a = fr % kRowsPerCell;
+    s += rowStart(heights[std::size_t(a)]);
+    for (int fc = 0; fc < cols; ++fc) {
+      const int j = fc / kColsPerCell, b = fc % kColsPerCell;
+      const std::size_t k = std::size_t(i * n + j);
+      const int width = widths[std::size_t(b)];
+      const Borders& bd = at(fr, fc);
+      const bool inside = b == 1 && (a == 1 || a == 2);
+      if (!inside) {
+        s += tableCell(width, bd, "", "", "<w:p/>");
+        continue;
+      }
+      const auto sum = sums.find(std::int64_t(k));
+      if (sum == sums.end()) {
+        // The inside is one cell, over the sum's line and the rest.
+        s += tableCell(width, bd, a == 1 ? R"(<w:vMerge w:val="restart"/>)" : "<w:vMerge/>", "",
+                       a == 1 ? paragraph(textOf(k), digit, font) : "<w:p/>");
+      } else if (a == 1) {
+        std::string para = R"(<w:p><w:pPr><w:spacing w:before="0" w:after="0" w:line=")" + std::to_string(sumLine) +
+                           R"(" w:lineRule="exact"/><w:ind w:right=")" + std::to_string(inset / 2) +
+                           R"("/><w:jc w:val="right"/></w:pPr>)" +
+                           run(std::to_string(sum->second), sumSize, true, kInk, kSymbolFont) + "</w:p>";
+        s += tableCell(width, bd, "", "", para);
+      } else {
+        s += tableCell(width, bd, "", "", paragraph(textOf(k), digit, font));
+      }
+    }
+    s += "</w:tr>";
+  }
+  s += "</w:tbl>";
+  return s;
+}
+
+}  // namespace
+
 std::string boardTable(const Puzzle& p, double sideMM, double glyphMM, bool solution, std::string_view symbols) {
   const Shape shape = shapeForSize(p.Size);
-  const int n = int(shape.N), br = int(shape.BR), bc = int(shape.BC);
+  const int n = int(shape.N);
   const bool digits = symbols == kDigits;
   const SymbolSet* set = findSymbols(symbols);
   const bool boldGivens = !set || set->boldGivens;
@@ -169,42 +360,35 @@ std::string boardTable(const Puzzle& p, double sideMM, double glyphMM, bool solu
   // edges, half of it outside them, so the cells share the side less one line.
   const int cell = twips((sideMM - kHeavyMM) / n);
   const int digit = halfPoints(glyphMM * (set ? set->scale : 1));
-  const std::string c = std::to_string(cell);
+  const std::string_view font = digits ? "David" : kSymbolFont;
+  const std::vector<std::int64_t> regions = regionsOf(p, shape);
+  auto cellValue = [](const std::vector<std::int64_t>& v, std::size_t k) { return k < v.size() ? v[k] : 0; };
+  auto textOf = [&](std::size_t k) {
+    CellText t;
+    if (std::int64_t given = cellValue(p.Grid, k); given != 0)
+      t = {glyph(symbols, given), boldGivens, kInk};
+    else if (solution)
+      t = {glyph(symbols, cellValue(p.Solution, k)), false, kMuted};
+    return t;
+  };
+  if (p.Variant == "killer") return cageTable(p, n, cell, regions, textOf, digit, font);
 
   // Right to left like the print page: the first cell of a row in document
   // order is column 0 at the right, and "left" in a cell's borders is its
   // leading, right-hand edge. The width keeps the board square where a reader
   // would otherwise stretch the table to the text width.
-  std::string s =
-      R"(<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=")" + std::to_string(n * cell) +
-      R"(" w:type="dxa"/><w:jc w:val="center"/><w:tblLayout w:type="fixed"/><w:tblCellMar><w:top w:w="0" w:type="dxa"/><w:left w:w="0" w:type="dxa"/><w:bottom w:w="0" w:type="dxa"/><w:right w:w="0" w:type="dxa"/></w:tblCellMar></w:tblPr><w:tblGrid>)";
-  for (int j = 0; j < n; j++) s += R"(<w:gridCol w:w=")" + c + R"("/>)";
-  s += "</w:tblGrid>";
-  auto cellValue = [](const std::vector<std::int64_t>& v, std::size_t k) { return k < v.size() ? v[k] : 0; };
+  std::string s = tableStart(n * cell, std::vector<int>(std::size_t(n), cell));
+  const std::string shade =
+      std::string(R"(<w:shd w:val="clear" w:color="auto" w:fill=")") + sheet::kDiagonalShade + R"("/>)";
   for (int i = 0; i < n; i++) {
-    s += R"(<w:tr><w:trPr><w:trHeight w:val=")" + c + R"(" w:hRule="exact"/><w:cantSplit/></w:trPr>)";
+    s += rowStart(cell);
     for (int j = 0; j < n; j++) {
-      std::size_t k = std::size_t(i) * n + j;
-      std::int64_t given = cellValue(p.Grid, k), filled = cellValue(p.Solution, k);
-      std::string text;
-      bool bold = false;
-      std::string_view colour;
-      if (given != 0) {
-        text = glyph(symbols, given), bold = boldGivens, colour = kInk;
-      } else if (solution) {
-        text = glyph(symbols, filled), colour = kMuted;
-      }
-      auto edge = [](std::string_view side, bool heavy) {
-        return heavy ? border(side, kHeavy, kInk) : border(side, kLight, kLightInk);
-      };
-      std::string borders =
-          edge("top", i % br == 0) + edge("left", j % bc == 0) + edge("bottom", i == n - 1) + edge("right", j == n - 1);
-      std::string paragraph =
-          R"(<w:p><w:pPr><w:spacing w:before="0" w:after="0" w:line="240" w:lineRule="auto"/><w:jc w:val="center"/></w:pPr>)";
-      if (!text.empty()) paragraph += run(text, digit, bold, colour, digits ? "David" : kSymbolFont);
-      paragraph += "</w:p>";
-      s += R"(<w:tc><w:tcPr><w:tcW w:w=")" + c + R"(" w:type="dxa"/><w:tcBorders>)" + borders +
-           R"(</w:tcBorders><w:vAlign w:val="center"/></w:tcPr>)" + paragraph + "</w:tc>";
+      const std::size_t k = std::size_t(i) * n + j;
+      const Borders borders{edge(kTop, i == 0 || regions[k] != regions[k - std::size_t(n)]),
+                            edge(kLeft, j == 0 || regions[k] != regions[k - 1]), edge(kBottom, i == n - 1),
+                            edge(kRight, j == n - 1)};
+      s += tableCell(cell, borders, "", p.Variant == "x" && onDiagonal(n, i, j) ? std::string_view(shade) : "",
+                     paragraph(textOf(k), digit, font));
     }
     s += "</w:tr>";
   }

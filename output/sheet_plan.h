@@ -37,6 +37,17 @@ inline constexpr double kNameFont = 4.6;
 inline constexpr double kRowGap = 5, kColumnGap = 7;  // between the tracks of the boards' grid
 // A board's lines: its edge, between cells, between boxes.
 inline constexpr double kEdgeLine = 0.7, kCellLine = 0.2, kBoxLine = 0.6;
+// The marks of a variant's rules, the same on every board that draws them.
+// The diagonals' cells are shaded, light enough for the glyphs and dark
+// enough to survive a black-and-white printer.
+inline constexpr const char* kDiagonalShade = "DDE1E8";
+// A cage's dashed outline stands inside its cells, kCageInset of a cell from
+// their edges (measured from the lines), kCageLine mm wide; its sum, kCageSum
+// of a cell high, sits in the top right-hand corner of the cage's first cell,
+// where a right-to-left reader starts, and that cell's glyph is centred in
+// what the sum leaves below it.
+inline constexpr double kCageInset = 0.08, kCageSum = 0.26, kCageLine = 0.26;
+inline constexpr double kCageSumFont = 0.8;  // the sum's glyphs in its line
 }  // namespace sheet
 
 struct Box {

@@ -110,6 +110,11 @@ std::string catalogueJson() {
   j["symbolSets"] = std::move(sets);
   j["symbolLooks"] = std::move(looks);
   j["solutionLayout"] = std::move(layouts);
+  j["marks"] = ojson{{"shade", std::string("#") + sheet::kDiagonalShade},
+                     {"cageInset", sheet::kCageInset},
+                     {"cageSum", sheet::kCageSum},
+                     {"cageSumFont", sheet::kCageSumFont},
+                     {"cageLine", sheet::kCageLine}};
   return jsonText(j);
 }
 

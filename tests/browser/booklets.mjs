@@ -95,3 +95,86 @@ export function matrix() {
              booklet: booklet(3, 2, { size: 6, symbols: 'letters', showLevels: false }) });
   return out;
 }
+
+// Puzzles of the variants, for the boards that draw their rules. They pass the
+// records' checks (regions of N connected cells, cages connected with the
+// solution's digits distinct and adding up to their sums); the rules
+// themselves are the engine's to keep, so the grids are the pattern above.
+function random(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(s ^ (s >>> 15), 1 | s);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+const neighbours = (n, i) => [i - n, i + n, i % n ? i - 1 : -1, (i + 1) % n ? i + 1 : -1].filter((j) => j >= 0 && j < n * n);
+function connected(n, cells) {
+  const set = new Set(cells), seen = new Set([cells[0]]), todo = [cells[0]];
+  while (todo.length) for (const j of neighbours(n, todo.pop())) if (set.has(j) && !seen.has(j)) { seen.add(j); todo.push(j); }
+  return seen.size === cells.length;
+}
+
+// Regions grown from the boxes by swapping neighbours across their edges, each
+// swap kept only while both regions stay in one piece.
+export function jigsawRegions(size, seed) {
+  const br = size === 9 ? 3 : 2, bc = size === 4 ? 2 : 3, n = size, rnd = random(seed);
+  const reg = [];
+  for (let i = 0; i < n * n; i++) reg.push(Math.floor(Math.floor(i / n) / br) * (n / bc) + Math.floor((i % n) / bc));
+  const piece = (k) => reg.flatMap((r, i) => (r === k ? [i] : []));
+  for (let t = 0; t < n * n * 6; t++) {
+    const a = Math.floor(rnd() * n * n), ns = neighbours(n, a).filter((j) => reg[j] !== reg[a]);
+    if (!ns.length) continue;
+    const b = ns[Math.floor(rnd() * ns.length)];
+    // a goes to b's region and one of that region's other cells comes back.
+    const back = piece(reg[b]).filter((j) => j !== b && neighbours(n, j).some((x) => reg[x] === reg[a] && x !== a));
+    if (!back.length) continue;
+    const c = back[Math.floor(rnd() * back.length)], ra = reg[a], rb = reg[b];
+    reg[a] = rb;
+    reg[c] = ra;
+    if (!connected(n, piece(ra)) || !connected(n, piece(rb))) { reg[a] = ra; reg[c] = rb; }
+  }
+  return reg;
+}
+
+// Cages over the whole board: from each cell not yet caged, a run of up to
+// four cells across or down, stopping before a digit the cage has.
+export function killerCages(size, solution, seed) {
+  const n = size, rnd = random(seed), cage = new Array(n * n).fill(-1), cages = [];
+  for (let i = 0; i < n * n; i++) {
+    if (cage[i] >= 0) continue;
+    const cells = [i], digits = new Set([solution[i]]), want = 1 + Math.floor(rnd() * 4);
+    cage[i] = cages.length;
+    while (cells.length < want) {
+      const next = cells.flatMap((c) => neighbours(n, c)).filter((j) => cage[j] < 0 && !digits.has(solution[j]));
+      if (!next.length) break;
+      const j = next[Math.floor(rnd() * next.length)];
+      cells.push(j);
+      digits.add(solution[j]);
+      cage[j] = cages.length;
+    }
+    cells.sort((a, b) => a - b);
+    cages.push({ cells, sum: cells.reduce((t, c) => t + solution[c], 0) });
+  }
+  return cages;
+}
+
+// A puzzle of `variant` on the pattern's grid: a killer shows few givens.
+export function variantPuzzle(variant, size, seed, level = 'easy') {
+  const p = { ...puzzle(size, seed, level), variant };
+  if (variant === 'jigsaw') p.regions = jigsawRegions(size, seed);
+  if (variant === 'killer') {
+    p.cages = killerCages(size, p.solution, seed);
+    p.grid = p.grid.map((d, i) => (i % 5 === 0 ? p.solution[i] : 0));
+    p.clues = p.grid.filter(Boolean).length;
+  }
+  return p;
+}
+
+// A booklet of one variant: its puzzles on the boards that offer it.
+export function variantBooklet(variant, count, perPage, { size = 9, ...rest } = {}) {
+  const b = booklet(count, perPage, { size, ...rest });
+  b.puzzles = b.puzzles.map((p) => variantPuzzle(variant, size, p.seed, p.level));
+  return b;
+}

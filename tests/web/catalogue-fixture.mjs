@@ -28,6 +28,7 @@ export const CATALOGUE = {
     shapes: { scale: 1.35, boldGivens: false },
   },
   solutionLayout: { 1: 4, 2: 6, 4: 12, 6: 12 },
+  marks: { shade: "#DDE1E8", cageInset: 0.08, cageSum: 0.26, cageSumFont: 0.8, cageLine: 0.26 },
 };
 
 globalThis.document = {

@@ -1,6 +1,6 @@
 // The draft: saved a moment after each change, restored at start.
 import { shape } from "../shared/board.js";
-import { boards, isSymbolSet } from "../shared/catalogue.js";
+import { boards, isSymbolSet, variants } from "../shared/catalogue.js";
 import { call } from "./api.js";
 import { dropToast, otherToastShown, toast } from "./notice.js";
 import { st, PERS } from "./state.js";
@@ -61,6 +61,7 @@ export function restore(d) {
   if (!d || typeof d !== "object") return;
   if (typeof d.title === "string") st.title = cutTitle(d.title);
   if (boards().some((b) => b.size === d.size)) st.size = d.size;
+  if (variants().some((v) => v.id === d.variant && v.sizes.includes(st.size))) st.variant = d.variant;
   if (PERS.includes(d.per)) st.per = d.per;
   if (typeof d.sols === "boolean") st.sols = d.sols;
   if (isSymbolSet(d.symbols)) st.symbols = d.symbols;
@@ -86,6 +87,7 @@ function okCopy(p) {
 
 function okMade(m) {
   return isRecord(m) && boards().some((b) => b.size === m.size) && isRecord(m.counts) &&
+    (m.variant === undefined || variants().some((v) => v.id === m.variant)) &&
     Object.values(m.counts).every(isCount);
 }
 

@@ -239,10 +239,11 @@ function tick() {
 // the focus and points at the selected cell, whose name says what it holds.
 function drawGame() {
   const n = G.n, sym = G.sym;
-  const b = board({ size: n, grid: G.p.grid, solution: G.p.solution }, { symbols: sym });
+  const b = board({ size: n, grid: G.p.grid, solution: G.p.solution, variant: G.p.variant, regions: G.p.regions,
+    cages: G.p.cages }, { symbols: sym });
   b.setAttribute("role", "none");
   b.removeAttribute("aria-label");
-  const cells = [...b.children];
+  const cells = [...b.querySelectorAll(":scope > .sc")], marks = b.querySelector(":scope > .mk");
   const selD = G.sel >= 0 ? G.cur[G.sel] : 0;
   for (let i = 0; i < cells.length; i++) {
     const c = cells[i];
@@ -275,6 +276,8 @@ function drawGame() {
     row.append(...cells.slice(r * n, r * n + n));
     b.append(row);
   }
+  // The variant's marks stay last, over the rows.
+  if (marks) b.append(marks);
   $("gBoard").replaceChildren(b);
   if (G.sel >= 0) $("gBoard").setAttribute("aria-activedescendant", "gc" + G.sel);
   else $("gBoard").removeAttribute("aria-activedescendant");

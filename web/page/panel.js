@@ -1,6 +1,6 @@
 // The settings panel.
 import { el } from "../shared/el.js";
-import { boards, canShow } from "../shared/catalogue.js";
+import { boards, canShow, variants, variant } from "../shared/catalogue.js";
 import { st, $, segColumns, PERS, LIMIT, SVGNS, button, levels, count, total, counted, sheetsFor } from "./state.js";
 import { toast } from "./notice.js";
 import { save } from "./draft.js";
@@ -54,6 +54,41 @@ function buildSizes() {
   // The note under the symbol sets names the boards that can show shapes.
   const small = all.filter((b) => b.symbols.includes("shapes")).map((b) => b.size).sort((a, b) => a - b);
   $("shapesNote").textContent = "צורות: ללוחות " + sizesText(small);
+}
+
+// One radio button per variant of the catalogue; those the size does not
+// offer are hidden, and the chosen one's rule is the line under them.
+function buildVariants() {
+  const box = $("variants");
+  for (const v of variants()) {
+    const lab = el("label"), r = el("input");
+    r.type = "radio";
+    r.name = "variant";
+    r.value = v.id;
+    r.setAttribute("aria-describedby", "variantRule");
+    lab.append(r, el("span", "", v.name));
+    box.append(lab);
+  }
+  box.addEventListener("change", (e) => {
+    st.variant = e.target.value;
+    syncVariants();
+    drawStale();
+    save();
+  });
+}
+
+// The variants the panel's size offers; a choice the size lacks falls back to classic.
+function syncVariants() {
+  const offered = variants().filter((v) => v.sizes.includes(st.size));
+  if (!offered.some((v) => v.id === st.variant)) st.variant = "classic";
+  for (const r of document.querySelectorAll('input[name="variant"]')) {
+    const on = offered.some((v) => v.id === r.value);
+    r.closest("label").hidden = !on;
+    r.disabled = !on;
+    r.checked = r.value === st.variant;
+  }
+  segColumns($("variants"), offered.length);
+  $("variantRule").textContent = variant(st.variant).rule;
 }
 
 function buildPer() {
@@ -132,6 +167,7 @@ export function syncControls() {
   $("sols").checked = st.sols;
   $("nameLine").checked = st.nameLine;
   $("showLevels").checked = st.showLevels;
+  syncVariants();
   syncSymbols();
 }
 
@@ -169,6 +205,7 @@ function watchPanelFoot() {
 export function wirePanel() {
   watchPanelFoot();
   buildSizes();
+  buildVariants();
   buildPer();
   $("title").addEventListener("input", (e) => {
     st.title = e.target.value;
@@ -177,6 +214,7 @@ export function wirePanel() {
   for (const r of document.querySelectorAll('input[name="size"]')) {
     r.addEventListener("change", () => {
       st.size = Number(r.value);
+      syncVariants();
       if (syncSymbols()) looks(true);
       drawLevels();
       drawSum();

@@ -70,7 +70,7 @@ export function drawCount() {
 function stale() {
   const m = st.made;
   if (!st.puzzles.length || !m) return false;
-  if (m.size !== st.size) return true;
+  if (m.size !== st.size || (m.variant || "classic") !== st.variant) return true;
   return levels().some((l) => count(l.id) !== (m.counts[l.id] || 0));
 }
 
@@ -78,7 +78,7 @@ function stale() {
 function settingsNow() {
   const counts = {};
   for (const l of levels()) counts[l.id] = count(l.id);
-  return { size: st.size, counts: counts };
+  return { size: st.size, variant: st.variant, counts: counts };
 }
 
 export function drawStale() {
@@ -228,7 +228,7 @@ export async function make() {
   const seed = newSeed();
   busy(SAY.making(items.length));
   try {
-    const r = await call("/api/generate", { size: st.size, items: items, seed: seed });
+    const r = await call("/api/generate", { size: st.size, variant: st.variant, items: items, seed: seed });
     if (!Array.isArray(r)) throw new Error("");
     busy();
     const back = replaced.size || playedAny() ?
@@ -268,7 +268,7 @@ async function replace(i, btn) {
   btn.disabled = true;
   btn.setAttribute("aria-busy", "true");
   try {
-    const r = await call("/api/generate", { size: p.size, items: [p.level], seed: newSeed() });
+    const r = await call("/api/generate", { size: p.size, variant: p.variant || "classic", items: [p.level], seed: newSeed() });
     if (st.puzzles !== list) return;
     if (!Array.isArray(r) || !r.length) throw new Error("");
     st.puzzles[i] = r[0];

@@ -7,6 +7,9 @@ import { board as kind, levelName, symbolsFor, solutionLayout } from "../shared/
 export const st = {
   title: "",
   size: 9,
+  // The rules of the puzzles to make: an id of the catalogue's variants that
+  // the size offers.
+  variant: "classic",
   counts: { easy: 2, medium: 2, hard: 1, expert: 1 },
   per: 4,
   sols: true,

@@ -1,6 +1,6 @@
 // Draws a sudoku board the same way on paper, in the preview and in the game.
 // Each page's style sheet gives the classes their look.
-import { board as kind, glyph, isSymbolSet, symbolLook, symbolSet } from "./catalogue.js";
+import { board as kind, glyph, isSymbolSet, marks, symbolLook, symbolSet } from "./catalogue.js";
 
 // The geometry of a board size: n cells a side, boxes of br rows by bc columns.
 export function shape(size) {
@@ -30,9 +30,99 @@ function scaleGlyphs(el, opt) {
   const scale = symbolLook(opt.symbols).scale;
   if (scale !== 1) el.style.setProperty("--glyph-scale", String(scale));
 }
+const SVG = "http://www.w3.org/2000/svg";
+function svgEl(tag, attrs) {
+  const e = document.createElementNS(SVG, tag);
+  for (const k in attrs) e.setAttribute(k, attrs[k]);
+  return e;
+}
 function labelOf(n, opt) {
   return opt.label || "סודוקו " + n + " על " + n;
 }
+// The region of every cell: a jigsaw's own pieces, else the boxes. A thick
+// line stands wherever two neighbours lie in different regions.
+function regionsOf(p, s) {
+  const n = s.n;
+  if (p.variant === "jigsaw" && Array.isArray(p.regions) && p.regions.length === n * n) return p.regions;
+  const out = [];
+  for (let i = 0; i < n * n; i++) out.push(Math.floor(Math.floor(i / n) / s.br) * (n / s.bc) + Math.floor((i % n) / s.bc));
+  return out;
+}
+const jigsaw = (p) => p.variant === "jigsaw";
+const diagonals = (p) => p.variant === "x";
+const cagesOf = (p) => (p.variant === "killer" && Array.isArray(p.cages) ? p.cages : []);
+// The first cell of each cage (its lowest index), which carries the sum.
+function cageStarts(p) {
+  const out = new Map();
+  for (const c of cagesOf(p)) if (c.cells.length) out.set(Math.min(...c.cells), c.sum);
+  return out;
+}
+
+// Where the lines of a board stand, for the marks drawn over it: x(k), w(k)
+// the middle and width of the k-th vertical line from the left (0 and n the
+// inner sides of the frame), y(k), h(k) those of the k-th line from the top.
+// The dashed outline of every cage, kept `inset` clear of the lines inside
+// its cells, as one path: each side of a cell that borders another cage
+// (or none) is a stroke, running on to the next cell of the cage along it,
+// and past it to the turn where the cage bends around a corner.
+function cagePath(p, n, g, inset) {
+  const cage = new Array(n * n).fill(-1);
+  cagesOf(p).forEach((c, k) => { for (const i of c.cells) cage[i] = k; });
+  // v counts columns from the left, as the board is drawn (column 0 at the right).
+  const at = (r, v) => (r < 0 || v < 0 || r >= n || v >= n ? -1 : cage[r * n + (n - 1 - v)]);
+  const lo = (k, m, w) => m(k) - w(k) / 2 - inset, hi = (k, m, w) => m(k) + w(k) / 2 + inset;
+  // An end of a stroke along a side, towards neighbour (dr, dv) of the cell:
+  // short of the corner where the cage stops, on through it where the cage
+  // goes on, beyond it where the cage turns outwards.
+  const end = (k, m, w, sign, inNext, inTurn) => (!inNext ? (sign < 0 ? hi : lo)(k, m, w) : !inTurn ? m(k) : (sign < 0 ? lo : hi)(k, m, w));
+  const f = (v) => v.toFixed(3);
+  let d = "";
+  for (let r = 0; r < n; r++) {
+    for (let v = 0; v < n; v++) {
+      const k = at(r, v);
+      if (k < 0) continue;
+      const same = (dr, dv) => at(r + dr, v + dv) === k;
+      for (const dr of [-1, 1]) {
+        if (same(dr, 0)) continue;
+        const y = dr < 0 ? hi(r, g.y, g.h) : lo(r + 1, g.y, g.h);
+        const x0 = end(v, g.x, g.w, -1, same(0, -1), same(dr, -1)), x1 = end(v + 1, g.x, g.w, 1, same(0, 1), same(dr, 1));
+        d += "M" + f(x0) + " " + f(y) + "H" + f(x1);
+      }
+      for (const dv of [-1, 1]) {
+        if (same(0, dv)) continue;
+        const x = dv < 0 ? hi(v, g.x, g.w) : lo(v + 1, g.x, g.w);
+        const y0 = end(r, g.y, g.h, -1, same(-1, 0), same(-1, dv)), y1 = end(r + 1, g.y, g.h, 1, same(1, 0), same(1, dv));
+        d += "M" + f(x) + " " + f(y0) + "V" + f(y1);
+      }
+    }
+  }
+  return d;
+}
+// One path of squares over the diagonals' cells, cell(r, v) giving the
+// square [x, y, side] of row r, column v from the left.
+function diagonalPath(n, cell) {
+  let d = "";
+  for (let r = 0; r < n; r++) {
+    for (const v of new Set([r, n - 1 - r])) {
+      const [x, y, a] = cell(r, v);
+      d += "M" + x.toFixed(3) + " " + y.toFixed(3) + "h" + a.toFixed(3) + "v" + a.toFixed(3) + "h" + (-a).toFixed(3) + "z";
+    }
+  }
+  return d;
+}
+// The sums of the cages, one text of them: each right-aligned at the top
+// right-hand corner of its first cell, (right, top) of that cell's inside.
+function sumText(p, n, corner, size, cls) {
+  const t = svgEl("text", { class: cls, direction: "ltr", "text-anchor": "end", "font-size": size.toFixed(3) });
+  for (const [i, sum] of cageStarts(p)) {
+    const [x, y] = corner(Math.floor(i / n), n - 1 - (i % n));
+    const span = svgEl("tspan", { x: x.toFixed(3), y: y.toFixed(3) });
+    span.textContent = String(sum);
+    t.appendChild(span);
+  }
+  return t;
+}
+
 function cellText(p, i, opt) {
   if (p.grid[i]) return { cls: " given", text: glyph(p.grid[i], opt.symbols) };
   if (opt.solution) return { cls: " sol", text: glyph(p.solution[i], opt.symbols) };
@@ -52,29 +142,49 @@ export function board(p, opt) {
   // makes its own board a grid of rows and cells.
   el.setAttribute("role", "img");
   el.setAttribute("aria-label", labelOf(n, opt));
+  const regions = regionsOf(p, s), starts = cageStarts(p), m = marks();
   for (let i = 0; i < n * n; i++) {
     const r = Math.floor(i / n), c = i % n, d = document.createElement("div");
     let cls = "sc";
-    // Box edges: the start side of a cell that opens a box, the top of a row that does.
-    if (c !== 0 && c % s.bc === 0) cls += " bl";
-    if (r !== 0 && r % s.br === 0) cls += " bt";
+    // Region edges (the boxes' on a board without regions of its own): the
+    // start side of a cell whose neighbour there is in another region, the top
+    // of one whose neighbour above is.
+    if (c !== 0 && regions[i] !== regions[i - 1]) cls += " bl";
+    if (r !== 0 && regions[i] !== regions[i - n]) cls += " bt";
     const t = cellText(p, i, opt);
     d.textContent = t.text;
     d.className = cls + t.cls;
     d.dataset.i = i;
+    // A cage's first cell keeps its top for the sum: its glyph stands lower.
+    if (starts.has(i)) {
+      d.classList.add("cs");
+      d.style.paddingTop = m.cageSum * 100 + "%";
+    }
     el.appendChild(d);
   }
+  const over = overlay(p, n, m);
+  if (over) el.appendChild(over);
   return el;
 }
 
-const SVG = "http://www.w3.org/2000/svg";
+// The marks of a variant over an element board, in cells: a picture of n by
+// n over the cells, last in the board so that the cells keep their places.
+function overlay(p, n, m) {
+  if (!diagonals(p) && !cagesOf(p).length) return null;
+  const svg = svgEl("svg", { class: "mk", viewBox: "0 0 " + n + " " + n, preserveAspectRatio: "none",
+    "aria-hidden": "true", focusable: "false" });
+  if (diagonals(p)) svg.appendChild(svgEl("path", { class: "dg", fill: m.shade, d: diagonalPath(n, (r, v) => [v, r, 1]) }));
+  if (cagesOf(p).length) {
+    const lines = { x: (k) => k, w: () => 0, y: (k) => k, h: () => 0 };
+    svg.appendChild(svgEl("path", { class: "cg", d: cagePath(p, n, lines, m.cageInset) }));
+    const sum = m.cageSum * m.cageSumFont, pad = m.cageInset * 1.5;
+    svg.appendChild(sumText(p, n, (r, v) => [v + 1 - pad, r + m.cageInset + sum * 0.9], sum, "sums"));
+  }
+  return svg;
+}
+
 const PX_PER_MM = 96 / 25.4;
 
-function svgEl(tag, attrs) {
-  const e = document.createElementNS(SVG, tag);
-  for (const k in attrs) e.setAttribute(k, attrs[k]);
-  return e;
-}
 const px = (mm) => (mm * PX_PER_MM).toFixed(3);
 
 // The same board as one picture, for paper: a few lines instead of a box per
@@ -87,11 +197,16 @@ const px = (mm) => (mm * PX_PER_MM).toFixed(3);
 // look.
 export function svgBoard(p, opt) {
   const s = shape(p.size), n = s.n, side = opt.side, w = opt.lines;
-  const cell = (side - 2 * w.edge) / n;
+  const cell = (side - 2 * w.edge) / n, regions = regionsOf(p, s), m = marks();
   const svg = svgEl("svg", { class: classes(n, opt), role: "img", "aria-label": labelOf(n, opt),
     width: px(side), height: px(side) });
   svg.style.fontSize = opt.glyph + "mm";
   scaleGlyphs(svg, opt);
+  // The diagonals' shade goes under every line.
+  if (diagonals(p)) {
+    svg.appendChild(svgEl("path", { class: "dg", fill: m.shade,
+      d: diagonalPath(n, (r, v) => [w.edge + v * cell, w.edge + r * cell, cell].map((mm) => mm * PX_PER_MM)) }));
+  }
   // Line k (1..n-1) between cells k-1 and k, from the right and from the top;
   // the cells' lines are one path and the boxes' another, drawn over them: a
   // few elements a board, which a sheet of many styles and lays out at once.
@@ -101,7 +216,8 @@ export function svgBoard(p, opt) {
     const width = box ? w.box : w.line;
     let d = "";
     for (let k = 1; k < n; k++) {
-      const opens = [k % s.bc === 0, k % s.br === 0];
+      // A jigsaw's cells have every line thin; its regions' edges come after.
+      const opens = jigsaw(p) ? [false, false] : [k % s.bc === 0, k % s.br === 0];
       if (opens[0] === box) d += "M" + px(side - at(k, width)) + " " + near + "V" + far;
       if (opens[1] === box) d += "M" + near + " " + px(at(k, width)) + "H" + far;
     }
@@ -109,9 +225,50 @@ export function svgBoard(p, opt) {
   };
   lines(false);
   lines(true);
+  if (jigsaw(p)) svg.appendChild(svgEl("path", { class: "bx rg", fill: "none", "stroke-width": px(w.box), d: regionPath() }));
   svg.appendChild(svgEl("rect", { class: "bx", x: px(w.edge / 2), y: px(w.edge / 2), width: px(side - w.edge),
     height: px(side - w.edge), "stroke-width": px(w.edge), fill: "none" }));
-  const before = (k, boxEvery) => (k === 0 ? 0 : k % boxEvery === 0 ? w.box : w.line);
+  // The regions' edges, one path: along each line between cells, every run
+  // of cells whose neighbours across it lie in another region, long enough
+  // to cover the lines it meets.
+  function regionPath() {
+    let d = "";
+    const run = (k, across, draw) => {
+      for (let a = 0; a < n; a++) {
+        if (!across(a)) continue;
+        let b = a;
+        while (b + 1 < n && across(b + 1)) b++;
+        draw(a, b);
+        a = b;
+      }
+    };
+    for (let k = 1; k < n; k++) {
+      const x = px(side - at(k, w.box)), y = px(at(k, w.box));
+      run(k, (r) => regions[r * n + k - 1] !== regions[r * n + k], (a, b) => {
+        d += "M" + x + " " + px(w.edge + a * cell) + "V" + px(Math.min(side - w.edge, w.edge + (b + 1) * cell + w.box));
+      });
+      run(k, (c) => regions[(k - 1) * n + c] !== regions[k * n + c], (a, b) => {
+        d += "M" + px(side - w.edge - a * cell) + " " + y + "H" + px(Math.max(w.edge, side - w.edge - (b + 1) * cell - w.box));
+      });
+    }
+    return d;
+  }
+  const before = (i, step, k) => (k === 0 ? 0 : regions[i] !== regions[i - step] ? w.box : w.line);
+  const starts = cageStarts(p), lift = m.cageSum * cell / 2;
+  if (starts.size) {
+    // Where the lines stand, counted from the left and from the top, in px.
+    const width = (k, every) => (k === 0 || k === n ? 0 : k % every === 0 ? w.box : w.line);
+    const g = {
+      x: (k) => (w.edge + k * cell - width(n - k, s.bc) / 2) * PX_PER_MM, w: (k) => width(n - k, s.bc) * PX_PER_MM,
+      y: (k) => (w.edge + k * cell + width(k, s.br) / 2) * PX_PER_MM, h: (k) => width(k, s.br) * PX_PER_MM,
+    };
+    const line = m.cageLine * PX_PER_MM, inset = m.cageInset * cell * PX_PER_MM;
+    svg.appendChild(svgEl("path", { class: "cg", fill: "none", "stroke-width": line.toFixed(3),
+      "stroke-dasharray": (4 * line).toFixed(3) + " " + (2.5 * line).toFixed(3), d: cagePath(p, n, g, inset) }));
+    const font = m.cageSumFont * m.cageSum * cell * PX_PER_MM;
+    svg.appendChild(sumText(p, n, (r, v) => [g.x(v + 1) - g.w(v + 1) / 2 - 1.5 * inset, g.y(r) + g.h(r) / 2 + inset + 0.9 * font],
+      font, "sums"));
+  }
   // One text of the givens and one of the solution's glyphs, in the cells'
   // order, each glyph centred where its cell says.
   const runs = { given: { x: [], y: [], text: "" }, sol: { x: [], y: [], text: "" } };
@@ -119,8 +276,8 @@ export function svgBoard(p, opt) {
     const r = Math.floor(i / n), c = i % n, t = cellText(p, i, opt);
     if (!t.text) continue;
     const run = runs[t.cls.trim()];
-    run.x.push(px(side - w.edge - c * cell - (cell + before(c, s.bc)) / 2));
-    run.y.push(px(w.edge + r * cell + (cell + before(r, s.br)) / 2));
+    run.x.push(px(side - w.edge - c * cell - (cell + before(i, 1, c)) / 2));
+    run.y.push(px(w.edge + r * cell + (cell + before(i, n, r)) / 2 + (starts.has(i) ? lift : 0)));
     run.text += t.text;
   }
   const advance = advancesOf(opt), scale = (opt.glyph * PX_PER_MM) / PROBE_PX;

@@ -34,6 +34,13 @@ export function variant(id) {
   return all.find((v) => v.id === id) || all.find((v) => v.id === "classic") || all[0];
 }
 
+// How the variants' rules are marked on a board: the diagonals' shade, and a
+// cage's outline (its inset from the cell's edges and its sum's size, as
+// shares of a cell; its line's width in mm on paper).
+export function marks() {
+  return catalogue().marks;
+}
+
 export function levelName(id) {
   return catalogue().levelNames[id] || "";
 }
