@@ -333,8 +333,12 @@ std::string cageTable(const Puzzle& p, int n, int cell, const std::vector<std::i
         s += tableCell(width, bd, a == 1 ? R"(<w:vMerge w:val="restart"/>)" : "<w:vMerge/>", "",
                        a == 1 ? paragraph(textOf(k), digit, font) : "<w:p/>");
       } else if (a == 1) {
+        // Clear of the outline by half the inset; indented on both sides, as
+        // readers differ in which side of a cell in a right-to-left table
+        // they take for the right.
+        const std::string gap = std::to_string(inset / 2);
         std::string para = R"(<w:p><w:pPr><w:spacing w:before="0" w:after="0" w:line=")" + std::to_string(sumLine) +
-                           R"(" w:lineRule="exact"/><w:ind w:right=")" + std::to_string(inset / 2) +
+                           R"(" w:lineRule="exact"/><w:ind w:left=")" + gap + R"(" w:right=")" + gap +
                            R"("/><w:jc w:val="right"/></w:pPr>)" +
                            run(std::to_string(sum->second), sumSize, true, kInk, kSymbolFont) + "</w:p>";
         s += tableCell(width, bd, "", "", para);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <regex>
@@ -577,3 +578,183 @@ TEST(Docx, Footer) {
 }
 
 }  // namespace
+
+// ---- the variants' marks --------------------------------------------------------
+
+namespace {
+
+// A 4x4 board of regions in one piece each, none of them a box.
+const std::vector<std::int64_t> kRegions4{0, 0, 0, 1, 2, 0, 1, 1, 2, 2, 3, 1, 2, 3, 3, 3};
+
+int shaded(const std::string& table) {
+  int n = 0;
+  for (std::size_t at = table.find("<w:shd "); at != std::string::npos; at = table.find("<w:shd ", at + 1)) n++;
+  return n;
+}
+
+// Lines between the cells of a laid-out board: 'H' heavy, 'l' light, across
+// each row from the left-hand edge and down each column from the top.
+std::vector<std::string> linesOf(const std::vector<std::vector<Drawn>>& rows) {
+  const std::size_t n = rows.size();
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < n; i++) {
+    std::string across;
+    for (std::size_t x = 0; x <= n; x++) {
+      int w = std::max(x > 0 ? rows[i][x - 1].rightEdge : 0, x < n ? rows[i][x].leftEdge : 0);
+      across += w == 18 ? 'H' : 'l';
+    }
+    out.push_back(across);
+  }
+  for (std::size_t x = 0; x < n; x++) {
+    std::string down;
+    for (std::size_t i = 0; i <= n; i++) {
+      int w = std::max(i > 0 ? rows[i - 1][x].bottom : 0, i < n ? rows[i][x].top : 0);
+      down += w == 18 ? 'H' : 'l';
+    }
+    out.push_back(down);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Docx, DiagonalsShadedOnXBoardsOnly) {
+  for (int n : {6, 9}) {
+    kv::Puzzle p = puzzle(n);
+    const std::string classic = kv::docx::boardTable(p, 80, 5, false);
+    p.Variant = "x";
+    const std::string table = kv::docx::boardTable(p, 80, 5, false);
+    EXPECT_EQ(shaded(classic), 0);
+    EXPECT_EQ(shaded(table), n % 2 ? 2 * n - 1 : 2 * n);
+    // Every shaded cell lies on a diagonal; the lines are the boxes', as on a classic board.
+    const std::regex cell("<w:tc>.*?</w:tc>");
+    int k = 0;
+    for (std::sregex_iterator it(table.begin(), table.end(), cell), e; it != e; ++it, ++k) {
+      const int i = k / n, j = k % n;
+      EXPECT_EQ(it->str().find("w:fill=\"DDE1E8\"") != std::string::npos, i == j || i + j == n - 1)
+          << n << "x" << n << " cell " << k;
+    }
+    EXPECT_EQ(k, n * n);
+    EXPECT_EQ(linesOf(layOut(table)), linesOf(layOut(classic)));
+  }
+}
+
+TEST(Docx, JigsawLinesFollowTheRegionsNotTheBoxes) {
+  kv::Puzzle p = puzzle(4);
+  p.Variant = "jigsaw";
+  p.Regions = kRegions4;
+  ASSERT_EQ(kv::validPuzzle(p), std::nullopt);
+  const auto rows = layOut(kv::docx::boardTable(p, 80, 5, false));
+  ASSERT_EQ(rows.size(), 4u);
+  // Row by row from the left (column 3 at the left), then column by column
+  // from the left, each from the top: heavy at the edges and between regions.
+  const std::vector<std::string> want{
+      "HHllH", "HlHHH", "HHHlH", "HllHH",  // across rows 0..3
+      "HllHH", "HHHlH", "HlHHH", "HHllH",  // down columns 3..0
+  };
+  EXPECT_EQ(linesOf(rows), want);
+  EXPECT_EQ(shaded(kv::docx::boardTable(p, 80, 5, false)), 0);
+}
+
+// A killer board as table cells: 4 rows and 3 columns of them per board cell.
+// Its dashed borders, read back as unit edges of that fine grid, must be the
+// outline of each cage's inside: the fine cells a cage covers are its cells'
+// insides, the strips between two of its cells, and a corner strip where all
+// four cells around it are the cage's. Each sum is the text of the top
+// inside cell of its cage's first cell.
+TEST(Docx, KillerCagesAreDashedOutlinesInsideTheCellsWithTheirSums) {
+  kv::Puzzle p = puzzle(4);
+  p.Variant = "killer";
+  // Ls of three cells around a corner, nested into each other, and pairs.
+  const std::vector<std::vector<std::int64_t>> cells{{0, 1, 4}, {2, 3}, {5, 6, 9}, {7, 10, 11}, {8, 12, 13}, {14, 15}};
+  for (const auto& c : cells) {
+    std::int64_t sum = 0;
+    for (std::int64_t i : c) sum += p.Solution[std::size_t(i)];
+    p.Cages.push_back({c, sum});
+  }
+  ASSERT_EQ(kv::validPuzzle(p), std::nullopt);
+  const int n = 4, rows = 4 * n, cols = 3 * n;
+  const std::string table = kv::docx::boardTable(p, 80, 5, false);
+  EXPECT_EQ(count(table, "<w:gridCol "), cols);
+
+  struct Fine {
+    bool top = false, left = false, bottom = false, right = false;  // dashed; left = leading
+    bool heavyTop = false, heavyLeft = false;
+    std::string text;
+  };
+  std::vector<std::vector<Fine>> fine;
+  const std::regex tc("<w:tc>.*?</w:tc>"), dash("<w:(top|left|bottom|right) w:val=\"dashed\""),
+      text("<w:t xml:space=\"preserve\">([^<]*)</w:t>");
+  for (std::size_t tr = table.find("<w:tr>"); tr != std::string::npos; tr = table.find("<w:tr>", tr + 1)) {
+    const std::string row = table.substr(tr, table.find("</w:tr>", tr) - tr);
+    fine.emplace_back();
+    for (std::sregex_iterator it(row.begin(), row.end(), tc), e; it != e; ++it) {
+      const std::string c = it->str();
+      Fine f;
+      for (std::sregex_iterator d(c.begin(), c.end(), dash); d != e; ++d) {
+        const std::string side = (*d)[1];
+        (side == "top" ? f.top : side == "left" ? f.left : side == "bottom" ? f.bottom : f.right) = true;
+      }
+      std::smatch m;
+      if (std::regex_search(c, m, text)) f.text = m[1];
+      f.heavyTop = c.find(R"(<w:top w:val="single" w:sz="18")") != std::string::npos;
+      f.heavyLeft = c.find(R"(<w:left w:val="single" w:sz="18")") != std::string::npos;
+      fine.back().push_back(f);
+    }
+    ASSERT_EQ(fine.back().size(), std::size_t(cols));
+  }
+  ASSERT_EQ(fine.size(), std::size_t(rows));
+
+  std::vector<int> cage(n * n, -1);
+  for (std::size_t k = 0; k < cells.size(); ++k)
+    for (std::int64_t i : cells[k]) cage[std::size_t(i)] = int(k);
+  auto cageAt = [&](int i, int j) { return i < 0 || j < 0 || i >= n || j >= n ? -2 : cage[std::size_t(i * n + j)]; };
+  // Which cage covers fine cell (fr, fc), or -1.
+  auto covers = [&](int fr, int fc) {
+    if (fr < 0 || fc < 0 || fr >= rows || fc >= cols) return -1;
+    const int i = fr / 4, j = fc / 3, a = fr % 4, b = fc % 3, k = cageAt(i, j);
+    const int di = a == 0 ? -1 : a == 3 ? 1 : 0, dj = b == 0 ? -1 : b == 2 ? 1 : 0;
+    if (di && cageAt(i + di, j) != k) return -1;
+    if (dj && cageAt(i, j + dj) != k) return -1;
+    if (di && dj && cageAt(i + di, j + dj) != k) return -1;
+    return k;
+  };
+  for (int fr = 0; fr < rows; ++fr) {
+    for (int fc = 0; fc < cols; ++fc) {
+      const std::string at = "fine cell " + std::to_string(fr) + "," + std::to_string(fc);
+      const int k = covers(fr, fc);
+      const Fine& f = fine[std::size_t(fr)][std::size_t(fc)];
+      EXPECT_EQ(f.top, covers(fr - 1, fc) != k) << at;
+      EXPECT_EQ(f.bottom, covers(fr + 1, fc) != k) << at;
+      EXPECT_EQ(f.left, covers(fr, fc - 1) != k) << at;
+      EXPECT_EQ(f.right, covers(fr, fc + 1) != k) << at;
+    }
+  }
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const int first = int(cells[k][0]), i = first / n, j = first % n;
+    EXPECT_EQ(fine[std::size_t(4 * i + 1)][std::size_t(3 * j + 1)].text, std::to_string(p.Cages[k].Sum))
+        << "cage " << k;
+    // The glyph below it, in the cell under the sum's line.
+    const std::int64_t given = p.Grid[std::size_t(first)];
+    EXPECT_EQ(fine[std::size_t(4 * i + 2)][std::size_t(3 * j + 1)].text, given ? std::to_string(given) : "");
+  }
+  // Every other cell's glyph is in its inside, one cell over both lines.
+  EXPECT_EQ(count(table, "<w:vMerge w:val=\"restart\"/>"), n * n - int(cells.size()));
+  for (int i = 0; i < n * n; ++i) {
+    if (std::find_if(cells.begin(), cells.end(), [&](const auto& c) { return c[0] == i; }) != cells.end()) continue;
+    const std::int64_t given = p.Grid[std::size_t(i)];
+    EXPECT_EQ(fine[std::size_t(4 * (i / n) + 1)][std::size_t(3 * (i % n) + 1)].text, given ? std::to_string(given) : "")
+        << "cell " << i;
+  }
+  // The board's own lines, on the blocks' outer sides: heavy at the edges
+  // and between boxes, as on a classic board.
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const std::string at = "cell " + std::to_string(i * n + j);
+      for (int b = 0; b < 3; ++b)
+        EXPECT_EQ(fine[std::size_t(4 * i)][std::size_t(3 * j + b)].heavyTop, i % 2 == 0) << at;
+      for (int a = 0; a < 4; ++a)
+        EXPECT_EQ(fine[std::size_t(4 * i + a)][std::size_t(3 * j)].heavyLeft, j % 2 == 0) << at;
+    }
+  }
+}
