@@ -333,10 +333,13 @@ std::string cageTable(const Puzzle& p, int n, int cell, const std::vector<std::i
         s += tableCell(width, bd, a == 1 ? R"(<w:vMerge w:val="restart"/>)" : "<w:vMerge/>", "",
                        a == 1 ? paragraph(textOf(k), digit, font) : "<w:p/>");
       } else if (a == 1) {
-        // Clear of the outline by half the inset; indented on both sides, as
-        // readers differ in which side of a cell in a right-to-left table
-        // they take for the right.
-        const std::string gap = std::to_string(inset / 2);
+        // Clear of the outline by half the inset, and by the width of the
+        // line on the cell's right-hand side, which the printed board draws
+        // inside the cell; indented on both sides, as readers differ in which
+        // side of a cell in a right-to-left table they take for the right.
+        const bool box = j > 0 && regions[k] != regions[k - 1];
+        const std::string gap =
+            std::to_string(inset / 2 + (j == 0 ? 0 : twips(box ? sheet::kBoxLine : sheet::kCellLine)));
         std::string para = R"(<w:p><w:pPr><w:spacing w:before="0" w:after="0" w:line=")" + std::to_string(sumLine) +
                            R"(" w:lineRule="exact"/><w:ind w:left=")" + gap + R"(" w:right=")" + gap +
                            R"("/><w:jc w:val="right"/></w:pPr>)" +

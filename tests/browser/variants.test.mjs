@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { startApp, launch, root } from './lib.mjs';
 import { variantBooklet, variantPuzzle, sheetCount } from './booklets.mjs';
 import { words, readPage, key, PT_PER_MM } from './pdf-words.mjs';
-import { openPage, closePage, record, makeBatch, axe } from './ui-page.mjs';
+import { openPage, closePage, record, makeBatch, axe, openTypeIn, checkTypeIn } from './ui-page.mjs';
 
 const out = join(root, 'tests', 'browser', 'out', 'variants');
 
@@ -203,7 +203,7 @@ test('the saved PDF and Word files show every variant the same: Word valid, its 
     assert.equal(printed.length, sheetCount(c.booklet), `${c.name}: printed sheets`);
     assert.equal(word.length, printed.length, `${c.name}: Word pages`);
     const puzzleSheets = Math.ceil(c.booklet.puzzles.length / c.booklet.perPage);
-    let worst = 0;
+    let worst = null;
     printed.forEach((pw, i) => {
       const where = `${c.name} page ${i + 1}`, solution = i >= puzzleSheets;
       const [a, b] = [pw, word[i]].map((x) => splitSums(x, c.variant === 'killer'));
@@ -219,11 +219,11 @@ test('the saved PDF and Word files show every variant the same: Word valid, its 
       // right-hand end and its foot (readers differ in the height of a word's box).
       for (const s of b.sums) {
         const d = Math.min(...a.sums.filter((o) => o.text === s.text).map((o) => Math.hypot(o.x1 - s.x1, o.y1 - s.y1))) / PT_PER_MM;
-        worst = Math.max(worst, d);
+        worst = Math.max(worst ?? 0, d);
         assert.ok(d < 1, `${where}: Word's sum ${s.text} is ${d.toFixed(2)} mm from the printed one`);
       }
     });
-    rows.push(`${c.name.padEnd(20)} ${String(printed.length).padStart(2)} sheets, sums apart at most ${worst.toFixed(2)} mm`);
+    rows.push(`${c.name.padEnd(20)} ${String(printed.length).padStart(2)} sheets` + (worst === null ? '' : `, Word's sums at most ${worst.toFixed(2)} mm from the printed ones`));
   }
   console.log(rows.join('\n'));
   // The first sheet of each variant's 6-per-page booklet, printed and in Word, to look at.
@@ -281,5 +281,44 @@ test('the panel offers the size\'s variants with their rule; cards and the game 
     await page.keyboard.press('Escape');
     await page.locator('#game').waitFor({ state: 'hidden' });
   }
+  await closePage(page);
+});
+
+// A line as the typing dialog takes it: rows from the top, each from the left.
+const asLine = (p) => Array.from({ length: p.size * p.size }, (_, k) => {
+  const d = p.grid[Math.floor(k / p.size) * p.size + (p.size - 1 - (k % p.size))];
+  return d ? String(d) : '.';
+}).join('');
+
+test('the typing dialog takes an X puzzle: diagonals drawn, their repeats marked, the check told the variant', async () => {
+  const made = await app.post('/api/generate', { size: 9, variant: 'x', items: ['easy'], seed: 4242 });
+  assert.equal(made.status, 200, made.text);
+  const [p] = made.json;
+  const page = await openPage(browser, app);
+  const sent = record(page, '/api/check');
+  await openTypeIn(page);
+  const dialog = page.locator('#typein');
+  assert.deepEqual(await page.locator('#tVariants label').allTextContents(), ['רגיל', 'אלכסונים']);
+  await dialog.getByRole('radio', { name: 'אלכסונים', exact: true }).check();
+  assert.equal(await page.locator('#tBoard .mk .dg').count(), 1, 'the diagonals shaded');
+  // The same digit at both ends of a diagonal repeats only under its rules.
+  const corner = (i) => page.locator(`#tBoard .sc[data-i="${i}"]`);
+  await corner(0).click();
+  await page.keyboard.press('5');
+  await corner(80).click();
+  await page.keyboard.press('5');
+  assert.equal(await page.locator('#tBoard .sc.bad').count(), 2);
+  assert.match(await page.locator('#tResult').textContent(), /אלכסון/);
+  await dialog.getByRole('radio', { name: 'רגיל', exact: true }).check();
+  assert.equal(await page.locator('#tBoard .sc.bad').count(), 0);
+  assert.equal(await page.locator('#tBoard .mk').count(), 0);
+  await dialog.getByRole('radio', { name: 'אלכסונים', exact: true }).check();
+  await page.locator('#tPaste').fill(asLine(p));
+  await checkTypeIn(page);
+  assert.equal(JSON.parse(sent.at(-1)).variant, 'x');
+  assert.match(await page.locator('#tResult').textContent(), /^סודוקו תקין/);
+  // A 4×4 board has no diagonals to choose.
+  await dialog.getByRole('radio', { name: '4×4' }).check();
+  assert.equal(await page.locator('#tVariants').isHidden(), true);
   await closePage(page);
 });

@@ -4,7 +4,7 @@
 // played and added to the booklet.
 import { el } from "../shared/el.js";
 import { board, shape, cellAt } from "../shared/board.js";
-import { boards, board as boardKind } from "../shared/catalogue.js";
+import { boards, board as boardKind, variants } from "../shared/catalogue.js";
 import { st, $, segColumns, LIMIT, level } from "./state.js";
 import { call } from "./api.js";
 import { toast, lockPage } from "./notice.js";
@@ -16,13 +16,18 @@ import { openGame, isPlaying } from "./game.js";
 // The boards that can be typed in, each with how many characters a pasted
 // line of it has.
 const typeable = () => boards().filter((b) => b.typeIn);
+// The variants that can be typed in on a board of size n: those whose rules
+// need nothing drawn but the digits (a jigsaw's regions or a killer's cages
+// would have to be drawn by hand first).
+const typeableVariants = (n) => variants().filter((v) => v.typeIn && v.sizes.includes(n));
 // Every sentence of the dialog.
 const TYPE_TEXT = {
   none: "לסודוקו הזה אין פתרון. כדאי לבדוק שכל הספרות הוקלדו נכון.",
   many: "לסודוקו הזה יש יותר מפתרון אחד, ולכן הוא לא סודוקו תקין. אולי חסרה ספרה?",
   one: (p) => "סודוקו תקין: יש לו פתרון אחד בדיוק. הרמה שלו לפי הבדיקה שלנו: " + level(p.level).name + ".",
   beyond: " הוא קשה אפילו יותר מהלוחות שאנחנו יוצרים.",
-  repeated: "ספרות שחוזרות באותה שורה, עמודה או ריבוע מסומנות באדום: כך אין לסודוקו פתרון.",
+  repeated: (x) => "ספרות שחוזרות באותה שורה, עמודה" + (x ? ", ריבוע או אלכסון" : " או ריבוע") +
+    " מסומנות באדום: כך אין לסודוקו פתרון.",
   paste: (k) => "או מדביקים כאן " + k + " תווים, שורה אחרי שורה כמו בספר: ספרות, ובמקום משבצת ריקה נקודה או 0.",
   pasteBad: (k) => "כדי למלא את הלוח צריך " + k + " תווים: ספרות, ובמקום משבצת ריקה נקודה או 0.",
   full: "בחוברת כבר יש " + LIMIT + " לוחות, אי אפשר להוסיף עוד.",
@@ -41,7 +46,7 @@ let typeFrom = null;
 function openTypeIn() {
   typeFrom = document.activeElement;
   const n = boardKind(st.size).typeIn ? st.size : typeable()[0].size;
-  T = { n: n, grid: new Array(n * n).fill(0), sel: 0, checked: null };
+  T = { n: n, grid: new Array(n * n).fill(0), sel: 0, checked: null, variant: typedVariant(n, st.variant) };
   for (const r of document.getElementsByName("tSize")) r.checked = Number(r.value) === T.n;
   $("tCode").value = "";
   $("tCodeSay").textContent = "";
@@ -61,15 +66,52 @@ function closeTypeIn() {
 }
 
 // A new empty board of size n (the same size again only when asked to clear).
+// The variant a board of size n is typed in: `want` where it can be, else classic.
+function typedVariant(n, want) {
+  return typeableVariants(n).some((v) => v.id === want) ? want : "classic";
+}
+
 function typeSize(n, clear) {
   if (!T || (T.n === n && !clear)) return;
-  T = { n: n, grid: new Array(n * n).fill(0), sel: 0, checked: null };
+  T = { n: n, grid: new Array(n * n).fill(0), sel: 0, checked: null, variant: typedVariant(n, T.variant) };
   drawTypeIn();
+}
+
+function typeVariant(id) {
+  if (!T || T.variant === id) return;
+  T.variant = id;
+  T.checked = null;
+  drawTypeIn();
+}
+
+// One radio button per variant the board can be typed in, when it has more
+// than one; made again only for another size, so that the focus stays on them.
+function drawTypeVariants() {
+  const seg = $("tVariants"), offered = typeableVariants(T.n);
+  if (seg.dataset.n === String(T.n)) {
+    for (const r of seg.querySelectorAll("input")) r.checked = r.value === T.variant;
+    return;
+  }
+  seg.dataset.n = String(T.n);
+  seg.replaceChildren();
+  seg.hidden = offered.length < 2;
+  segColumns(seg, offered.length);
+  for (const v of offered) {
+    const lab = el("label"), r = el("input");
+    r.type = "radio";
+    r.name = "tVariant";
+    r.value = v.id;
+    r.checked = v.id === T.variant;
+    r.title = v.rule;
+    r.addEventListener("change", () => typeVariant(v.id));
+    lab.append(r, el("span", "", v.name));
+    seg.append(lab);
+  }
 }
 
 // Cells that repeat a digit of a peer.
 function typeRepeats() {
-  const g = shape(T.n);
+  const s = shape(T.n), g = { n: s.n, br: s.br, bc: s.bc, p: { variant: T.variant } };
   const bad = new Set();
   for (let a = 0; a < T.grid.length; a++)
     for (let b = a + 1; b < T.grid.length; b++)
@@ -79,11 +121,11 @@ function typeRepeats() {
 
 function drawTypeIn() {
   const n = T.n;
-  const b = board({ size: n, grid: T.grid });
+  const b = board({ size: n, grid: T.grid, variant: T.variant });
   b.setAttribute("role", "none");
   b.removeAttribute("aria-label");
   const bad = typeRepeats();
-  const cells = [...b.children];
+  const cells = [...b.querySelectorAll(":scope > .sc")], marks = b.querySelector(":scope > .mk");
   cells.forEach((c, i) => {
     if (i === T.sel) c.classList.add("sel");
     if (bad.has(i)) c.classList.add("bad");
@@ -98,11 +140,13 @@ function drawTypeIn() {
     row.append(...cells.slice(r * n, r * n + n));
     b.append(row);
   }
+  if (marks) b.append(marks);
+  drawTypeVariants();
   $("tBoard").replaceChildren(b);
   $("tBoard").setAttribute("aria-activedescendant", "tc" + T.sel);
   $("tPasteLab").textContent = TYPE_TEXT.paste(boardKind(n).typeIn.paste);
   const c = T.checked;
-  $("tResult").textContent = c ? c.text : bad.size ? TYPE_TEXT.repeated : "";
+  $("tResult").textContent = c ? c.text : bad.size ? TYPE_TEXT.repeated(T.variant === "x") : "";
   $("tResult").classList.toggle("err", bad.size > 0 || (!!c && c.solutions !== 1));
   $("tCheck").disabled = T.grid.every((v) => !v);
   $("tPlay").hidden = $("tAdd").hidden = !(c && c.solutions === 1);
@@ -137,7 +181,7 @@ function typePaste(text) {
     return false;
   }
   for (const r of document.getElementsByName("tSize")) r.checked = Number(r.value) === got.n;
-  T = { n: got.n, grid: got.grid, sel: 0, checked: null };
+  T = { n: got.n, grid: got.grid, sel: 0, checked: null, variant: typedVariant(got.n, T.variant) };
   drawTypeIn();
   return true;
 }
@@ -169,7 +213,7 @@ async function typeCheck() {
   const t = T, grid = t.grid.slice();
   $("tCheck").disabled = true;
   try {
-    const r = await call("/api/check", { size: t.n, grid: grid });
+    const r = await call("/api/check", { size: t.n, grid: grid, variant: t.variant });
     if (T !== t || t.grid.some((v, i) => v !== grid[i])) return;
     let text = r.solutions === 0 ? TYPE_TEXT.none : r.solutions === 1 ? TYPE_TEXT.one(r) : TYPE_TEXT.many;
     if (r.solutions === 1 && r.grade >= TYPE_GRADE_BEYOND) text += TYPE_TEXT.beyond;
@@ -187,7 +231,7 @@ async function typeCheck() {
 function typedPuzzle() {
   const c = T.checked;
   return { size: T.n, level: c.level, grid: T.grid.slice(), solution: c.solution.slice(), seed: 0,
-    clues: T.grid.filter((v) => v !== 0).length };
+    clues: T.grid.filter((v) => v !== 0).length, variant: T.variant };
 }
 
 function typePlay() {

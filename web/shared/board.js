@@ -110,6 +110,9 @@ function diagonalPath(n, cell) {
   }
   return d;
 }
+// A sum's baseline below the top of its line, in its size: where a word
+// processor sets it in a line of the sum's height (for the Word file).
+const SUM_BASELINE = 0.96;
 // The sums of the cages, one text of them: each right-aligned at the top
 // right-hand corner of its first cell, (right, top) of that cell's inside.
 function sumText(p, n, corner, size, cls) {
@@ -178,7 +181,7 @@ function overlay(p, n, m) {
     const lines = { x: (k) => k, w: () => 0, y: (k) => k, h: () => 0 };
     svg.appendChild(svgEl("path", { class: "cg", d: cagePath(p, n, lines, m.cageInset) }));
     const sum = m.cageSum * m.cageSumFont, pad = m.cageInset * 1.5;
-    svg.appendChild(sumText(p, n, (r, v) => [v + 1 - pad, r + m.cageInset + sum * 0.9], sum, "sums"));
+    svg.appendChild(sumText(p, n, (r, v) => [v + 1 - pad, r + m.cageInset + sum * SUM_BASELINE], sum, "sums"));
   }
   return svg;
 }
@@ -266,7 +269,7 @@ export function svgBoard(p, opt) {
     svg.appendChild(svgEl("path", { class: "cg", fill: "none", "stroke-width": line.toFixed(3),
       "stroke-dasharray": (4 * line).toFixed(3) + " " + (2.5 * line).toFixed(3), d: cagePath(p, n, g, inset) }));
     const font = m.cageSumFont * m.cageSum * cell * PX_PER_MM;
-    svg.appendChild(sumText(p, n, (r, v) => [g.x(v + 1) - g.w(v + 1) / 2 - 1.5 * inset, g.y(r) + g.h(r) / 2 + inset + 0.9 * font],
+    svg.appendChild(sumText(p, n, (r, v) => [g.x(v + 1) - g.w(v + 1) / 2 - 1.5 * inset, g.y(r) + g.h(r) / 2 + inset + SUM_BASELINE * font],
       font, "sums"));
   }
   // One text of the givens and one of the solution's glyphs, in the cells'
