@@ -285,7 +285,7 @@ test("ten quick changes send one draft, with the last state", async () => {
     assert.equal(drafts.length, 1);
     const d = JSON.parse(drafts[0]);
     assert.equal(d.title, "0123456789");
-    assert.deepEqual(Object.keys(d).sort(), ["counts", "made", "nameLine", "per", "puzzles", "seed", "showLevels", "size", "sols", "symbols", "title"]);
+    assert.deepEqual(Object.keys(d).sort(), ["counts", "made", "nameLine", "per", "puzzles", "seed", "showLevels", "size", "sols", "symbols", "title", "variant"]);
     // The server holds it as sent.
     assert.deepEqual((await app.post("/api/state")).json.draft, d);
     await closePage(page);

@@ -281,6 +281,14 @@ test('the panel offers the size\'s variants with their rule; cards and the game 
     await page.keyboard.press('Escape');
     await page.locator('#game').waitFor({ state: 'hidden' });
   }
+  // The choice is kept with the draft, and the panel shows it again.
+  for (let t = 0; (await app.post('/api/state')).json.draft?.variant !== 'killer'; t++) {
+    assert.ok(t < 50, 'the draft keeps the variant');
+    await page.waitForTimeout(100);
+  }
+  await page.reload();
+  await page.locator('body[data-state]').waitFor({ state: 'attached' });
+  assert.equal(await page.locator('input[name="variant"]:checked').getAttribute('value'), 'killer');
   await closePage(page);
 });
 
