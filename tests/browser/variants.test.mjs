@@ -59,7 +59,7 @@ function readBoards() {
     // Column c of the grid stands at the right: its cell's left and top.
     const left = (c) => side - edge - (c + 1) * cell, top = (r) => edge + r * cell;
     const pt = (x, y) => new DOMPoint(x, y);
-    const res = { puzzle: boards[b].puzzle, n, boxLines: svg.querySelectorAll('line.bx').length };
+    const res = { puzzle: boards[b].puzzle, n, boxLines: svg.querySelectorAll('path.bx:not(.rg)').length };
     const dg = svg.querySelector('path.dg');
     if (dg) res.shaded = p.grid.map((_, i) => dg.isPointInFill(pt(left(i % n) + cell / 2, top(Math.floor(i / n)) + cell / 2)));
     // Thick lines at the midpoints of the lines between neighbours, where a
