@@ -10,7 +10,7 @@ import { createRequire } from 'node:module';
 import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp, launch, root } from './lib.mjs';
-import { variantBooklet, variantPuzzle, sheetCount } from './booklets.mjs';
+import { variantBooklet, sheetCount } from './booklets.mjs';
 import { words, readPage, key, PT_PER_MM } from './pdf-words.mjs';
 import { openPage, closePage, record, makeBatch, axe, openTypeIn, checkTypeIn } from './ui-page.mjs';
 
@@ -233,19 +233,8 @@ test('the saved PDF and Word files show every variant the same: Word valid, its 
   }
 });
 
-// The batch made for the panel's choice; killer puzzles come from the
-// fixtures until the generator makes them.
-function fakeKiller(page) {
-  return page.route('**/api/generate', async (route) => {
-    const body = JSON.parse(route.request().postData());
-    if (body.variant !== 'killer') return route.continue();
-    const puzzles = body.items.map((level, i) => variantPuzzle('killer', body.size, body.seed + i, level));
-    return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(puzzles) });
-  });
-}
-
 test('the panel offers the size\'s variants with their rule; cards and the game draw the one made', async () => {
-  const page = await openPage(browser, app, { setup: fakeKiller });
+  const page = await openPage(browser, app);
   const sent = record(page, '/api/generate');
   const offered = () => page.locator('#variants label:not([hidden])').allTextContents();
   assert.deepEqual(await offered(), ['רגיל', 'אלכסונים', 'אזורים', 'כלובים']);
