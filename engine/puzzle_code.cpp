@@ -52,9 +52,12 @@ std::optional<std::string> idOf(const Table& t, int digit) {
   return std::nullopt;
 }
 
+// The check runs over the edition and the code's digits: a code of another
+// edition always fails it (the editions differ by less than 97 times a power
+// of ten, which 97 never divides).
 std::uint64_t remainder97(std::string_view digits) {
   std::uint64_t r = 0;
-  for (char c : digits) r = (r * 10 + std::uint64_t(c - '0')) % kCheckBase;
+  for (char c : std::to_string(kCodeEdition) + std::string(digits)) r = (r * 10 + std::uint64_t(c - '0')) % kCheckBase;
   return r;
 }
 

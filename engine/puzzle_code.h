@@ -3,8 +3,9 @@
 // digits only, grouped by hyphens ("9021-2345-6789-52"). It names the board,
 // the variant, the level and the seed (and for a copy for a class, how far its
 // seed lies from its original's), and ends with two check digits (ISO 7064
-// MOD 97-10): a mistyped or swapped digit, a digit too many or too few name no
-// puzzle rather than another one.
+// MOD 97-10, over the generators' edition and the digits): a mistyped or
+// swapped digit, a digit too many or too few, or a code of another edition
+// name no puzzle rather than another one.
 #pragma once
 
 #include <chrono>
@@ -36,6 +37,12 @@ std::string writeCode(const CodeParts& parts);
 // page or a document brings along are skipped; anything else, a wrong check,
 // or a field out of its range names nothing.
 std::optional<CodeParts> readCode(std::string_view text);
+
+// The edition of the generators that codes name, part of every code's check.
+// A change to a generator or to the copies that makes another puzzle of the
+// same seed raises it, so that the codes printed before name nothing rather
+// than another puzzle (the test of printed codes fails on such a change).
+inline constexpr int kCodeEdition = 1;
 
 // A copy's seed lies at most this far from its original's (the copies of one
 // puzzle are drawn from its own seed on).

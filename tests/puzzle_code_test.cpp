@@ -71,7 +71,7 @@ TEST(PuzzleCode, PartsComeBackFromTheirCode) {
   }
   // Printed codes stay valid: the format is fixed. A classic 9x9 of a
   // nine-digit seed reads aloud in fourteen digits.
-  EXPECT_EQ(kv::writeCode({9, "classic", "medium", 482109371}), "9024-8210-9371-40");
+  EXPECT_EQ(kv::writeCode({9, "classic", "medium", 482109371}), "9024-8210-9371-84");
 }
 
 TEST(PuzzleCode, TypedAsPeopleCopyIt) {
@@ -126,9 +126,9 @@ TEST(PuzzleCode, ATypoNamesNothing) {
       "9001",
       "90201",
   };
-  auto withCheck = [](std::string digits) {
+  auto withCheck = [](std::string digits, int edition = kv::kCodeEdition) {
     std::uint64_t r = 0;
-    for (char c : digits + "00") r = (r * 10 + std::uint64_t(c - '0')) % 97;
+    for (char c : std::to_string(edition) + digits + "00") r = (r * 10 + std::uint64_t(c - '0')) % 97;
     const std::uint64_t check = 98 - r;
     return digits + char('0' + check / 10) + char('0' + check % 10);
   };
@@ -136,8 +136,12 @@ TEST(PuzzleCode, ATypoNamesNothing) {
     if (b.size() <= 5 && b.find_first_not_of("0123456789") == std::string::npos) b = withCheck(b);
     EXPECT_FALSE(kv::readCode(b)) << b;
   }
-  // The check itself: a good one reads.
+  // The check itself: a good one reads; one of an edition before or after
+  // this one (another program's generators) does not.
   EXPECT_TRUE(kv::readCode(withCheck("9021")));
+  EXPECT_TRUE(kv::readCode(withCheck(d.substr(0, d.size() - 2))));
+  for (int edition : {kv::kCodeEdition - 1, kv::kCodeEdition + 1, kv::kCodeEdition + 10})
+    EXPECT_FALSE(kv::readCode(withCheck(d.substr(0, d.size() - 2), edition))) << edition;
   // Parts that no code can name are not written.
   EXPECT_EQ(kv::writeCode({5, "classic", "easy", 1}), "");
   EXPECT_EQ(kv::writeCode({9, "sudoku", "easy", 1}), "");
@@ -197,20 +201,20 @@ TEST(PuzzleCode, PrintedCodesMakeTheirPuzzlesOnEveryMachine) {
     const char* regions;  // or the cages, as sum:cells
   };
   const Golden golden[] = {
-      {"9024-8210-9371-40", "002090600350000000096014000600003750020507010037900006000230570000000023003050100", ""},
-      {"9521-1482-1093-7112", "006010900000067105000000067020600501700501009605004020160000000402390000007040200", ""},
-      {"6037-766", "512000000000050001600050000000000324", ""},
-      {"6531-1778-2", "000000634000040300005040000162000000", ""},
-      {"9134-2426-6", "406000200000006480000540090000710900008000700007028000030091000041600000009000301", ""},
-      {"9631-1424-258", "000000053006097408003000000010700006030802040600009080000000800302470500940000000", ""},
-      {"6229-0210-65", "302005000030400052520004030000100503", "003311000311202331222351245555444445"},
-      {"6721-1902-1082", "502406000350300000000004054000403205", "002224000244302254333354113554111155"},
-      {"9043-1337-52", "019200000800070006070900080000102457000000000752403000040005010300010002000007860", ""},
-      {"9324-8210-9371-84", "000000000000000000000000200000080700000000010000000000000000000000000000000050000",
+      {"9024-8210-9371-84", "002090600350000000096014000600003750020507010037900006000230570000000023003050100", ""},
+      {"9521-1482-1093-7147", "006010900000067105000000067020600501700501009605004020160000000402390000007040200", ""},
+      {"6037-787", "512000000000050001600050000000000324", ""},
+      {"6531-1774-8", "000000634000040300005040000162000000", ""},
+      {"9134-2423-2", "406000200000006480000540090000710900008000700007028000030091000041600000009000301", ""},
+      {"9631-1424-253", "000000053006097408003000000010700006030802040600009080000000800302470500940000000", ""},
+      {"6229-0210-16", "302005000030400052520004030000100503", "003311000311202331222351245555444445"},
+      {"6721-1902-1032", "502406000350300000000004054000403205", "002224000244302254333354113554111155"},
+      {"9043-1337-03", "019200000800070006070900080000102457000000000752403000040005010300010002000007860", ""},
+      {"9324-8210-9371-31", "000000000000000000000000200000080700000000010000000000000000000000000000000050000",
        "12:0,1,9 19:2,3,4,5 23:6,15,16 12:7,8,17 23:10,11,20,21 16:12,13,14,22 13:18,27 12:19,28,37 21:23,31,32,40 "
        "17:24,25,33,34 7:26,35 13:29,30 18:36,45,54 19:38,46,47,56 17:39,48,49,50 14:41,42,51 10:43,44 14:52,53 "
        "23:55,63,64,72 15:57,65,66,75 26:58,59,68,69 14:60,61,70 15:62,71,80 18:67,76,77 7:73,74 7:78,79"},
-      {"4317-762", "0001000000000000", "7:0,4 6:1,2 4:3,7 3:5,6 3:8,12 9:9,10,11 8:13,14,15"},
+      {"4317-783", "0001000000000000", "7:0,4 6:1,2 4:3,7 3:5,6 3:8,12 9:9,10,11 8:13,14,15"},
   };
   auto text = [](const std::vector<std::int64_t>& v) {
     std::string s;
@@ -228,7 +232,10 @@ TEST(PuzzleCode, PrintedCodesMakeTheirPuzzlesOnEveryMachine) {
   for (const Golden& g : golden) {
     const auto p = kv::puzzleOfCode(g.code);
     ASSERT_TRUE(p) << g.code;
-    EXPECT_EQ(text(p->Grid), g.grid) << g.code;
+    // Where a generator now makes another puzzle, the codes on paper would
+    // name it: raise kCodeEdition, so that they name nothing, and write this
+    // table anew.
+    EXPECT_EQ(text(p->Grid), g.grid) << g.code << ": another puzzle for a printed code";
     EXPECT_EQ(p->Variant == "killer" ? cages(p->Cages) : text(p->Regions), g.regions) << g.code;
     EXPECT_EQ(p->Code, g.code);
   }
