@@ -170,24 +170,51 @@ std::optional<CodeParts> readCode(std::string_view text) {
   return parts;
 }
 
+namespace {
+
+struct Search {
+  Puzzle puzzle;
+  std::string asked;  // the level the request resolves to
+  bool byItself = false;
+};
+
+// generate(), and whether its search ended by itself rather than by the
+// clock: at the first attempt of the level asked for, or, for a variant, after
+// its fixed number of attempts. Only such a search ends at the same attempt
+// again, on any machine; one that the clock ended kept the best attempt of
+// as many as this machine made in time.
+Search search(std::int64_t size, const std::string& level, std::int64_t seed, std::string_view variant,
+              std::chrono::steady_clock::duration budget) {
+  const auto start = std::chrono::steady_clock::now();
+  Search s{generate(size, level, seed, variant, budget), lookupLevel(size, level).row->ID};
+  // The deadline is only looked at after an attempt that missed the level,
+  // and passes only after the whole budget.
+  s.byItself = s.puzzle.Level == s.asked || std::chrono::steady_clock::now() - start < budget;
+  return s;
+}
+
+}  // namespace
+
 Puzzle generateWithCode(std::int64_t size, const std::string& level, std::int64_t seed, std::string_view variant) {
   return generateWithCode(size, level, seed, variant, kGenerateBudget);
 }
 
 Puzzle generateWithCode(std::int64_t size, const std::string& level, std::int64_t seed, std::string_view variant,
                         std::chrono::steady_clock::duration budget) {
-  Puzzle p = generate(size, level, seed, variant, budget);
-  // The search stopped at the first attempt of the level asked for exactly
-  // when the puzzle is of that level; only then does the same search stop
-  // there again, on any machine.
-  if (p.Level == lookupLevel(size, level).row->ID) p.Code = writeCode({p.Size, p.Variant, p.Level, p.Seed});
-  return p;
+  Search s = search(size, level, seed, variant, budget);
+  // The code names the level asked for: a search of a variant that missed it
+  // still ends at the same attempt.
+  if (s.byItself) s.puzzle.Code = writeCode({s.puzzle.Size, s.puzzle.Variant, s.asked, s.puzzle.Seed});
+  return std::move(s.puzzle);
 }
 
 std::string copyCode(const Puzzle& original, const Puzzle& copy) {
   const std::optional<CodeParts> parts = readCode(original.Code);
-  // The original's code has to be its own, not one copied from another puzzle.
-  if (!parts || *parts != CodeParts{original.Size, original.Variant, original.Level, original.Seed}) return "";
+  // The original's code has to be its own, not one copied from another
+  // puzzle (its level is the one asked for, which the puzzle may have missed).
+  if (!parts || parts->copy || parts->size != original.Size || parts->variant != original.Variant ||
+      parts->seed != original.Seed)
+    return "";
   CodeParts c = *parts;
   c.copy = static_cast<std::uint64_t>(copy.Seed) - static_cast<std::uint64_t>(original.Seed);
   if (c.copy == 0) return "";
@@ -200,11 +227,12 @@ std::optional<Puzzle> puzzleOfCode(std::string_view text) {
   const BoardKind* board = findBoard(parts->size);
   const VariantKind* variant = findVariant(parts->variant);
   if (!board || !variant || !variant->offers(parts->size) || !board->offers(parts->level)) return std::nullopt;
-  Puzzle p = generate(parts->size, parts->level, parts->seed, parts->variant, kRebuildBudget);
-  // A seed whose search runs out of time got no code, nor did a variant that
-  // is not made (its puzzles are classic): this one was not printed by us.
-  if (p.Level != parts->level || p.Variant != parts->variant) return std::nullopt;
-  p.Code = writeCode({p.Size, p.Variant, p.Level, p.Seed});
+  Search s = search(parts->size, parts->level, parts->seed, parts->variant, kRebuildBudget);
+  // A search that the clock ended got no code, nor did a variant that is not
+  // made (its puzzles are classic): this one was not printed by us.
+  if (!s.byItself || s.puzzle.Variant != parts->variant) return std::nullopt;
+  Puzzle p = std::move(s.puzzle);
+  p.Code = writeCode({p.Size, p.Variant, parts->level, p.Seed});
   if (parts->copy == 0) return p;
   const auto seed = static_cast<std::int64_t>(static_cast<std::uint64_t>(p.Seed) + parts->copy);
   std::vector<Puzzle> copies = variants(p, 1, seed);

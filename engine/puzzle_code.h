@@ -23,7 +23,7 @@ namespace kv {
 struct CodeParts {
   std::int64_t size = 9;
   std::string variant = "classic";
-  std::string level;
+  std::string level;  // the level asked for (a variant's search may end below it)
   std::int64_t seed = 0;
   std::uint64_t copy = 0;
 
@@ -49,10 +49,11 @@ inline constexpr int kCodeEdition = 1;
 inline constexpr std::uint64_t kMaxCopyDistance = 999'999'999;
 
 // generate() of the variant with the code filled in, where the code makes the
-// same puzzle: when the search ran out of time before the level asked for,
+// same puzzle: when the clock ended the search (before the level asked for),
 // the puzzle is the best of the attempts made so far, which depends on the
-// machine's speed, and it gets no code. The code names the variant the puzzle
-// is (a variant that is not made gives a classic puzzle).
+// machine's speed, and it gets no code. The code names the level asked for
+// and the variant the puzzle is (a variant that is not made gives a classic
+// puzzle).
 Puzzle generateWithCode(std::int64_t size, const std::string& level, std::int64_t seed,
                         std::string_view variant = "classic");
 // The same with another budget (the tests use a zero budget: one attempt).

@@ -241,7 +241,7 @@ TEST(PuzzleCode, PrintedCodesMakeTheirPuzzlesOnEveryMachine) {
   }
 }
 
-TEST(PuzzleCode, OnlyASearchThatReachedItsLevelGetsACode) {
+TEST(PuzzleCode, ASearchThatTheClockEndedGetsNoCode) {
   // With no time, the search makes one attempt; one that misses the level is
   // what a faster machine would have searched past, and gets no code.
   int missed = 0, reached = 0;
