@@ -392,6 +392,10 @@ Error PdfEngine::printOn(const std::shared_ptr<Link>& link, const std::string& a
     if (r.value("eof", false)) break;
   }
   (void)link->send(-1, "IO.close", {{"handle", stream}}, session);
+  // The printed page is let go at once, not when the next job's page comes:
+  // the tab then waits with little held, and the next page starts without
+  // first tearing down a booklet of sheets. Nothing waits for these.
+  (void)link->send(-1, "Runtime.evaluate", {{"expression", "document.documentElement.remove()"}}, session);
   link->closeTab(std::move(tab));
   return platform::writeNewFile(partPath, pdf);
 }

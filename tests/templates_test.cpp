@@ -92,7 +92,8 @@ TEST(Fill, BothPagesGetTheCatalogue) {
 }
 
 // The modules are served as they are: nothing in them is filled, and every
-// module a page or a module imports by a relative path is one of them.
+// module a page or a module imports (or has fetched ahead) by a relative
+// path is one of them.
 TEST(Scripts, EveryImportIsAnEmbeddedModuleAndNoneHoldsAPlaceholder) {
   std::set<std::string> served;
   for (const auto& m : kv::assets::scripts) served.insert(std::string(m.path));
@@ -107,7 +108,7 @@ TEST(Scripts, EveryImportIsAnEmbeddedModuleAndNoneHoldsAPlaceholder) {
     EXPECT_FALSE(std::regex_search(text, x, std::regex("__[A-Z]+__"))) << path << ": " << x.str();
     importers.emplace_back(path.substr(0, path.rfind('/') + 1), text);
   }
-  const std::regex relativeImport(R"re((?:from |src=)"(\.{1,2}/[^"]+)")re");
+  const std::regex relativeImport(R"re((?:from |src=|href=)"(\.{1,2}/[^"]+)")re");
   std::size_t imports = 0;
   for (const auto& [dir, text] : importers) {
     for (std::sregex_iterator it(text.begin(), text.end(), relativeImport), end; it != end; ++it) {

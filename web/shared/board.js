@@ -323,9 +323,10 @@ function advancesOf(opt) {
 // A text laid out as one chunk: left to right whatever its glyphs, each at
 // its own advance (no kerning, no ligatures), so that where each glyph
 // stands follows from the advances alone.
+const ONE_CHUNK = "direction: ltr; unicode-bidi: bidi-override; text-anchor: start; font-kerning: none;" +
+  " font-variant-ligatures: none";
 function oneChunk(e) {
-  Object.assign(e.style, { direction: "ltr", unicodeBidi: "bidi-override", textAnchor: "start",
-    fontKerning: "none", fontVariantLigatures: "none" });
+  e.setAttribute("style", ONE_CHUNK);
   return e;
 }
 
