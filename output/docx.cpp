@@ -226,7 +226,9 @@ std::string tableCell(int width, const Borders& borders, std::string_view merge,
     s += "</w:tcBorders>";
   }
   s += shade;
-  s += R"(<w:vAlign w:val="center"/></w:tcPr>)";
+  // A strip of a killer board's cell holds nothing to align.
+  if (content != "<w:p/>") s += R"(<w:vAlign w:val="center"/>)";
+  s += "</w:tcPr>";
   s += content;
   s += "</w:tc>";
   return s;
@@ -272,17 +274,15 @@ std::string cageTable(const Puzzle& p, int n, int cell, const std::vector<std::i
   auto cageAt = [&](int i, int j) { return i < 0 || j < 0 || i >= n || j >= n ? -1 : cage[std::size_t(i * n + j)]; };
   // Fine lines: Y between fine rows Y-1 and Y, X between fine columns X-1
   // and X (columns in document order, the leading one first).
+  // A line between two table cells is drawn when either has it, so each
+  // dash is written once, on the cell below it or after it: a killer board
+  // is some thousand table cells, and this keeps its text a third smaller.
+  // The outline never reaches the board's edge, so that cell is always there.
   auto across = [&](int y, int x0, int x1) {
-    for (int x = std::max(0, x0); x < std::min(cols, x1); ++x) {
-      if (y > 0) at(y - 1, x)[kBottom] = dashed(kBottom);
-      if (y < rows) at(y, x)[kTop] = dashed(kTop);
-    }
+    for (int x = std::max(0, x0); x < std::min(cols, x1); ++x) at(y, x)[kTop] = dashed(kTop);
   };
   auto down = [&](int x, int y0, int y1) {
-    for (int y = std::max(0, y0); y < std::min(rows, y1); ++y) {
-      if (x > 0) at(y, x - 1)[kRight] = dashed(kRight);
-      if (x < cols) at(y, x)[kLeft] = dashed(kLeft);
-    }
+    for (int y = std::max(0, y0); y < std::min(rows, y1); ++y) at(y, x)[kLeft] = dashed(kLeft);
   };
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {

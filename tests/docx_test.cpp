@@ -724,10 +724,12 @@ TEST(Docx, KillerCagesAreDashedOutlinesInsideTheCellsWithTheirSums) {
       const std::string at = "fine cell " + std::to_string(fr) + "," + std::to_string(fc);
       const int k = covers(fr, fc);
       const Fine& f = fine[std::size_t(fr)][std::size_t(fc)];
-      EXPECT_EQ(f.top, covers(fr - 1, fc) != k) << at;
-      EXPECT_EQ(f.bottom, covers(fr + 1, fc) != k) << at;
-      EXPECT_EQ(f.left, covers(fr, fc - 1) != k) << at;
-      EXPECT_EQ(f.right, covers(fr, fc + 1) != k) << at;
+      // A line between two cells is drawn when either of them has it.
+      auto cellAt = [&](int r, int c) { return r < 0 || c < 0 || r >= rows || c >= cols ? Fine{} : fine[r][c]; };
+      EXPECT_EQ(f.top || cellAt(fr - 1, fc).bottom, covers(fr - 1, fc) != k) << at;
+      EXPECT_EQ(f.bottom || cellAt(fr + 1, fc).top, covers(fr + 1, fc) != k) << at;
+      EXPECT_EQ(f.left || cellAt(fr, fc - 1).right, covers(fr, fc - 1) != k) << at;
+      EXPECT_EQ(f.right || cellAt(fr, fc + 1).left, covers(fr, fc + 1) != k) << at;
     }
   }
   for (std::size_t k = 0; k < cells.size(); ++k) {
