@@ -18,7 +18,16 @@ using nlohmann::json;
 // The answers to refused requests: a body that is not a board of a known size,
 // and a board whose givens already break the rules.
 constexpr const char* kBadCheck = "הלוח שנשלח לבדיקה לא תקין";
+// The repeat names the units of the board's rules.
 constexpr const char* kRepeated = "אותה ספרה מופיעה פעמיים באותה שורה, עמודה או ריבוע";
+constexpr const char* kRepeatedX = "אותה ספרה מופיעה פעמיים באותה שורה, עמודה, ריבוע או אלכסון";
+constexpr const char* kRepeatedRegion = "אותה ספרה מופיעה פעמיים באותה שורה, עמודה או אזור";
+
+const char* repeatedText(const Rules& r) {
+  if (r.variant == kX) return kRepeatedX;
+  if (r.variant == kJigsaw) return kRepeatedRegion;
+  return kRepeated;
+}
 
 struct CheckRequest {
   std::int64_t Size = 0;
@@ -59,7 +68,7 @@ ApiHandler checkApi() {
   return [](Request& req, Response& w) -> Error {
     CheckRequest r;
     if (!readCheck(req, r)) return kBadCheck;
-    if (repeats(r.Play, r.Cells)) return kRepeated;
+    if (repeats(r.Play, r.Cells)) return repeatedText(r.Play);
     // The classic board keeps its own fast count.
     const CheckResult c =
         r.Play.variant == kClassic ? checkPuzzle(r.Play.shape, r.Cells) : checkPuzzle(r.Play, r.Cells);

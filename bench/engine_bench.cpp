@@ -63,9 +63,14 @@ struct Row {
 const Row kRows[] = {{9, "easy"},   {9, "medium"}, {9, "hard"}, {9, "expert"}, {6, "easy"},
                      {6, "medium"}, {6, "hard"},   {4, "easy"}, {4, "medium"}};
 // The variants' generation, measured like the classic board's.
-const Row kVariantRows[] = {{9, "easy", "killer"},   {9, "medium", "killer"}, {9, "hard", "killer"},
-                            {9, "expert", "killer"}, {6, "easy", "killer"},   {6, "medium", "killer"},
-                            {6, "hard", "killer"},   {4, "easy", "killer"},   {4, "medium", "killer"}};
+const Row kVariantRows[] = {
+    {9, "easy", "x"},        {9, "medium", "x"},      {9, "hard", "x"},        {9, "expert", "x"},
+    {6, "easy", "x"},        {6, "medium", "x"},      {6, "hard", "x"},        {9, "easy", "jigsaw"},
+    {9, "medium", "jigsaw"}, {9, "hard", "jigsaw"},   {9, "expert", "jigsaw"}, {6, "easy", "jigsaw"},
+    {6, "medium", "jigsaw"}, {6, "hard", "jigsaw"},   {4, "easy", "jigsaw"},   {4, "medium", "jigsaw"},
+    {9, "easy", "killer"},   {9, "medium", "killer"}, {9, "hard", "killer"},   {9, "expert", "killer"},
+    {6, "easy", "killer"},   {6, "medium", "killer"}, {6, "hard", "killer"},   {4, "easy", "killer"},
+    {4, "medium", "killer"}};
 
 std::string label(const Row& r) {
   const std::string board = std::to_string(r.size) + "x" + std::to_string(r.size) + " " + r.level;
@@ -197,6 +202,11 @@ std::vector<Peer> peerCommands(int count) {
   auto slow = [&](const Row& r, const char* params) {
     return Peer{r, {solo, "--generate", std::to_string(few), params}, few};
   };
+  const Row x9e{9, "easy", "x"}, x9m{9, "medium", "x"}, x9h{9, "hard", "x"}, x9x{9, "expert", "x"}, x6e{6, "easy", "x"},
+      x6m{6, "medium", "x"}, x6h{6, "hard", "x"};
+  const Row j9e{9, "easy", "jigsaw"}, j9m{9, "medium", "jigsaw"}, j9h{9, "hard", "jigsaw"}, j9x{9, "expert", "jigsaw"},
+      j6e{6, "easy", "jigsaw"}, j6m{6, "medium", "jigsaw"}, j6h{6, "hard", "jigsaw"}, j4e{4, "easy", "jigsaw"},
+      j4m{4, "medium", "jigsaw"};
   const Row k9e{9, "easy", "killer"}, k9m{9, "medium", "killer"}, k9h{9, "hard", "killer"}, k9x{9, "expert", "killer"},
       k6e{6, "easy", "killer"}, k6h{6, "hard", "killer"}, k4e{4, "easy", "killer"}, k4m{4, "medium", "killer"};
   // Solo's levels: trivial and basic are singles, intermediate adds pointing
@@ -208,6 +218,13 @@ std::vector<Peer> peerCommands(int count) {
           qq({9, "hard"}, "intermediate"), sgt({9, "expert"}, "3x3da"), sgt({9, "expert"}, "3x3de"),
           qq({9, "expert"}, "expert"), sgt({6, "easy"}, "2x3dt"), sgt({6, "medium"}, "2x3db"),
           sgt({6, "hard"}, "2x3di"),
+          // X and jigsaw at the classic board's matching levels. Solo names a
+          // jigsaw board by its side ("9j"; its "3j" is a 3x3 board).
+          sgt(x9e, "3x3xdt"), sgt(x9e, "3x3xdb"), sgt(x9m, "3x3xdb"), sgt(x9h, "3x3xdi"), sgt(x9x, "3x3xda"),
+          sgt(x9x, "3x3xde"), sgt(x6e, "2x3xdt"), sgt(x6e, "2x3xdb"), sgt(x6m, "2x3xdb"), sgt(x6h, "2x3xdi"),
+          sgt(j9e, "9jdt"), sgt(j9e, "9jdb"), sgt(j9m, "9jdb"), sgt(j9h, "9jdi"), sgt(j9x, "9jda"), sgt(j9x, "9jde"),
+          sgt(j6e, "6jdt"), sgt(j6e, "6jdb"), sgt(j6m, "6jdb"), sgt(j6h, "6jdi"), sgt(j4e, "4jdt"), sgt(j4e, "4jdb"),
+          sgt(j4m, "4jdb"),
           // Killer: Solo's basic level is singles and a cage's sets, as our
           // easy is; intermediate adds the rule of 45 and overlaps (our
           // medium and hard); advanced and extreme go past our expert's

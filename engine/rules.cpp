@@ -16,6 +16,51 @@ Rules rulesOf(const Puzzle& p) {
   return r;
 }
 
+namespace {
+
+// Sets of cells of one board as bits (cell i at bit i), for the region
+// reshaping, which tests a piece's connection thousands of times.
+using Cells = unsigned __int128;
+
+struct Sides {
+  int n;
+  Cells board, notFirst, notLast;  // every cell; those off the first and off the last column
+
+  explicit Sides(int side) : n(side), board(0), notFirst(0), notLast(0) {
+    for (int i = 0; i < n * n; ++i) {
+      const Cells bit = Cells(1) << i;
+      board |= bit;
+      if (i % n != 0) notFirst |= bit;
+      if (i % n != n - 1) notLast |= bit;
+    }
+  }
+  // The cells that share a side with some cell of `m`.
+  Cells around(Cells m) const { return ((m << 1 & notFirst) | (m >> 1 & notLast) | m << n | m >> n) & board; }
+  bool connected(Cells m) const {
+    if (!m) return false;
+    Cells reach = m & -m;
+    for (Cells next = reach; (next = (reach | around(reach)) & m) != reach;) reach = next;
+    return reach == m;
+  }
+};
+
+int lowestCell(Cells m) {
+  const auto low = static_cast<std::uint64_t>(m);
+  return low ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<std::uint64_t>(m >> 64));
+}
+
+int countCells(Cells m) {
+  return std::popcount(static_cast<std::uint64_t>(m)) + std::popcount(static_cast<std::uint64_t>(m >> 64));
+}
+
+// The k-th cell of `m`, counting from 0 in ascending order.
+int nthCell(Cells m, int k) {
+  for (; k > 0; --k) m &= m - 1;
+  return lowestCell(m);
+}
+
+}  // namespace
+
 bool connectedCells(std::int64_t n, const std::vector<std::int64_t>& cells) {
   if (cells.empty() || n <= 0) return false;
   const auto size = static_cast<std::size_t>(n * n);
@@ -44,14 +89,15 @@ bool connectedCells(std::int64_t n, const std::vector<std::int64_t>& cells) {
 }
 
 bool validRegions(std::int64_t n, const std::vector<std::int64_t>& regions) {
-  if (n <= 0 || regions.size() != static_cast<std::size_t>(n * n)) return false;
-  std::vector<std::vector<std::int64_t>> cells(static_cast<std::size_t>(n));
+  if (n <= 0 || n > std::int64_t(kMaxDigits) || regions.size() != static_cast<std::size_t>(n * n)) return false;
+  Cells piece[kMaxDigits] = {};
   for (std::size_t k = 0; k < regions.size(); ++k) {
     if (regions[k] < 0 || regions[k] >= n) return false;
-    cells[static_cast<std::size_t>(regions[k])].push_back(static_cast<std::int64_t>(k));
+    piece[regions[k]] |= Cells(1) << k;
   }
-  for (const auto& c : cells)
-    if (c.size() != static_cast<std::size_t>(n) || !connectedCells(n, c)) return false;
+  const Sides sides(static_cast<int>(n));
+  for (std::int64_t k = 0; k < n; ++k)
+    if (countCells(piece[k]) != n || !sides.connected(piece[k])) return false;
   return true;
 }
 
@@ -137,13 +183,27 @@ Layout buildLayout(const Rules& given, int count) {
   l.C = l.N * l.N;
   l.all = static_cast<std::uint16_t>((1u << l.N) - 1);
   l.regionsNotBoxes = r.variant == kJigsaw;
-  UnitList units = unitsOf(r);
-  if (count >= 0 && static_cast<std::size_t>(count) < units.size()) units.resize(static_cast<std::size_t>(count));
-  l.U = static_cast<int>(units.size());
+  // The units in unitsOf's order, written straight into the tables.
+  const int n = l.N;
+  int filled[kMaxUnits] = {};
+  auto add = [&](int u, int cell) {
+    l.unit[static_cast<std::size_t>(u)][static_cast<std::size_t>(filled[u]++)] = static_cast<std::uint8_t>(cell);
+  };
+  for (int i = 0; i < l.C; ++i) {
+    add(i / n, i), add(n + i % n, i);
+    add(2 * n +
+            static_cast<int>(l.regionsNotBoxes ? r.regions[static_cast<std::size_t>(i)] : r.shape.box(i / n, i % n)),
+        i);
+  }
+  l.U = 3 * n;
+  if (r.variant == kX) {
+    for (int k = 0; k < n; ++k) add(3 * n, k * n + k), add(3 * n + 1, k * n + (n - 1 - k));
+    l.U += 2;
+  }
+  if (count >= 0 && count < l.U) l.U = count;
   for (int u = 0; u < l.U; ++u)
-    for (int k = 0; k < l.N; ++k) {
-      const auto cell = static_cast<std::uint8_t>(units[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)]);
-      l.unit[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)] = cell;
+    for (int k = 0; k < n; ++k) {
+      const std::uint8_t cell = l.unit[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)];
       l.cellUnits[cell][l.nCellUnits[cell]++] = static_cast<std::uint8_t>(u);
     }
   l.cageOf.fill(-1);
@@ -165,11 +225,12 @@ Layout buildLayout(const Rules& given, int count) {
     for (int j = 0; j < l.C; ++j)
       if (j != i && sees[j]) l.peers[i][l.nPeers[i]++] = static_cast<std::uint8_t>(j);
   }
-  std::vector<std::array<bool, kMaxCells>> member(static_cast<std::size_t>(l.U));
+  std::array<std::array<bool, kMaxCells>, kMaxUnits> member{};
   for (int u = 0; u < l.U; ++u)
     for (int k = 0; k < l.N; ++k)
       member[static_cast<std::size_t>(u)][l.unit[static_cast<std::size_t>(u)][static_cast<std::size_t>(k)]] = true;
   auto inUnit = [&](int u, int cell) { return member[static_cast<std::size_t>(u)][static_cast<std::size_t>(cell)]; };
+  l.cross.reserve(4 * static_cast<std::size_t>(l.U));
   for (int a = 0; a < l.U; ++a)
     for (int b = 0; b < l.U; ++b) {
       if (a == b) continue;
@@ -398,51 +459,6 @@ Grid fullGrid(const Layout& l, Rng& rnd) {
   return s.count == 1 ? s.first : Grid{};
 }
 
-namespace {
-
-// Sets of cells of one board as bits (cell i at bit i), for the region
-// reshaping, which tests a piece's connection thousands of times.
-using Cells = unsigned __int128;
-
-struct Sides {
-  int n;
-  Cells board, notFirst, notLast;  // every cell; those off the first and off the last column
-
-  explicit Sides(int side) : n(side), board(0), notFirst(0), notLast(0) {
-    for (int i = 0; i < n * n; ++i) {
-      const Cells bit = Cells(1) << i;
-      board |= bit;
-      if (i % n != 0) notFirst |= bit;
-      if (i % n != n - 1) notLast |= bit;
-    }
-  }
-  // The cells that share a side with some cell of `m`.
-  Cells around(Cells m) const { return ((m << 1 & notFirst) | (m >> 1 & notLast) | m << n | m >> n) & board; }
-  bool connected(Cells m) const {
-    if (!m) return false;
-    Cells reach = m & -m;
-    for (Cells next = reach; (next = (reach | around(reach)) & m) != reach;) reach = next;
-    return reach == m;
-  }
-};
-
-int lowestCell(Cells m) {
-  const auto low = static_cast<std::uint64_t>(m);
-  return low ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<std::uint64_t>(m >> 64));
-}
-
-int countCells(Cells m) {
-  return std::popcount(static_cast<std::uint64_t>(m)) + std::popcount(static_cast<std::uint64_t>(m >> 64));
-}
-
-// The k-th cell of `m`, counting from 0 in ascending order.
-int nthCell(Cells m, int k) {
-  for (; k > 0; --k) m &= m - 1;
-  return lowestCell(m);
-}
-
-}  // namespace
-
 std::vector<std::int64_t> randomRegions(Shape s, Rng& rnd) {
   const int n = static_cast<int>(s.N), cells = n * n;
   const Sides sides(n);
@@ -454,23 +470,23 @@ std::vector<std::int64_t> randomRegions(Shape s, Rng& rnd) {
   }
   // Not reshaped yet: every region still a box (in any numbering), or some
   // region a whole row or column, which only repeats that line's rule.
-  std::vector<Cells> boxes = piece, lines;
-  std::sort(boxes.begin(), boxes.end());
+  const std::vector<Cells> boxes = piece;
+  std::vector<Cells> lines;
   for (int k = 0; k < n; ++k) {
     Cells row = 0, col = 0;
     for (int j = 0; j < n; ++j) row |= Cells(1) << (k * n + j), col |= Cells(1) << (j * n + k);
     lines.push_back(row), lines.push_back(col);
   }
   auto plain = [&] {
-    std::vector<Cells> sorted = piece;
-    std::sort(sorted.begin(), sorted.end());
-    if (sorted == boxes) return true;
-    for (Cells p : piece)
+    bool allBoxes = true;
+    for (Cells p : piece) {
       if (std::find(lines.begin(), lines.end(), p) != lines.end()) return true;
-    return false;
+      allBoxes = allBoxes && std::find(boxes.begin(), boxes.end(), p) != boxes.end();
+    }
+    return allBoxes;
   };
   // Enough exchanges that most borders have moved several times.
-  const int rounds = 12 * cells;
+  const int rounds = 6 * cells;
   for (int round = 0; round < rounds || (plain() && round < 100 * rounds); ++round) {
     // Cell a of region A moves into B, the region of a side neighbour; a cell
     // c of B that touches the rest of A moves the other way.

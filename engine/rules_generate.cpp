@@ -25,6 +25,7 @@ constexpr std::int64_t kPerfect = kOnLevel + kNeedsRules;
 struct Board {
   Rules rules;
   Layout layout;
+  Layout plain;  // jigsaw: the rows and columns alone (plainLayoutOf)
   Grid solution;
 };
 
@@ -37,7 +38,9 @@ bool newBoard(const Rules& base, const Layout* fixed, Rng& rnd, Board& out) {
     if (base.variant == kJigsaw) out.rules.regions = randomRegions(base.shape, rnd);
     out.layout = fixed ? *fixed : layoutOf(out.rules);
     out.solution = fullGrid(out.layout, rnd);
-    if (!out.solution.empty()) return true;
+    if (out.solution.empty()) continue;
+    if (base.variant == kJigsaw) out.plain = plainLayoutOf(out.rules);
+    return true;
   }
   return false;
 }
@@ -191,32 +194,110 @@ std::int64_t givensOf(const Grid& g) {
 // rows, columns and boxes alone decide is a classic puzzle with the
 // diagonals drawn on; a jigsaw that the rows and columns decide has regions
 // that change nothing.
-bool needsItsRules(const Rules& r, const Grid& puzzle) {
-  if (r.variant == kX) return countSolutions(r.shape, puzzle) != 1;
-  if (r.variant == kJigsaw) return countSolutions(plainLayoutOf(r), puzzle) != 1;
+bool needsItsRules(const Board& b, const Grid& puzzle) {
+  if (b.rules.variant == kX) return countSolutions(b.rules.shape, puzzle) != 1;
+  if (b.rules.variant == kJigsaw) return countSolutions(b.plain, puzzle) != 1;
   return true;
 }
 
-std::int64_t rank(const Rules& r, const Level& row, const Attempt& a) {
+std::int64_t rank(const Board& b, const Level& row, const Attempt& a) {
   const std::int64_t givens = givensOf(a.puzzle);
-  if (&levelOf(r, a.grade, givens) != &row) return score(row, a.grade, givens);
-  return kOnLevel + (needsItsRules(r, a.puzzle) ? kNeedsRules : 0);
+  if (&levelOf(b.rules, a.grade, givens) != &row) return score(row, a.grade, givens);
+  return kOnLevel + (needsItsRules(b, a.puzzle) ? kNeedsRules : 0);
+}
+
+struct Ranked {
+  Attempt attempt;
+  std::int64_t rank = 0;
+};
+
+// How many of the layout's first units are the classic ones the variant
+// keeps: rows, columns and boxes under x; rows and columns under jigsaw.
+int plainUnits(const Rules& r) {
+  const int n = static_cast<int>(r.shape.N);
+  if (r.variant == kJigsaw) return 2 * n;
+  if (r.variant == kX) return 3 * n;
+  return kMaxUnits;
+}
+
+// The cells that a swap of two digits closes over, following only the first
+// `units` units of each cell (the classic ones), from cell x and digit b:
+// in each of those units the cell holding the other digit joins, and so on.
+// Empty when the swap is closed under every unit as well, so that the
+// variant's own units cannot tell the two grids apart either.
+std::vector<int> plainSwap(const Digging& d, int units, int x, int b) {
+  const Layout& l = *d.l;
+  const int a = d.solution[x];
+  bool in[kMaxCells] = {};
+  std::vector<int> set{x};
+  in[x] = true;
+  for (std::size_t k = 0; k < set.size(); ++k) {
+    const int y = set[k];
+    const int other = (d.solution[y] == a ? b : a) - 1;
+    for (int j = 0; j < l.nCellUnits[y] && l.cellUnits[y][j] < units; ++j) {
+      const int mate = d.where[l.cellUnits[y][j]][other];
+      if (!in[mate]) in[mate] = true, set.push_back(mate);
+    }
+  }
+  for (int y : set) {
+    const int other = (d.solution[y] == a ? b : a) - 1;
+    for (int j = 0; j < l.nCellUnits[y]; ++j)
+      if (!in[d.where[l.cellUnits[y][j]][other]]) return set;
+  }
+  return {};
+}
+
+// The order the first dig tries the cells in: random, but led by the cells
+// of a small swap that only the variant's own units forbid. When the dig can
+// empty them all, the puzzle is sure to need those units (without them the
+// swap is a second solution); most of the time it can.
+void firstOrder(const Digging& d, int units, Rng& rnd, std::int64_t* order) {
+  const Layout& l = *d.l;
+  for (int i = 0; i < l.C; ++i) order[i] = i;
+  rnd.shuffle(order, static_cast<std::size_t>(l.C));
+  if (units >= l.U) return;
+  // The smallest of a few, counting the half-turn partners that go with its
+  // cells: on 4x4 only six cells are emptied at all.
+  constexpr int kTries = 16;
+  std::vector<int> best;
+  auto dug = [&](const std::vector<int>& set) {
+    std::size_t n = set.size();
+    for (int c : set) n += std::find(set.begin(), set.end(), l.C - 1 - c) == set.end();
+    return n;
+  };
+  for (int t = 0; t < kTries; ++t) {
+    const auto x = static_cast<int>(rnd.below(static_cast<std::uint64_t>(l.C)));
+    const int b = static_cast<int>(rnd.below(static_cast<std::uint64_t>(l.N - 1))) + 1;
+    std::vector<int> set = plainSwap(d, units, x, b < d.solution[x] ? b : b + 1);
+    if (!set.empty() && (best.empty() || dug(set) < dug(best))) best = std::move(set);
+  }
+  int front = 0;
+  for (int cell : best)
+    for (int k = front; k < l.C; ++k)
+      if (order[k] == cell) {
+        std::swap(order[k], order[front++]);
+        break;
+      }
 }
 
 // One complete grid, dug while nearly every removal stays, then dug on from
 // there in a few random orders (as the classic generator does): the first dig
 // of the row's level, else the best by score.
-Attempt aimedDig(const Board& b, Rng& rnd, const Level& row) {
+Ranked aimedDig(const Board& b, Rng& rnd, const Level& row) {
   const Layout& l = b.layout;
   const std::int64_t shared = l.C * 5 / 9;  // 45 givens on 9x9, 20 on 6x6
+  // Where the level's givens are more than that (4x4), each dig starts from
+  // the whole grid, or all of them would dig the same cells.
+  const bool prefix = shared > row.MinClues;
   constexpr int kDigs = 4;
-  std::int64_t order[kMaxCells];
-  for (int i = 0; i < l.C; ++i) order[i] = i;
-  rnd.shuffle(order, static_cast<std::size_t>(l.C));
   Digging start(l, b.solution);
-  start.dig(row, order, l.C, std::max(shared, row.MinClues));
-  Attempt best;
-  std::int64_t bestScore = 0;
+  std::int64_t order[kMaxCells];
+  // On the larger boards the digging goes deep enough that nearly every
+  // puzzle needs its variant's rule anyway, and leading with a swap there
+  // only makes digs miss their level more often.
+  firstOrder(start, prefix ? kMaxUnits : plainUnits(b.rules), rnd, order);
+  start.dig(row, order, l.C, prefix ? shared : l.C);
+  Ranked best;
   for (int k = 0; k < kDigs; ++k) {
     Digging d = start;
     std::int64_t rest[kMaxCells];
@@ -226,9 +307,9 @@ Attempt aimedDig(const Board& b, Rng& rnd, const Level& row) {
     rnd.shuffle(rest, static_cast<std::size_t>(n));
     d.dig(row, rest, n, 0);
     Attempt a = d.result();
-    const std::int64_t sc = rank(b.rules, row, a);
-    if (sc == kPerfect) return a;
-    if (k == 0 || sc > bestScore) best = std::move(a), bestScore = sc;
+    const std::int64_t sc = rank(b, row, a);
+    if (k == 0 || sc > best.rank) best = {std::move(a), sc};
+    if (sc == kPerfect) break;
   }
   return best;
 }
@@ -264,9 +345,9 @@ Puzzle generate(std::int64_t size, const std::string& level, std::int64_t seed, 
   for (int k = 0; k < attempts; ++k) {
     Board b;
     if (!newBoard(base, perAttempt ? nullptr : &fixed, rnd, b)) continue;
-    Attempt a = aimedDig(b, rnd, *pick.row);
-    const std::int64_t s = rank(b.rules, *pick.row, a);
-    if (best.puzzle.empty() || s > bestScore) best = std::move(a), bestRules = b.rules, bestScore = s;
+    Ranked dug = aimedDig(b, rnd, *pick.row);
+    const std::int64_t s = dug.rank;
+    if (best.puzzle.empty() || s > bestScore) best = std::move(dug.attempt), bestRules = b.rules, bestScore = s;
     if (s == kPerfect || std::chrono::steady_clock::now() > deadline) break;
   }
   if (best.puzzle.empty()) return generate(size, level, seed, budget);

@@ -132,7 +132,17 @@ TEST(CheckRoute, AVariantIsCheckedUnderItsRules) {
   req["variant"] = "x";
   auto r = s.post("/api/check", req.dump());
   EXPECT_EQ(r.status, 400);
-  EXPECT_EQ(r.body, kRepeated);
+  EXPECT_EQ(r.body, "אותה ספרה מופיעה פעמיים באותה שורה, עמודה, ריבוע או אלכסון\n");
+  // A digit twice in a region, in cells of no common row, column or box.
+  std::vector<std::int64_t> regions;
+  for (int i = 0; i < 36; ++i) regions.push_back(i / 18 * 3 + i % 6 / 2);
+  kv::Grid inRegion(36, 0);
+  inRegion[2] = 4, inRegion[9] = 4;  // region 1, rows 0 and 1, boxes 0 and 1
+  json jig = body(6, inRegion);
+  EXPECT_EQ(json::parse(s.post("/api/check", jig.dump()).body)["solutions"], 2);
+  jig["variant"] = "jigsaw";
+  jig["regions"] = regions;
+  EXPECT_EQ(s.post("/api/check", jig.dump()).body, "אותה ספרה מופיעה פעמיים באותה שורה, עמודה או אזור\n");
   req["variant"] = "jigsaw";
   EXPECT_EQ(s.post("/api/check", req.dump()).body, kBad) << "jigsaw without regions";
   req["variant"] = "x";
