@@ -185,15 +185,22 @@ struct KillerGeo {
   Layout l;
   int N = 9, C = 81, U = 27;
   std::uint16_t all = 0x1ff;
+  // Made when the rule of 45 is first asked for: the easy levels never are.
   std::vector<Group> groups;
   int singleGroups = 0;  // the first groups are single units, the rest unions
+  Shape shape;
+  bool grouped = false;
+
+  void group() {
+    if (!grouped) buildGroups(shape), grouped = true;
+  }
 
   // False for rules that are not a playable killer board.
   bool build(const Rules& r) {
     if (r.variant != kKiller || !playable(r)) return false;
     l = layoutOf(r);
     N = l.N, C = l.C, U = l.U, all = l.all;
-    buildGroups(r.shape);
+    shape = r.shape;
     return true;
   }
 
@@ -308,14 +315,14 @@ bool assignable(const std::uint8_t* cells, int n, const std::uint16_t* m, std::u
 }
 
 struct Board {
-  const KillerGeo* k = nullptr;
+  KillerGeo* k = nullptr;  // its groups are made on first use
   std::int8_t g[kCellsMax] = {};
   std::uint16_t m[kCellsMax] = {};
   int left = 0;
   int level = 1;
   int hidden = 0;
 
-  void setup(const KillerGeo& geo, const std::int8_t* cells) {
+  void setup(KillerGeo& geo, const std::int8_t* cells) {
     k = &geo;
     std::copy(cells, cells + geo.C, g);
     left = 0;
@@ -434,9 +441,14 @@ struct Board {
     return std::nullopt;
   }
 
-  // The first group (from `first` to `last`) that leaves one open innie or
-  // one open outie; its digit is what the rest of the sum leaves.
-  std::optional<Step> ruleOf45(int first, int last) const {
+  // The first group of single units (or of unions) that leaves one open
+  // innie or one open outie; its digit is what the rest of the sum leaves.
+  std::optional<Step> ruleOf45(bool unions) const {
+    k->group();
+    return unions ? ruleOf45In(k->singleGroups, static_cast<int>(k->groups.size())) : ruleOf45In(0, k->singleGroups);
+  }
+  // The same among groups `first` to `last`.
+  std::optional<Step> ruleOf45In(int first, int last) const {
     for (int gi = first; gi < last; ++gi) {
       const KillerGeo::Group& gr = k->groups[static_cast<std::size_t>(gi)];
       for (bool outie : {false, true}) {
@@ -658,7 +670,7 @@ struct Board {
         level = std::max(level, 2), ++hidden;
         continue;
       }
-      if (auto st = ruleOf45(0, k->singleGroups)) {
+      if (auto st = ruleOf45(false)) {
         if (!placeStep(*st)) return stuck();
         level = std::max(level, 2);
         continue;
@@ -673,7 +685,7 @@ struct Board {
         continue;
       }
       if (maxGrade < 4) return {4, hidden};
-      if (auto st = ruleOf45(k->singleGroups, static_cast<int>(k->groups.size()))) {
+      if (auto st = ruleOf45(true)) {
         if (!placeStep(*st)) return stuck();
         level = 4;
         continue;
@@ -803,11 +815,11 @@ std::optional<Step> nextStep(const Board& b) {
   if (b.cageDigits(*all, found)) return easiest(b, found);
   if (auto st = b.hiddenSingle()) return st;
   if (auto st = b.cageHiddenSingle(*all)) return st;
-  if (auto st = b.ruleOf45(0, b.k->singleGroups)) return st;
+  if (auto st = b.ruleOf45(false)) return st;
   b.cagePointing(*all, found);
   b.cageClaiming(*all, found);
   if (!found.empty() || b.classic(0, found)) return easiest(b, found);
-  if (auto st = b.ruleOf45(b.k->singleGroups, static_cast<int>(b.k->groups.size()))) return st;
+  if (auto st = b.ruleOf45(true)) return st;
   for (int rung = 1; rung < 3; ++rung)
     if (b.classic(rung, found)) return easiest(b, found);
   return std::nullopt;
@@ -875,8 +887,9 @@ std::vector<Step> killerFindings(const Rules& r, const Grid& board, const std::v
     case Technique::HiddenSingle: one(b.cageHiddenSingle(all)); break;
     case Technique::Innie:
     case Technique::Outie:
+      geo.group();
       for (int gi = 0; gi < static_cast<int>(geo.groups.size()); ++gi)
-        if (auto st = b.ruleOf45(gi, gi + 1); st && st->technique == t) out.push_back(std::move(*st));
+        if (auto st = b.ruleOf45In(gi, gi + 1); st && st->technique == t) out.push_back(std::move(*st));
       break;
     default: break;
   }
@@ -963,7 +976,7 @@ struct KillerAttempt {
   std::int64_t givens = 0;
 };
 
-GradeResult gradeCells(const KillerGeo& geo, const std::int8_t* cells, int maxGrade) {
+GradeResult gradeCells(KillerGeo& geo, const std::int8_t* cells, int maxGrade) {
   Board b;
   b.setup(geo, cells);
   return b.run(maxGrade);
