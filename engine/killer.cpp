@@ -719,6 +719,81 @@ GradeResult gradeKiller(const Rules& r, const Grid& grid, int maxGrade) {
   return b.run(maxGrade);
 }
 
+// ---- counting solutions ------------------------------------------------------------
+
+namespace {
+
+// A search that places, before every choice, what the singles and the cages'
+// sets leave no choice about; a board of few givens under large cages is
+// settled by them in a few hundred choices at most.
+struct KillerCount {
+  std::int64_t count = 0;
+  Grid first;
+
+  // False when the board can have no solution: a cell or a unit's digit
+  // without a place, or a full cage off its sum.
+  static bool settle(Board& b) {
+    const KillerGeo& k = *b.k;
+    auto all = std::make_unique<Board::Spans>();
+    Findings found;
+    for (;;) {
+      const int placed = b.nakedScan();
+      if (placed < 0) return false;
+      if (placed > 0) continue;
+      for (int u = 0; u < k.U; ++u) {
+        std::uint16_t room = 0;
+        for (int i : k.unit(u)) room |= b.g[i] ? bitOf(b.g[i]) : b.m[i];
+        if (room != k.all) return false;
+      }
+      b.spans(*all);
+      for (int c = 0; c < k.cages(); ++c)
+        if (const Board::Span& sp = all->of[c]; (sp.nOpen == 0 && sp.rest != 0) || (sp.nOpen > 0 && !sp.any))
+          return false;
+      found.clear();
+      if (b.applyAll((b.cageDigits(*all, found), found))) continue;
+      auto st = b.hiddenSingle();
+      if (!st) st = b.cageHiddenSingle(*all);
+      if (!st) return true;
+      if (!b.placeStep(*st)) return false;
+    }
+  }
+
+  void search(Board b) {
+    if (!settle(b)) return;
+    if (!b.left) {
+      if (++count == 1) first.assign(b.g, b.g + b.k->C);
+      return;
+    }
+    int cell = -1, fewest = kDigitsMax + 1;
+    for (int i = 0; i < b.k->C; ++i)
+      if (!b.g[i] && std::popcount(b.m[i]) < fewest) fewest = std::popcount(b.m[i]), cell = i;
+    for (std::uint16_t ds = b.m[cell]; ds && count < 2; ds &= ds - 1) {
+      Board next = b;
+      next.place(cell, std::countr_zero(ds) + 1);
+      search(next);
+    }
+  }
+};
+
+}  // namespace
+
+std::int64_t countKiller(const Rules& r, const Grid& grid, Grid* first) {
+  if (first) first->clear();
+  KillerGeo geo;
+  std::int8_t cells[kCellsMax];
+  if (!geo.build(r) || !cellsOfGrid(r.shape, grid, cells)) return 0;
+  // Givens that share a unit or a cage must differ.
+  for (int i = 0; i < geo.C; ++i)
+    for (int p : geo.peers(i))
+      if (cells[i] && cells[p] == cells[i]) return 0;
+  Board b;
+  b.setup(geo, cells);
+  KillerCount kc;
+  kc.search(b);
+  if (first && kc.count == 1) first->assign(kc.first.begin(), kc.first.end());
+  return kc.count;
+}
+
 // ---- explaining ----------------------------------------------------------------------
 
 namespace {

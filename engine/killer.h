@@ -52,6 +52,12 @@ struct CageStyle {
 // cell, cells ascending.
 std::vector<Cage> randomCages(Shape s, const Grid& solution, Rng& rnd, CageStyle style);
 
+// The number of solutions under the rules' cages, counting no further than
+// 2; the solution when there is exactly one. 0 for rules that are not a
+// playable killer board, a grid of the wrong length or values, or givens
+// that break a rule.
+std::int64_t countKiller(const Rules& r, const Grid& grid, Grid* first = nullptr);
+
 // The grade (1 to 5) and the hidden singles placed. Gives up once bound to
 // exceed `maxGrade` (the grade is then above it). Rules that are not a
 // playable killer board, or a grid of the wrong length or values, grade 5.

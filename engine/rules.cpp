@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "engine/geometry.h"
+#include "engine/killer.h"
 
 namespace kv {
 
@@ -441,6 +442,9 @@ std::int64_t countSolutions(const Layout& l, const Grid& grid, Grid* first) {
 
 std::int64_t countSolutions(const Rules& r, const Grid& grid) {
   if (!playable(r)) return 0;
+  // Killer boards are counted with their cages' sets, which settle a board
+  // of few givens many times faster than the sums alone.
+  if (r.variant == kKiller) return countKiller(r, grid);
   return countSolutions(layoutOf(r), grid);
 }
 

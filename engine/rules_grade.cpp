@@ -31,7 +31,7 @@ CheckResult checkPuzzle(const Rules& r, const Grid& grid) {
   CheckResult c;
   if (!playable(r)) return c;
   const Layout l = layoutOf(r);
-  c.solutions = countSolutions(l, grid, &c.solution);
+  c.solutions = r.variant == kKiller ? countKiller(r, grid, &c.solution) : countSolutions(l, grid, &c.solution);
   if (c.solutions != 1) return c;
   if (r.variant == kKiller) {
     c.grade = gradeKiller(r, grid).grade;

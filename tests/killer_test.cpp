@@ -359,6 +359,55 @@ TEST(KillerGrade, BadRulesAndGridsGradeFive) {
   EXPECT_EQ(kv::gradeKiller(killer(9, {{{0, 1}, 18}}), Grid(81, 0)).grade, 5) << "a sum two cells cannot make";
 }
 
+// ---- counting -----------------------------------------------------------------------------------------
+
+TEST(KillerCount, AgreesWithThePlainSearch) {
+  // Random cages on random grids, with givens of the solution here and there
+  // and now and then a wrong one, and now and then a cage left out: the
+  // counts (0, 1 or 2) and the one solution agree with a search that knows
+  // nothing but the rules.
+  int byCount[3] = {};
+  for (std::int64_t n : {4, 6})
+    for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+      const kv::Shape s = kv::shapeForSize(n);
+      kv::Rng rnd(seed * 31 + static_cast<std::uint64_t>(n));
+      const Grid solution = kv::fullGrid(s, rnd);
+      Rules r = killer(n, kv::randomCages(s, solution, rnd, {2, 2 + static_cast<int>(seed % 4)}));
+      if (seed % 5 == 0) r.cages.pop_back();
+      Grid g(static_cast<std::size_t>(n * n), 0);
+      for (std::uint64_t k = rnd.below(static_cast<std::uint64_t>(n * n / 3)); k-- > 0;) {
+        const auto c = static_cast<std::size_t>(rnd.below(static_cast<std::uint64_t>(n * n)));
+        g[c] =
+            rnd.below(10) == 0 ? 1 + static_cast<std::int64_t>(rnd.below(static_cast<std::uint64_t>(n))) : solution[c];
+      }
+      Grid first;
+      const std::int64_t count = kv::countKiller(r, g, &first);
+      ASSERT_EQ(count, ref::countSolutions(r, g)) << n << " seed " << seed;
+      if (count == 1) EXPECT_EQ(ref::countSolutions(r, first), 1) << "the solution itself";
+      EXPECT_EQ(first.empty(), count != 1);
+      ++byCount[count];
+    }
+  for (int c = 0; c < 3; ++c) EXPECT_GE(byCount[c], 10) << "boards with " << c << " solutions are met";
+}
+
+TEST(KillerCount, BadGivensAndBadRulesHaveNoSolution) {
+  const Grid solution = kv::solve(kv::kShape9, Grid(81, 0));
+  kv::Rng rnd(5);
+  const Rules r = killer(9, kv::randomCages(kv::kShape9, solution, rnd, {2, 4}));
+  EXPECT_EQ(kv::countKiller(r, solution), 1);
+  Grid clash = solution;
+  std::swap(clash[0], clash[1]);  // the rows still hold each digit once, the boxes too, the columns not
+  EXPECT_EQ(kv::countKiller(r, clash), 0);
+  EXPECT_EQ(kv::countKiller(r, Grid(80, 0)), 0);
+  EXPECT_EQ(kv::countKiller(killer(9, {}), Grid(81, 0)), 0);
+  Rules off = r;
+  off.cages[0].Sum += 1;
+  EXPECT_EQ(kv::countKiller(off, solution), 0) << "a full cage off its sum";
+  // The rules' count is this one for killer boards.
+  EXPECT_EQ(kv::countSolutions(off, solution), 0);
+  EXPECT_EQ(kv::countSolutions(r, solution), 1);
+}
+
 // ---- generation ------------------------------------------------------------------------------------------
 
 struct LevelRow {
