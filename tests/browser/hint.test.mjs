@@ -512,3 +512,45 @@ test("a killer puzzle: the hint names the cage and its sum, marks the cage, and 
     await closePage(page);
   });
 });
+
+// X and jigsaw: a board on which the next hint is a single in a diagonal or
+// a region (found by following the program's hints through a puzzle, the
+// board at that point given as a puzzle of its own), hinted in the game.
+for (const [variant, kind, where] of [["x", "diagonal", "באלכסון המסומן"], ["jigsaw", "region", "באזור המסומן"]]) {
+  test(`a ${variant} puzzle: the hint names the ${kind} and marks its cells`, async () => {
+    await withApp(null, async (app) => {
+      let p = null, unit = null;
+      for (let seed = 1; seed < 10 && !p; seed++) {
+        const [made] = (await app.post("/api/generate", { size: 9, items: ["medium"], seed, variant })).json;
+        const ask = { size: 9, givens: made.grid, current: made.grid.slice(), solution: made.solution, variant };
+        if (made.regions) ask.regions = made.regions;
+        for (let k = 0; k < 81 && !p; k++) {
+          const steps = (await app.post("/api/hint", ask)).json.steps;
+          if (!steps.length) break;
+          const last = steps[steps.length - 1];
+          if (steps.length === 1 && last.technique === "hiddenSingle" && last.units[0].kind === kind) {
+            p = { ...made, grid: ask.current.slice(), clues: ask.current.filter(Boolean).length };
+            unit = last.units[0];
+          }
+          ask.current[last.cell] = last.digit;
+        }
+      }
+      assert.ok(p, `some board's next step is a hidden single in a ${kind}`);
+      assert.equal((await app.post("/api/draft", { puzzles: [p] })).status, 200);
+      const page = await openPage(browser, app);
+      await openGame(page, 0);
+      const asked = record(page, "/api/hint");
+      assert.equal(await press(page), where + " יש ספרה שיכולה להיות רק במשבצת המסומנת.");
+      const req = JSON.parse(asked[0]);
+      assert.equal(req.variant, variant);
+      if (variant === "jigsaw") assert.deepEqual(req.regions, p.regions);
+      const cells = [...Array(81).keys()].filter((i) => kind === "diagonal"
+        ? (unit.index === 0 ? i % 10 === 0 : i % 8 === 0 && i > 0 && i < 80)
+        : p.regions[i] === unit.index);
+      assert.deepEqual((await marked(page, "hunit")).sort((a, b) => a - b), cells);
+      if (shots) await page.screenshot({ path: join(shots, `${variant}-${kind}.png`) });
+      assert.match(await press(page), new RegExp("^" + where + " הספרה \\d יכולה להיות רק במשבצת הזו\\.$"));
+      await closePage(page);
+    });
+  });
+}
