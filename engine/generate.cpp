@@ -214,11 +214,24 @@ struct Digging {
     }
   }
 
-  Attempt result() const {
-    const GradeResult last = gradeCells<N>(cells, 5);
+  // Puts back the last k pairs dug out, latest first, to dig on from the
+  // grid as it was before them.
+  void putBack(int k) {
+    for (; k > 0 && nDug > 0; --k) {
+      const std::int64_t r = dugOut[--nDug];
+      toggle(r, partner(r));
+      givens += pairSize(r, partner(r));
+    }
+    forgetAfter(nDug);
+  }
+
+  GradeResult graded() const { return gradeCells<N>(cells, 5); }
+
+  Attempt result(const GradeResult& last) const {
     return {Grid(cells, cells + C), Grid(dug.solution, dug.solution + C),
             relabel(shapeForSize(N), last.grade, last.hidden, C - givens)};
   }
+  Attempt result() const { return result(graded()); }
 };
 
 template <int N>
@@ -240,33 +253,69 @@ Attempt attemptN(Rng& rnd, const Level& row) {
   return d.result();
 }
 
+// The cells of the grid still given, in a random order.
+template <int N>
+int shuffledGivens(const Digging<N>& d, Rng& rnd, std::int64_t* out) {
+  int n = 0;
+  for (int i = 0; i < N * N; ++i)
+    if (d.cells[i]) out[n++] = i;
+  rnd.shuffle(out, static_cast<std::size_t>(n));
+  return n;
+}
+
+// Whether a dig that missed a level of hidden singles came near it: a
+// singles-only grid whose hidden singles are at least 15 % of its
+// placements, short of the level's share. Dug on from a few pairs back, such
+// a grid makes the level about as often as a new dig does, at a fraction of
+// the cost: the pairs refused before those still need no second try.
+template <int N>
+bool nearHiddenSingles(const Level& row, const GradeResult& last, const Digging<N>& d) {
+  constexpr std::int64_t kNearPercent = 15;
+  return row.NeedGrade == 2 && last.grade <= 2 && 100 * last.hidden >= kNearPercent * (N * N - d.givens);
+}
+
 // Digs the first cells of a new grid, while nearly every removal stays, then
 // carries on from there in several orders of the rest: the grid and the
 // easy part of the work serve all of them (on 9x9 medium, where a dig is
-// short, that saves about a third of the time).
+// short, that saves about a third of the time). A dig that comes near a
+// level of hidden singles is dug on again from a few pairs back, in new
+// orders, before the next order of the rest.
 template <int N>
 Attempt aimedAttemptN(Rng& rnd, const Level& row) {
   constexpr int C = N * N;
   constexpr std::int64_t kShared = C * 5 / 9;  // 45 givens on 9x9, 20 on 6x6
   constexpr int kDigs = 4;
+  constexpr int kRedigs = 4;
+  constexpr int kPairsBack = 4;
   std::int64_t order[C];
   Digging<N> start = newDigging<N>(rnd, order);
   start.dig(row, order, C, true, std::max(kShared, row.MinClues));
   const Shape shape = shapeForSize(N);
   Attempt best;
   std::int64_t bestScore = 0;
+  bool have = false;
+  // True when the dig is of the row's level; otherwise it is kept if it is
+  // the best so far.
+  auto judge = [&](const Digging<N>& d, const GradeResult& last) {
+    Attempt a = d.result(last);
+    if (&levelOf(shape, a.grade, d.givens) == &row) return best = std::move(a), true;
+    const std::int64_t sc = score(row, a.grade, d.givens);
+    if (!have || sc > bestScore) best = std::move(a), bestScore = sc, have = true;
+    return false;
+  };
   for (int k = 0; k < kDigs; ++k) {
     Digging<N> d = start;
     std::int64_t rest[C];
-    int n = 0;
-    for (int i = 0; i < C; ++i)
-      if (d.cells[i]) rest[n++] = i;
-    rnd.shuffle(rest, static_cast<std::size_t>(n));
-    d.dig(row, rest, n, true, 0);
-    Attempt a = d.result();
-    if (&levelOf(shape, a.grade, d.givens) == &row) return a;
-    const std::int64_t sc = score(row, a.grade, d.givens);
-    if (k == 0 || sc > bestScore) best = std::move(a), bestScore = sc;
+    d.dig(row, rest, shuffledGivens(d, rnd, rest), true, 0);
+    const GradeResult last = d.graded();
+    if (judge(d, last)) return best;
+    if (!nearHiddenSingles(row, last, d)) continue;
+    for (int r = 0; r < kRedigs; ++r) {
+      Digging<N> e = d;
+      e.putBack(kPairsBack);
+      e.dig(row, rest, shuffledGivens(e, rnd, rest), true, 0);
+      if (judge(e, e.graded())) return best;
+    }
   }
   return best;
 }
