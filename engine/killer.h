@@ -8,13 +8,14 @@
 //   2  hidden singles (in a unit, or a digit every set of a cage has);
 //      one unit's total (45 on 9x9, 21 on 6x6, 10 on 4x4) less the cages
 //      inside it or beyond it: innies and outies
-//   3  the same total over two or more adjacent units; cage/unit overlaps;
-//      the classic pointing, claiming and pairs
-//   4  the classic X-wing and naked triples
+//   3  cage/unit overlaps; the classic pointing, claiming and pairs
+//   4  the same total over two or more adjacent units; the classic X-wing
+//      and naked triples
 //   5  stuck
 //
 // Every step is sound, so a grid that the grader completes has exactly one
-// solution under the cages: the generator needs no solution count.
+// solution under the cages: the generator needs no solution count (the tests
+// hold every level's puzzles to countKiller and to a plain search).
 #pragma once
 
 #include <chrono>
