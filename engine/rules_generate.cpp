@@ -291,20 +291,30 @@ Ranked aimedDig(const Board& b, Rng& rnd, const Level& row) {
   const bool prefix = shared > row.MinClues;
   constexpr int kDigs = 4;
   Digging start(l, b.solution);
-  std::int64_t order[kMaxCells];
-  // On the larger boards the digging goes deep enough that nearly every
-  // puzzle needs its variant's rule anyway, and leading with a swap there
-  // only makes digs miss their level more often.
-  firstOrder(start, prefix ? kMaxUnits : plainUnits(b.rules), rnd, order);
-  start.dig(row, order, l.C, prefix ? shared : l.C);
+  if (prefix) {
+    std::int64_t order[kMaxCells];
+    for (int i = 0; i < l.C; ++i) order[i] = i;
+    rnd.shuffle(order, static_cast<std::size_t>(l.C));
+    start.dig(row, order, l.C, shared);
+  }
   Ranked best;
   for (int k = 0; k < kDigs; ++k) {
     Digging d = start;
     std::int64_t rest[kMaxCells];
     int n = 0;
-    for (int i = 0; i < l.C; ++i)
-      if (d.cells[i]) rest[n++] = i;
-    rnd.shuffle(rest, static_cast<std::size_t>(n));
+    if (prefix) {
+      for (int i = 0; i < l.C; ++i)
+        if (d.cells[i]) rest[n++] = i;
+      rnd.shuffle(rest, static_cast<std::size_t>(n));
+    } else {
+      // A few removals from the whole grid: led by a swap that only the
+      // variant's units forbid, or the rows and columns alone would often
+      // decide the puzzle. (On the larger boards the digging goes deep
+      // enough that nearly every puzzle needs its variant's rule anyway, and
+      // leading with a swap there only makes digs miss their level more.)
+      firstOrder(d, plainUnits(b.rules), rnd, rest);
+      n = l.C;
+    }
     d.dig(row, rest, n, 0);
     Attempt a = d.result();
     const std::int64_t sc = rank(b, row, a);
