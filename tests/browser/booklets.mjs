@@ -14,8 +14,12 @@ export function puzzle(size, seed, level = 'easy') {
       grid.push((r + c) % 2 ? 0 : d);
     }
   }
-  return { size, level, grid, solution, seed, clues: grid.filter(Boolean).length };
+  return { size, level, grid, solution, seed, clues: grid.filter(Boolean).length, code: codeOf(size, seed) };
 }
+
+// A code in its printed form, digits in hyphenated groups of four (the pages
+// print what the record carries; the server's check digits do not matter here).
+export const codeOf = (size, seed) => (size + '021' + String(seed).padStart(9, '0') + '52').replace(/(\d{4})(?=\d)/g, '$1-');
 
 export function booklet(count, perPage, { title = 'חוברת הקיץ', solutions = true, size = 9, seed = 1200045, ...look } = {}) {
   const levels = size === 4 ? ['easy', 'medium'] : ['easy', 'medium', 'hard', 'expert'];

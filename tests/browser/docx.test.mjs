@@ -233,7 +233,7 @@ test('Word and the PDF agree over the layout matrix: sheets, board sides, labels
       const sides = [pageWords, word[i]].map((pw) => readPage(asDigits(pw, c.booklet.symbols).page, c.booklet, solution));
       const [a, b] = sides;
       check(JSON.stringify(a.order) === JSON.stringify(b.order), `sheet ${i + 1}: boards ${a.order} printed, ${b.order} in Word`);
-      const codeWords = (pw) => pw.ws.filter((w) => /^#\d+$/.test(w.text)).map((w) => w.text).sort();
+      const codeWords = (pw) => pw.ws.filter((w) => /^\d{4}(-\d{1,4})+$/.test(w.text)).map((w) => w.text).sort();
       if (JSON.stringify(codeWords(pageWords)) !== JSON.stringify(codeWords(word[i]))) codes = false;
       check(solution || codeWords(pageWords).length === a.order.length, `sheet ${i + 1}: a code by every board`);
       for (const bd of a.boards) {

@@ -6,7 +6,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp, launch, root, chromiumArgs, CREDIT } from './lib.mjs';
-import { GLYPHS, puzzle as anyPuzzle } from './booklets.mjs';
+import { GLYPHS, puzzle as anyPuzzle, codeOf } from './booklets.mjs';
 
 const out = join(root, 'tests', 'browser', 'out');
 const MM = 96 / 25.4;  // CSS pixels per millimetre
@@ -24,9 +24,6 @@ function puzzle(size, seed, level = 'easy') {
   }
   return { size, level, grid, solution, seed, clues: grid.filter(Boolean).length, code: codeOf(size, seed) };
 }
-
-// A code in the printed form (the page prints what the record carries).
-const codeOf = (size, seed) => (size + '021' + String(seed).padStart(9, '0') + '52').replace(/(\d{4})(?=\d)/g, '$1-');
 
 function booklet(count, perPage, { title = 'חוברת הקיץ', solutions = true, size = 9, seed = 1200045 } = {}) {
   const levels = ['easy', 'medium', 'hard', 'expert'];

@@ -183,11 +183,13 @@ const SCENARIOS = [
       assert.ok(await stale(page).isHidden(), "nothing in the panel changed");
       // Each copy prints a code of its own, and that code makes it again.
       const kept = (await app.post("/api/state")).json.draft.puzzles;
-      assert.equal(new Set(kept.map((p) => p.seed % 100000)).size, 5);
+      assert.equal(new Set(kept.map((p) => p.code)).size, 5);
       for (const [k, c] of got.entries()) {
-        assert.deepEqual([kept[k + 1].copyOf, kept[k + 1].copy], [made[0].seed, k + 1]);
+        assert.deepEqual([kept[k + 1].copyOf, kept[k + 1].copy, kept[k + 1].code], [made[0].seed, k + 1, c.code]);
         const again = await app.post("/api/variants", { puzzle: made[0], count: 1, seed: c.seed });
-        assert.deepEqual(again.json[0].grid, c.grid, `copy ${k + 1} from its code`);
+        assert.deepEqual(again.json[0].grid, c.grid, `copy ${k + 1} from its seed`);
+        const typed = await app.post("/api/puzzle", { code: c.code });
+        assert.deepEqual(typed.json.grid, c.grid, `copy ${k + 1} from its code`);
       }
       // A change of a setting is what brings the note.
       await page.getByRole("button", { name: "עוד בינוני", exact: true }).click();
