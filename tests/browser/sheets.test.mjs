@@ -5,6 +5,7 @@
 // cases again in the PDF that the program's own route saves.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp, launch, root } from './lib.mjs';
@@ -157,4 +158,78 @@ test('the saved PDF of the tightest sheets keeps labels and footer clear of the 
     });
   }
   console.log(`smallest gap in the PDFs between a board's edge (from its digits) and a word's box: ${smallest.mm.toFixed(2)} mm (${smallest.where})`);
+});
+
+// The ink of a PDF page along one line of pixels, in millimetres from the
+// paper's top-left corner: each dark run as [start, end].
+function inkRuns(pdf, pageNo, { x, y, w, h }) {
+  const DPI = 600, px = DPI / 25.4;
+  const args = ['-f', pageNo, '-l', pageNo, '-r', DPI, '-gray', '-singlefile', '-x', Math.round(x * px), '-y', Math.round(y * px),
+                '-W', Math.max(1, Math.round(w * px)), '-H', Math.max(1, Math.round(h * px)), pdf];
+  const r = spawnSync('pdftoppm', args.map(String), { maxBuffer: 64 << 20 });
+  assert.equal(r.status, 0, String(r.stderr));
+  const head = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(r.stdout.subarray(0, 40).toString('latin1'));
+  const data = r.stdout.subarray(head[0].length), along = Number(head[1]) > 1 ? Number(head[1]) : Number(head[2]);
+  const start = Number(head[1]) > 1 ? Math.round(x * px) : Math.round(y * px);
+  const runs = [];
+  for (let i = 0; i < along; i++) {
+    if (data[i] >= 128) continue;
+    let j = i;
+    while (j + 1 < along && data[j + 1] < 128) j++;
+    runs.push([(start + i) / px, (start + j + 1) / px]);
+    i = j;
+  }
+  return runs;
+}
+
+// What the Word file and the page both take from the sheet plan reaches the
+// paper: the frame of every printed board, found in the PDF's ink, stands
+// where the plan places the board and is as wide as the plan's edge line (a
+// board drawn as boxes with borders has its lines rounded to whole screen
+// pixels: its 0.7 mm edge prints 0.53 mm, and every glyph moves with it).
+test('each printed board\'s frame stands on the paper where the sheet plan places it', async () => {
+  const cases = [
+    ['one per page, long title', booklet(2, 1, { title: LONG_TITLE })],
+    ['four per page, 6x6, name line', booklet(5, 4, { size: 6, title: WIDE_TITLE, nameLine: true })],
+    ['six per page, 4x4 shapes, name line', booklet(7, 6, { size: 4, symbols: 'shapes', nameLine: true })],
+  ];
+  // The browser puts the sheet and each picture on it at whole CSS pixels
+  // (up to half of one each, 0.13 mm), and the ink's edge is read to a pixel
+  // at 600 dpi (0.04 mm); the width is the picture's own, snapped with it.
+  const AT = 0.35, WIDE = 0.09;
+  let worst = 0, widest = 0;
+  for (const [name, b] of cases) {
+    assert.equal((await app.post('/api/print', b)).status, 200);
+    const page = await browser.newPage();
+    await page.goto(`${app.site}/print?k=${app.token}`);
+    const plan = await page.evaluate(() => JSON.parse(document.getElementById('sheet').textContent).plan);
+    await page.close();
+    const r = await app.post('/api/pdf', b);
+    assert.equal(r.status, 200, r.text);
+    const { left, top } = plan.sheet, edge = plan.lines.edge;
+    plan.sheets.forEach((s, i) => {
+      for (const bd of [s.boards[0], s.boards[s.boards.length - 1]]) {
+        const where = `${name}, page ${i + 1}, board ${bd.number}`;
+        const x0 = left + bd.box.x, y0 = top + bd.box.y, x1 = x0 + bd.box.w, y1 = y0 + bd.box.h;
+        const cell = (bd.box.w - 2 * edge) / Math.round(Math.sqrt(b.puzzles[bd.puzzle].grid.length));
+        // Down the middle of the board's first cell on the right, and across
+        // the middle of its top row, from just outside the frame to just outside it.
+        const down = inkRuns(r.json.path, i + 1, { x: x1 - edge - cell / 2, y: y0 - 1, w: 0, h: bd.box.h + 2 });
+        const across = inkRuns(r.json.path, i + 1, { x: x0 - 1, y: y0 + edge + cell / 2, w: bd.box.w + 2, h: 0 });
+        const frame = { top: down[0], bottom: down[down.length - 1], left: across[0], right: across[across.length - 1] };
+        const want = { top: y0, bottom: y1 - edge, left: x0, right: x1 - edge };
+        for (const side of Object.keys(want)) {
+          const run = frame[side];
+          assert.ok(run, `${where}: no ${side} edge`);
+          const off = Math.abs(run[0] - want[side]), width = run[1] - run[0];
+          worst = Math.max(worst, off);
+          widest = Math.max(widest, Math.abs(width - edge));
+          const seen = `${side} edge at ${run[0].toFixed(2)} mm, ${width.toFixed(2)} mm wide; planned ${want[side].toFixed(2)}, ${edge}`;
+          assert.ok(off <= AT, `${where}: ${seen}`);
+          assert.ok(Math.abs(width - edge) <= WIDE, `${where}: ${seen}`);
+        }
+      }
+    });
+  }
+  console.log(`printed board frames: at most ${worst.toFixed(3)} mm from their planned place, ${widest.toFixed(3)} mm off the planned width`);
 });
