@@ -25,6 +25,19 @@ const ended = (app) => new Promise((r) => {
   else app.child.once("exit", r);
 });
 
+// Opens the window of a program with a short idle limit. On a loaded machine
+// the page may take longer than the limit to load and open its life line, so
+// the test keeps in touch with the program until the page stands: what is
+// tested is what keeps it alive after that.
+async function openHeld(app) {
+  const hold = setInterval(() => { app.post("/api/ping").catch(() => {}); }, 250);
+  try {
+    return await openPage(browser, app);
+  } finally {
+    clearInterval(hold);
+  }
+}
+
 // Every request the page's browser sends to the program's port.
 function requestsTo(page, app) {
   const seen = [];
@@ -41,7 +54,7 @@ test("the program lives while its window does, even with the page's scripts stop
   const app = await startApp({ idleLimit: limit });
   try {
     assert.equal((await app.post("/api/accept")).status, 200);
-    const page = await openPage(browser, app);
+    const page = await openHeld(app);
     const cdp = await page.context().newCDPSession(page);
     await cdp.send("Debugger.enable");
     // A timer of the test's, so that the pause comes at once.
@@ -153,7 +166,7 @@ test("a flood of 2,100 connections neither ends the program nor keeps its window
   const flood = [];
   try {
     assert.equal((await app.post("/api/accept")).status, 200);
-    const page = await openPage(browser, app);
+    const page = await openHeld(app);
     const port = Number(new URL(app.origin).port);
     const ask = `POST ${app.base}/api/ping HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nContent-Length: 0\r\n\r\n`;
     let refused = 0;
