@@ -42,7 +42,7 @@ std::optional<CodeParts> readCode(std::string_view text);
 // A change to a generator or to the copies that makes another puzzle of the
 // same seed raises it, so that the codes printed before name nothing rather
 // than another puzzle (the test of printed codes fails on such a change).
-inline constexpr int kCodeEdition = 2;
+inline constexpr int kCodeEdition = 3;
 
 // A copy's seed lies at most this far from its original's (the copies of one
 // puzzle are drawn from its own seed on).

@@ -15,6 +15,8 @@ namespace {
 constexpr int kAttemptCells = 64 * 81;
 // Region layouts tried for one grid; nearly every layout has grids.
 constexpr int kMaxBoards = 200;
+// Grids drawn on one region layout when a grid seldom makes a puzzle (4x4).
+constexpr int kGridsPerRegions = 3;
 // How an attempt ranks: one of the level asked for before any other, and
 // among those one that needs its variant's own rule first; the rest by the
 // classic generator's score (below 100).
@@ -220,75 +222,97 @@ int plainUnits(const Rules& r) {
   return kMaxUnits;
 }
 
+// A set of cells of one swap, small enough to lead a dig.
+struct Swap {
+  std::uint8_t cells[kMaxCells];
+  int n = 0;
+};
+
 // The cells that a swap of two digits closes over, following only the first
 // `units` units of each cell (the classic ones), from cell x and digit b:
 // in each of those units the cell holding the other digit joins, and so on.
-// Empty when the swap is closed under every unit as well, so that the
-// variant's own units cannot tell the two grids apart either.
-std::vector<int> plainSwap(const Digging& d, int units, int x, int b) {
+// False when the swap reaches more than `most` cells, or is closed under every
+// unit as well, so that the variant's own units cannot tell the two grids
+// apart either.
+bool plainSwap(const Digging& d, int units, int x, int b, int most, Swap& out) {
   const Layout& l = *d.l;
   const int a = d.solution[x];
   bool in[kMaxCells] = {};
-  std::vector<int> set{x};
+  out.n = 0;
+  out.cells[out.n++] = static_cast<std::uint8_t>(x);
   in[x] = true;
-  for (std::size_t k = 0; k < set.size(); ++k) {
-    const int y = set[k];
+  for (int k = 0; k < out.n; ++k) {
+    const int y = out.cells[k];
     const int other = (d.solution[y] == a ? b : a) - 1;
     for (int j = 0; j < l.nCellUnits[y] && l.cellUnits[y][j] < units; ++j) {
       const int mate = d.where[l.cellUnits[y][j]][other];
-      if (!in[mate]) in[mate] = true, set.push_back(mate);
+      if (in[mate]) continue;
+      if (out.n == most) return false;
+      in[mate] = true, out.cells[out.n++] = static_cast<std::uint8_t>(mate);
     }
   }
-  for (int y : set) {
+  for (int k = 0; k < out.n; ++k) {
+    const int y = out.cells[k];
     const int other = (d.solution[y] == a ? b : a) - 1;
     for (int j = 0; j < l.nCellUnits[y]; ++j)
-      if (!in[d.where[l.cellUnits[y][j]][other]]) return set;
+      if (!in[d.where[l.cellUnits[y][j]][other]]) return true;
   }
-  return {};
+  return false;
 }
 
-// The order the first dig tries the cells in: random, but led by the cells
-// of a small swap that only the variant's own units forbid. When the dig can
-// empty them all, the puzzle is sure to need those units (without them the
-// swap is a second solution); most of the time it can.
-void firstOrder(const Digging& d, int units, Rng& rnd, std::int64_t* order) {
+// The swaps of two digits that only the variant's own units forbid and that
+// a dig down to `holes` empty cells can empty whole, with the half-turn
+// partners that go with their cells. A dig led by one of them leaves a puzzle
+// that is sure to need those units (without them the swap is a second
+// solution); on the smallest board, where only a few cells are emptied at
+// all, a grid without any seldom makes one.
+std::vector<Swap> leadSwaps(const Digging& d, int units, std::int64_t holes) {
   const Layout& l = *d.l;
+  std::vector<Swap> out;
+  if (units >= l.U) return out;
+  const int most = static_cast<int>(std::min<std::int64_t>(holes, l.C));
+  Swap s;
+  for (int x = 0; x < l.C; ++x)
+    for (int b = 1; b <= l.N; ++b) {
+      if (b == d.solution[x] || !plainSwap(d, units, x, b, most, s)) continue;
+      // Each swap once: from its lowest cell.
+      if (*std::min_element(s.cells, s.cells + s.n) != x) continue;
+      int dug = s.n;
+      for (int k = 0; k < s.n; ++k) dug += std::find(s.cells, s.cells + s.n, l.C - 1 - s.cells[k]) == s.cells + s.n;
+      if (dug <= most) out.push_back(s);
+    }
+  return out;
+}
+
+// A random order of the cells, led by those of `lead`.
+void ledOrder(const Layout& l, const Swap& lead, Rng& rnd, std::int64_t* order) {
   for (int i = 0; i < l.C; ++i) order[i] = i;
   rnd.shuffle(order, static_cast<std::size_t>(l.C));
-  if (units >= l.U) return;
-  // The smallest of a few, counting the half-turn partners that go with its
-  // cells: on 4x4 only six cells are emptied at all.
-  constexpr int kTries = 16;
-  std::vector<int> best;
-  auto dug = [&](const std::vector<int>& set) {
-    std::size_t n = set.size();
-    for (int c : set) n += std::find(set.begin(), set.end(), l.C - 1 - c) == set.end();
-    return n;
-  };
-  for (int t = 0; t < kTries; ++t) {
-    const auto x = static_cast<int>(rnd.below(static_cast<std::uint64_t>(l.C)));
-    const int b = static_cast<int>(rnd.below(static_cast<std::uint64_t>(l.N - 1))) + 1;
-    std::vector<int> set = plainSwap(d, units, x, b < d.solution[x] ? b : b + 1);
-    if (!set.empty() && (best.empty() || dug(set) < dug(best))) best = std::move(set);
-  }
   int front = 0;
-  for (int cell : best)
+  for (int j = 0; j < lead.n; ++j) {
+    const int cell = lead.cells[j];
     for (int k = front; k < l.C; ++k)
       if (order[k] == cell) {
         std::swap(order[k], order[front++]);
         break;
       }
+  }
 }
+
+// The givens that the digs of one grid share: 45 on 9x9, 20 on 6x6.
+std::int64_t sharedGivens(const Layout& l) { return l.C * 5 / 9; }
+
+// Where the level's givens are more than those (4x4), each dig starts from
+// the whole grid, or all of them would dig the same cells.
+bool digsFromWhole(const Layout& l, const Level& row) { return sharedGivens(l) <= row.MinClues; }
 
 // One complete grid, dug while nearly every removal stays, then dug on from
 // there in a few random orders (as the classic generator does): the first dig
 // of the row's level, else the best by score.
 Ranked aimedDig(const Board& b, Rng& rnd, const Level& row) {
   const Layout& l = b.layout;
-  const std::int64_t shared = l.C * 5 / 9;  // 45 givens on 9x9, 20 on 6x6
-  // Where the level's givens are more than that (4x4), each dig starts from
-  // the whole grid, or all of them would dig the same cells.
-  const bool prefix = shared > row.MinClues;
+  const std::int64_t shared = sharedGivens(l);
+  const bool prefix = !digsFromWhole(l, row);
   constexpr int kDigs = 4;
   Digging start(l, b.solution);
   if (prefix) {
@@ -296,6 +320,17 @@ Ranked aimedDig(const Board& b, Rng& rnd, const Level& row) {
     for (int i = 0; i < l.C; ++i) order[i] = i;
     rnd.shuffle(order, static_cast<std::size_t>(l.C));
     start.dig(row, order, l.C, shared);
+  }
+  // A few removals from the whole grid (4x4): led by a swap that only the
+  // variant's units forbid, or the rows and columns alone would nearly always
+  // decide the puzzle; a grid with no such swap small enough is left at once.
+  // (On the larger boards the digging goes deep enough that nearly every
+  // puzzle needs its variant's rule anyway, and leading with a swap there
+  // only makes digs miss their level more.)
+  std::vector<Swap> leads;
+  if (!prefix) {
+    leads = leadSwaps(start, plainUnits(b.rules), l.C - row.MinClues);
+    if (leads.empty() && plainUnits(b.rules) < l.U) return {};
   }
   Ranked best;
   for (int k = 0; k < kDigs; ++k) {
@@ -307,12 +342,7 @@ Ranked aimedDig(const Board& b, Rng& rnd, const Level& row) {
         if (d.cells[i]) rest[n++] = i;
       rnd.shuffle(rest, static_cast<std::size_t>(n));
     } else {
-      // A few removals from the whole grid: led by a swap that only the
-      // variant's units forbid, or the rows and columns alone would often
-      // decide the puzzle. (On the larger boards the digging goes deep
-      // enough that nearly every puzzle needs its variant's rule anyway, and
-      // leading with a swap there only makes digs miss their level more.)
-      firstOrder(d, plainUnits(b.rules), rnd, rest);
+      ledOrder(l, leads.empty() ? Swap{} : leads[rnd.below(leads.size())], rnd, rest);
       n = l.C;
     }
     d.dig(row, rest, n, 0);
@@ -352,10 +382,18 @@ Puzzle generate(std::int64_t size, const std::string& level, std::int64_t seed, 
   Rules bestRules = base;
   std::int64_t bestScore = 0;
   const int attempts = kAttemptCells / fixed.C;
+  // Where the digs start from the whole grid, most grids hold no swap small
+  // enough to lead them, and a new grid costs far less than new regions and
+  // their tables: a few grids are drawn on one region layout.
+  const int gridsPerRules = perAttempt && digsFromWhole(fixed, *pick.row) ? kGridsPerRegions : 1;
+  Board b;
   for (int k = 0; k < attempts; ++k) {
-    Board b;
-    if (!newBoard(base, perAttempt ? nullptr : &fixed, rnd, b)) continue;
+    const bool sameRules = k % gridsPerRules != 0 && !b.solution.empty();
+    if (sameRules) b.solution = fullGrid(b.layout, rnd);
+    if (!sameRules || b.solution.empty())
+      if (!newBoard(base, perAttempt ? nullptr : &fixed, rnd, b)) continue;
     Ranked dug = aimedDig(b, rnd, *pick.row);
+    if (dug.attempt.puzzle.empty()) continue;
     const std::int64_t s = dug.rank;
     if (best.puzzle.empty() || s > bestScore) best = std::move(dug.attempt), bestRules = b.rules, bestScore = s;
     if (s == kPerfect || std::chrono::steady_clock::now() > deadline) break;
