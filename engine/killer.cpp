@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/catalogue.h"
+#include "engine/findings.h"
 #include "engine/rules.h"
 
 namespace kv {
@@ -50,12 +51,6 @@ struct SetTable {
 constexpr SetTable kSets{};
 
 std::uint16_t bitOf(int d) { return static_cast<std::uint16_t>(1u << (d - 1)); }
-
-std::vector<std::int64_t> digitList(std::uint16_t mask) {
-  std::vector<std::int64_t> out;
-  for (; mask; mask &= mask - 1) out.push_back(std::countr_zero(mask) + 1);
-  return out;
-}
 
 }  // namespace
 
@@ -284,20 +279,6 @@ struct KillerGeo {
   static UnitRef cageRef(int k) { return {UnitKind::Cage, k}; }
 };
 
-using Findings = std::vector<Step>;
-
-void take(Step& st, int cell, std::uint16_t bits) {
-  if (bits) st.removals.push_back({cell, digitList(bits)});
-}
-
-bool record(Findings& out, Step st) {
-  if (st.removals.empty()) return false;
-  std::sort(st.cells.begin(), st.cells.end());
-  std::sort(st.removals.begin(), st.removals.end(), [](const Removal& a, const Removal& b) { return a.cell < b.cell; });
-  out.push_back(std::move(st));
-  return true;
-}
-
 // Whether the open cells can take the digits of `set`, one each.
 bool assignable(const std::uint8_t* cells, int n, const std::uint16_t* m, std::uint16_t set) {
   // The digits used by the first k cells fix k, so the state is the mask of
@@ -416,7 +397,7 @@ struct Board {
         st.cells.push_back(sp.open[j]);
         take(st, sp.open[j], static_cast<std::uint16_t>(m[sp.open[j]] & ~sp.any));
       }
-      found |= record(out, std::move(st));
+      found |= record(&out, std::move(st));
     }
     return found;
   }
@@ -507,7 +488,7 @@ struct Board {
           st.cells.assign(at, at + nAt);
           for (int i : cells)
             if (k->l.cageOf[i] != c) take(st, i, m[i] & bit);
-          found |= record(out, std::move(st));
+          found |= record(&out, std::move(st));
         }
       }
     }
@@ -547,7 +528,7 @@ struct Board {
         for (int j = 0; j < k->N; ++j)
           if (m[cells[j]] & bitOf(d)) st.cells.push_back(cells[j]);
         for (int j = 0; j < sp.nOpen; ++j) take(st, sp.open[j], cut(sp.open[j]));
-        found |= record(out, std::move(st));
+        found |= record(&out, std::move(st));
       }
     }
     return found;

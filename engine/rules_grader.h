@@ -12,37 +12,16 @@
 #include <vector>
 
 #include "engine/explain.h"
+#include "engine/findings.h"
 #include "engine/geometry.h"
 #include "engine/grade.h"
 #include "engine/rules.h"
 
 namespace kv::rules {
 
-inline bool single(std::uint16_t m) { return m && !(m & (m - 1)); }
-
-// What an elimination step does with a pattern: Apply takes its candidates
-// away at once; Findings lists it and changes nothing.
-struct Apply {};
-using Findings = std::vector<Step>;
-
-inline std::vector<std::int64_t> digitList(std::uint16_t mask) {
-  std::vector<std::int64_t> out;
-  for (; mask; mask &= mask - 1) out.push_back(std::countr_zero(mask) + 1);
-  return out;
-}
-
-// Keeps a finding that removes something; true when it does.
-inline bool record(Findings* out, Step st) {
-  if (st.removals.empty()) return false;
-  std::sort(st.cells.begin(), st.cells.end());
-  std::sort(st.removals.begin(), st.removals.end(), [](const Removal& a, const Removal& b) { return a.cell < b.cell; });
-  out->push_back(std::move(st));
-  return true;
-}
-
-inline void take(Step& st, int cell, std::uint16_t bits) {
-  if (bits) st.removals.push_back({cell, digitList(bits)});
-}
+// Named here too, for the explainer and the tests that name the rules' own.
+using kv::Findings;
+using kv::single;
 
 struct Grader {
   const Layout* l = nullptr;

@@ -199,7 +199,9 @@ TEST(RulesExplain, FollowingTheHintsSolvesEveryVariantPuzzle) {
           }
           ASSERT_EQ(current, p.Solution) << what;
           ASSERT_LE(hardest, grade) << what;
-          if (grade >= 3) ASSERT_EQ(hardest, grade) << what;
+          if (grade >= 3) {
+            ASSERT_EQ(hardest, grade) << what;
+          }
         }
       }
     }

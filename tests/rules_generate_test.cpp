@@ -67,7 +67,9 @@ TEST(RulesGenerate, EveryPuzzleIsUniqueUnderItsRulesAndOfItsLevel) {
       ASSERT_GE(p.Clues, aim.MinClues) << what;
       for (std::size_t i = 0; i < cells; ++i) {
         ASSERT_EQ(p.Grid[i] != 0, p.Grid[cells - 1 - i] != 0) << what << ": half-turn symmetry at " << i;
-        if (p.Grid[i]) ASSERT_EQ(p.Grid[i], p.Solution[i]) << what;
+        if (p.Grid[i]) {
+          ASSERT_EQ(p.Grid[i], p.Solution[i]) << what;
+        }
       }
       ASSERT_TRUE(complete(r, p.Solution)) << what;
       // One solution by the plain search as well as the engine's count.
