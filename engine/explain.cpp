@@ -214,34 +214,8 @@ template <int N>
 Hint explainN(const Grid& givens, const Grid& current, const Grid& solution) {
   if (!validGrid(givens, N, 0) || !validGrid(current, N, 0) || !validGrid(solution, N, 1) || !completeGrid<N>(solution))
     return {};
-  Hint h;
   Board<N> b;
-  for (std::size_t i = 0; i < givens.size(); ++i) {
-    if (givens[i] && givens[i] != solution[i]) return {};
-    if (!givens[i] && current[i] && current[i] != solution[i]) h.wrong.push_back(static_cast<std::int64_t>(i));
-    b.g[i] = static_cast<std::int8_t>(givens[i] ? givens[i] : current[i]);
-  }
-  if (!h.wrong.empty()) {
-    h.technique = Technique::Wrong;
-    return h;
-  }
-  b.masks();
-  // Every digit on the board agrees with the solution, so every step found
-  // here is sound and none can empty a cell.
-  std::vector<Step> chain;
-  for (;;) {
-    if (auto st = b.placing()) {
-      chain.push_back(std::move(*st));
-      break;
-    }
-    auto st = b.elimination();
-    if (!st) return {};  // no step: a full board, or one beyond the techniques
-    b.apply(*st);
-    chain.push_back(std::move(*st));
-  }
-  h.steps = Board<N>::needed(std::move(chain));
-  h.technique = h.steps.front().technique;
-  return h;
+  return hintOn(b, givens, current, solution);
 }
 
 }  // namespace

@@ -42,4 +42,39 @@ inline void take(Step& st, int cell, std::uint16_t bits) {
   if (bits) st.removals.push_back({cell, digitList(bits)});
 }
 
+// A hint on a board that knows its steps (placing, elimination, apply,
+// needed) and whose grid `b.g` is set from the givens and the player's digits
+// here: the player's wrong digits if any; else the eliminations up to the first
+// placement, cut to those that placement needs. Every digit on the board then
+// agrees with the solution, so every step found is sound and none can empty a
+// cell. No step at all (a full board, or one beyond the techniques) is no hint.
+template <class Board>
+Hint hintOn(Board& b, const Grid& givens, const Grid& current, const Grid& solution) {
+  Hint h;
+  for (std::size_t i = 0; i < givens.size(); ++i) {
+    if (givens[i] && givens[i] != solution[i]) return {};
+    if (!givens[i] && current[i] && current[i] != solution[i]) h.wrong.push_back(static_cast<std::int64_t>(i));
+    b.g[i] = static_cast<std::int8_t>(givens[i] ? givens[i] : current[i]);
+  }
+  if (!h.wrong.empty()) {
+    h.technique = Technique::Wrong;
+    return h;
+  }
+  b.masks();
+  std::vector<Step> chain;
+  for (;;) {
+    if (auto st = b.placing()) {
+      chain.push_back(std::move(*st));
+      break;
+    }
+    auto st = b.elimination();
+    if (!st) return {};
+    b.apply(*st);
+    chain.push_back(std::move(*st));
+  }
+  h.steps = b.needed(std::move(chain));
+  h.technique = h.steps.front().technique;
+  return h;
+}
+
 }  // namespace kv

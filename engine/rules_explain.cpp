@@ -195,32 +195,8 @@ Hint explain(const Rules& r, const Grid& givens, const Grid& current, const Grid
   if (!playable(r) || !validGrid(givens, n, 0) || !validGrid(current, n, 0) || !validGrid(solution, n, 1)) return {};
   const Layout l = layoutOf(r);
   if (!completeGrid(l, solution)) return {};
-  Hint h;
   Board b(l);
-  for (std::size_t i = 0; i < givens.size(); ++i) {
-    if (givens[i] && givens[i] != solution[i]) return {};
-    if (!givens[i] && current[i] && current[i] != solution[i]) h.wrong.push_back(static_cast<std::int64_t>(i));
-    b.g[i] = static_cast<std::int8_t>(givens[i] ? givens[i] : current[i]);
-  }
-  if (!h.wrong.empty()) {
-    h.technique = Technique::Wrong;
-    return h;
-  }
-  b.masks();
-  std::vector<Step> chain;
-  for (;;) {
-    if (auto st = b.placing()) {
-      chain.push_back(std::move(*st));
-      break;
-    }
-    auto st = b.elimination();
-    if (!st) return {};
-    b.apply(*st);
-    chain.push_back(std::move(*st));
-  }
-  h.steps = b.needed(std::move(chain));
-  h.technique = h.steps.front().technique;
-  return h;
+  return hintOn(b, givens, current, solution);
 }
 
 }  // namespace kv
