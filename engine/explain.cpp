@@ -158,23 +158,8 @@ struct Board {
     }
   }
 
-  // Drops the eliminations that the placement at the end does not rest on,
-  // directly or through a later elimination it keeps.
   static std::vector<Step> needed(std::vector<Step> chain) {
-    std::uint16_t need[G::C] = {};
-    reads(chain.back(), need);
-    std::vector<bool> kept(chain.size(), false);
-    kept.back() = true;
-    for (std::size_t j = chain.size() - 1; j-- > 0;) {
-      for (const Removal& r : chain[j].removals)
-        for (auto d : r.digits)
-          if (need[r.cell] >> (d - 1) & 1) kept[j] = true;
-      if (kept[j]) reads(chain[j], need);
-    }
-    std::vector<Step> out;
-    for (std::size_t j = 0; j < chain.size(); ++j)
-      if (kept[j]) out.push_back(std::move(chain[j]));
-    return out;
+    return neededSteps(std::move(chain), G::C, [](const Step& st, std::uint16_t* need) { reads(st, need); });
   }
 
   // The easiest elimination: the first rung of the grader's ladder that finds

@@ -42,6 +42,28 @@ inline void take(Step& st, int cell, std::uint16_t bits) {
   if (bits) st.removals.push_back({cell, digitList(bits)});
 }
 
+// Drops the eliminations of a chain that the placement at its end does not
+// rest on, directly or through a later elimination it keeps. `reads(step,
+// need)` marks in `need` (a digit mask per cell, `cells` of them) the
+// candidates a step's reasoning looks at.
+template <class Reads>
+std::vector<Step> neededSteps(std::vector<Step> chain, std::size_t cells, Reads reads) {
+  std::vector<std::uint16_t> need(cells);
+  reads(chain.back(), need.data());
+  std::vector<bool> kept(chain.size(), false);
+  kept.back() = true;
+  for (std::size_t j = chain.size() - 1; j-- > 0;) {
+    for (const Removal& r : chain[j].removals)
+      for (auto d : r.digits)
+        if (need[static_cast<std::size_t>(r.cell)] >> (d - 1) & 1) kept[j] = true;
+    if (kept[j]) reads(chain[j], need.data());
+  }
+  std::vector<Step> out;
+  for (std::size_t j = 0; j < chain.size(); ++j)
+    if (kept[j]) out.push_back(std::move(chain[j]));
+  return out;
+}
+
 // A hint on a board that knows its steps (placing, elimination, apply,
 // needed) and whose grid `b.g` is set from the givens and the player's digits
 // here: the player's wrong digits if any; else the eliminations up to the first

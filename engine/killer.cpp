@@ -831,23 +831,8 @@ void reads(const Board& b, const Step& st, std::uint16_t* need) {
   }
 }
 
-// Drops the eliminations that the placement at the end does not rest on,
-// directly or through a later elimination it keeps.
 std::vector<Step> needed(const Board& b, std::vector<Step> chain) {
-  std::uint16_t need[kCellsMax] = {};
-  reads(b, chain.back(), need);
-  std::vector<bool> kept(chain.size(), false);
-  kept.back() = true;
-  for (std::size_t j = chain.size() - 1; j-- > 0;) {
-    for (const Removal& r : chain[j].removals)
-      for (auto d : r.digits)
-        if (need[r.cell] >> (d - 1) & 1) kept[j] = true;
-    if (kept[j]) reads(b, chain[j], need);
-  }
-  std::vector<Step> out;
-  for (std::size_t j = 0; j < chain.size(); ++j)
-    if (kept[j]) out.push_back(std::move(chain[j]));
-  return out;
+  return neededSteps(std::move(chain), kCellsMax, [&b](const Step& st, std::uint16_t* need) { reads(b, st, need); });
 }
 
 // The easiest of `found` to follow: the first after which a naked single is

@@ -113,22 +113,8 @@ struct Board {
     }
   }
 
-  // Drops the eliminations that the placement at the end does not rest on.
   std::vector<Step> needed(std::vector<Step> chain) const {
-    std::uint16_t need[kMaxCells] = {};
-    reads(chain.back(), need);
-    std::vector<bool> kept(chain.size(), false);
-    kept.back() = true;
-    for (std::size_t j = chain.size() - 1; j-- > 0;) {
-      for (const Removal& r : chain[j].removals)
-        for (auto d : r.digits)
-          if (need[r.cell] >> (d - 1) & 1) kept[j] = true;
-      if (kept[j]) reads(chain[j], need);
-    }
-    std::vector<Step> out;
-    for (std::size_t j = 0; j < chain.size(); ++j)
-      if (kept[j]) out.push_back(std::move(chain[j]));
-    return out;
+    return neededSteps(std::move(chain), kMaxCells, [this](const Step& st, std::uint16_t* need) { reads(st, need); });
   }
 
   std::vector<Step> find(int rung) const {
