@@ -92,11 +92,11 @@ inline constexpr std::string_view kClassic = "classic";
 // alone decide every such puzzle, so the diagonals would be drawn for nothing.
 // Jigsaw on 4x4 keeps hundreds of region layouts, each puzzle needing them.
 inline constexpr std::array<VariantKind, 4> kVariants{{
-    {kClassic, "רגיל", "בכל שורה, בכל עמודה ובכל תיבה כל סימן מופיע פעם אחת.", {9, 6, 4}, false, true},
+    {kClassic, "רגיל", "בכל שורה, בכל עמודה ובכל ריבוע כל סימן מופיע פעם אחת.", {9, 6, 4}, false, true},
     {"x", "אלכסונים", "כמו ברגיל, וגם בכל אחד משני האלכסונים כל סימן מופיע פעם אחת.", {9, 6, 0}, false, true},
     {"jigsaw",
      "אזורים",
-     "במקום תיבות יש אזורים בצורות שונות: בכל שורה, בכל עמודה ובכל אזור כל סימן מופיע פעם אחת.",
+     "במקום ריבועים יש אזורים בצורות שונות: בכל שורה, בכל עמודה ובכל אזור כל סימן מופיע פעם אחת.",
      {9, 6, 4},
      false,
      false},
