@@ -92,8 +92,8 @@ inline constexpr std::string_view kClassic = "classic";
 // alone decide every such puzzle, so the diagonals would be drawn for nothing.
 // Jigsaw on 4x4 keeps hundreds of region layouts, each puzzle needing them.
 inline constexpr std::array<VariantKind, 4> kVariants{{
-    {kClassic, "רגיל", "בכל שורה, בכל עמודה ובכל ריבוע כל סימן מופיע פעם אחת.", {9, 6, 4}, false, true},
-    {"x", "אלכסונים", "כמו ברגיל, וגם בכל אחד משני האלכסונים כל סימן מופיע פעם אחת.", {9, 6, 0}, false, true},
+    {kClassic, "קלאסי", "בכל שורה, בכל עמודה ובכל ריבוע כל סימן מופיע פעם אחת.", {9, 6, 4}, false, true},
+    {"x", "אלכסונים", "כמו בסודוקו הקלאסי, וגם בכל אחד משני האלכסונים כל סימן מופיע פעם אחת.", {9, 6, 0}, false, true},
     {"jigsaw",
      "אזורים",
      "במקום ריבועים יש אזורים בצורות שונות: בכל שורה, בכל עמודה ובכל אזור כל סימן מופיע פעם אחת.",
@@ -102,7 +102,7 @@ inline constexpr std::array<VariantKind, 4> kVariants{{
      false},
     {"killer",
      "כלובים",
-     "כמו ברגיל, וגם סכום המספרים בכל כלוב מקווקו הוא המספר שבפינתו, בלי מספר שחוזר בכלוב.",
+     "כמו בסודוקו הקלאסי, וגם סכום המספרים בכל כלוב מקווקו הוא המספר שבפינתו, בלי מספר שחוזר בכלוב.",
      {9, 6, 4},
      true,
      false},

@@ -237,9 +237,9 @@ test('the panel offers the size\'s variants with their rule; cards and the game 
   const page = await openPage(browser, app);
   const sent = record(page, '/api/generate');
   const offered = () => page.locator('#variants label:not([hidden])').allTextContents();
-  assert.deepEqual(await offered(), ['רגיל', 'אלכסונים', 'אזורים', 'כלובים']);
+  assert.deepEqual(await offered(), ['קלאסי', 'אלכסונים', 'אזורים', 'כלובים']);
   await page.getByRole('radio', { name: /^4×4/ }).check();
-  assert.deepEqual(await offered(), ['רגיל', 'אזורים', 'כלובים'], 'no diagonals on the smallest board');
+  assert.deepEqual(await offered(), ['קלאסי', 'אזורים', 'כלובים'], 'no diagonals on the smallest board');
   await page.getByRole('radio', { name: /^9×9/ }).check();
   const found = await axe(page);
   assert.deepEqual(found, [], 'axe-core on the panel with the variants');
@@ -295,7 +295,7 @@ test('the typing dialog takes an X puzzle: diagonals drawn, their repeats marked
   const sent = record(page, '/api/check');
   await openTypeIn(page);
   const dialog = page.locator('#typein');
-  assert.deepEqual(await page.locator('#tVariants label').allTextContents(), ['רגיל', 'אלכסונים']);
+  assert.deepEqual(await page.locator('#tVariants label').allTextContents(), ['קלאסי', 'אלכסונים']);
   await dialog.getByRole('radio', { name: 'אלכסונים', exact: true }).check();
   assert.equal(await page.locator('#tBoard .mk .dg').count(), 1, 'the diagonals shaded');
   // The same digit at both ends of a diagonal repeats only under its rules.
@@ -306,7 +306,7 @@ test('the typing dialog takes an X puzzle: diagonals drawn, their repeats marked
   await page.keyboard.press('5');
   assert.equal(await page.locator('#tBoard .sc.bad').count(), 2);
   assert.match(await page.locator('#tResult').textContent(), /אלכסון/);
-  await dialog.getByRole('radio', { name: 'רגיל', exact: true }).check();
+  await dialog.getByRole('radio', { name: 'קלאסי', exact: true }).check();
   assert.equal(await page.locator('#tBoard .sc.bad').count(), 0);
   assert.equal(await page.locator('#tBoard .mk').count(), 0);
   await dialog.getByRole('radio', { name: 'אלכסונים', exact: true }).check();

@@ -11,7 +11,7 @@ export const CATALOGUE = {
       printScale: 0.8, typeIn: { paste: 16 } },
   ],
   variants: [
-    { id: "classic", name: "רגיל", rule: "", sizes: [9, 6, 4], digitsOnly: false, typeIn: true },
+    { id: "classic", name: "קלאסי", rule: "", sizes: [9, 6, 4], digitsOnly: false, typeIn: true },
     { id: "x", name: "אלכסונים", rule: "", sizes: [9, 6], digitsOnly: false, typeIn: true },
     { id: "jigsaw", name: "אזורים", rule: "", sizes: [9, 6, 4], digitsOnly: false, typeIn: false },
     { id: "killer", name: "כלובים", rule: "", sizes: [9, 6, 4], digitsOnly: true, typeIn: false },
