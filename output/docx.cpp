@@ -40,8 +40,8 @@ constexpr std::string_view kSymbolFont = "Arial";
 // The name line of the puzzle pages: blanks long enough for a child's hand.
 constexpr std::string_view kNameLine = "שם: ____________________      תאריך: ______________";
 constexpr double kEmuPerMM = 36000;
-constexpr int kHeavy = 18, kLight = 4;                                    // board lines, in eighths of a point
-constexpr int kCageBorder = int(sheet::kCageLine / 25.4 * 72 * 8 + 0.5);  // a cage's dashes, likewise
+constexpr int kHeavy = 18, kLight = 4;                                       // board lines, in eighths of a point
+const int kCageBorder = int(std::lround(sheet::kCageLine / 25.4 * 72 * 8));  // a cage's dashes, likewise
 constexpr double kHeavyMM = kHeavy / 8.0 * 25.4 / 72;
 constexpr std::string_view kPillInk = "9A6A12", kPillPaper = "FBF3DC";
 
@@ -261,7 +261,7 @@ std::string cageTable(const Puzzle& p, int n, int cell, const std::vector<std::i
   const std::array<int, kColsPerCell> widths{inset, cell - 2 * inset, inset};
   const int rows = n * kRowsPerCell, cols = n * kColsPerCell;
   std::vector<Borders> borders(std::size_t(rows * cols));
-  auto at = [&](int fr, int fc) -> Borders& { return borders[std::size_t(fr * cols + fc)]; };
+  auto at = [&](int fr, int fc) -> Borders& { return borders[std::size_t(fr) * std::size_t(cols) + std::size_t(fc)]; };
 
   std::vector<int> cage(std::size_t(n * n), -1);
   std::map<std::int64_t, std::int64_t> sums;  // first cell -> sum
@@ -271,7 +271,9 @@ std::string cageTable(const Puzzle& p, int n, int cell, const std::vector<std::i
       if (i >= 0 && i < n * n) cage[std::size_t(i)] = int(k);
     if (!c.Cells.empty()) sums[*std::min_element(c.Cells.begin(), c.Cells.end())] = c.Sum;
   }
-  auto cageAt = [&](int i, int j) { return i < 0 || j < 0 || i >= n || j >= n ? -1 : cage[std::size_t(i * n + j)]; };
+  auto cageAt = [&](int i, int j) {
+    return i < 0 || j < 0 || i >= n || j >= n ? -1 : cage[std::size_t(i) * std::size_t(n) + std::size_t(j)];
+  };
   // Fine lines: Y between fine rows Y-1 and Y, X between fine columns X-1
   // and X (columns in document order, the leading one first).
   // A line between two table cells is drawn when either has it, so each
@@ -319,7 +321,7 @@ std::string cageTable(const Puzzle& p, int n, int cell, const std::vector<std::i
     s += rowStart(heights[std::size_t(a)]);
     for (int fc = 0; fc < cols; ++fc) {
       const int j = fc / kColsPerCell, b = fc % kColsPerCell;
-      const std::size_t k = std::size_t(i * n + j);
+      const std::size_t k = std::size_t(i) * std::size_t(n) + std::size_t(j);
       const int width = widths[std::size_t(b)];
       const Borders& bd = at(fr, fc);
       const bool inside = b == 1 && (a == 1 || a == 2);
