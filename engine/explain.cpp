@@ -180,11 +180,6 @@ struct Board {
   }
 };
 
-bool validGrid(const Grid& grid, std::int64_t n, std::int64_t low) {
-  return grid.size() == static_cast<std::size_t>(n * n) &&
-         std::all_of(grid.begin(), grid.end(), [&](std::int64_t v) { return v >= low && v <= n; });
-}
-
 template <int N>
 bool completeGrid(const Grid& solution) {
   for (const auto& u : geo<N>.unit) {

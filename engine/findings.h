@@ -64,6 +64,12 @@ std::vector<Step> neededSteps(std::vector<Step> chain, std::size_t cells, Reads 
   return out;
 }
 
+// A grid that a hint may be asked about: N*N cells from `low` to N.
+inline bool validGrid(const Grid& grid, std::int64_t n, std::int64_t low) {
+  return grid.size() == static_cast<std::size_t>(n * n) &&
+         std::all_of(grid.begin(), grid.end(), [&](std::int64_t v) { return v >= low && v <= n; });
+}
+
 // A hint on a board that knows its steps (placing, elimination, apply,
 // needed) and whose grid `b.g` is set from the givens and the player's digits
 // here: the player's wrong digits if any; else the eliminations up to the first

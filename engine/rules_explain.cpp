@@ -148,11 +148,6 @@ struct Board {
   }
 };
 
-bool validGrid(const Grid& grid, std::int64_t n, std::int64_t low) {
-  return grid.size() == static_cast<std::size_t>(n * n) &&
-         std::all_of(grid.begin(), grid.end(), [&](std::int64_t v) { return v >= low && v <= n; });
-}
-
 // Every unit holds every digit and every cage its sum.
 bool completeGrid(const Layout& l, const Grid& solution) {
   for (int u = 0; u < l.U; ++u) {
